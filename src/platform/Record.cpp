@@ -1,0 +1,28 @@
+#include "platform/Record.h"
+
+#include "platform/detail/JsonFields.h"
+
+namespace pw {
+
+std::string WriteRecordJson(void* record, VisitFn visit) {
+    detail::JsonWriter w;
+    visit(record, w);
+    return w.root().dump();
+}
+
+RecordReadResult ReadRecordJson(std::string_view text, void* record, VisitFn visit) {
+    RecordReadResult result;
+    detail::Json j = detail::Json::parse(text.begin(), text.end(), nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        result.error = "not a JSON object";
+        return result;
+    }
+    result.parsed = true;
+    std::vector<std::string> errors;
+    detail::JsonReader r(j, "", errors, false);
+    visit(record, r);
+    if (!errors.empty()) result.error = errors.front();
+    return result;
+}
+
+}  // namespace pw

@@ -1,0 +1,34 @@
+#pragma once
+// The record serializer: plain records (anything with `void Visit(Fields&)`) to compact JSON by
+// field name in declaration order, enumerations as integers, floats in their shortest exact text.
+// Reading ignores unknown fields, keeps defaults for missing ones and reports wrong types.
+#include <string>
+#include <string_view>
+
+#include "platform/Fields.h"
+
+namespace pw {
+
+struct RecordReadResult {
+    bool parsed = false;   // the text was valid JSON holding an object
+    std::string error;     // first problem (parse error or a wrong type), empty when none
+    explicit operator bool() const { return parsed && error.empty(); }
+};
+
+using VisitFn = void (*)(void* record, Fields& f);
+
+std::string WriteRecordJson(void* record, VisitFn visit);
+RecordReadResult ReadRecordJson(std::string_view text, void* record, VisitFn visit);
+
+template <class R>
+std::string ToJson(R& record) {
+    return WriteRecordJson(&record, [](void* r, Fields& f) { static_cast<R*>(r)->Visit(f); });
+}
+
+// Reads into `record`. A text that does not parse leaves the record untouched.
+template <class R>
+RecordReadResult FromJson(std::string_view text, R& record) {
+    return ReadRecordJson(text, &record, [](void* r, Fields& f) { static_cast<R*>(r)->Visit(f); });
+}
+
+}  // namespace pw

@@ -1,0 +1,324 @@
+// Loading a scene file:
+//   { "templates": [object...], "objects": [object...] }
+//   object: { "name", "tag", "layer", "active", "position", "rotation", "scale",
+//             "prefab": "TemplateName",            (optional: a copy of a template, then overrides)
+//             "components": [ {"type": "Printer", "enabled": true, ...fields} ],
+//             "children": [object...] }
+// References are object names or "/"-separated paths; inside a template they are looked up in
+// that template first. Every problem is reported as "file: path.field: what".
+#include <fstream>
+#include <sstream>
+
+#include "platform/Log.h"
+#include "platform/Scene.h"
+#include "platform/detail/JsonFields.h"
+
+namespace pw {
+
+using detail::Json;
+
+class SceneLoader {
+public:
+    SceneLoader(Scene& scene, std::string source) : scene_(scene), source_(std::move(source)) {}
+
+    LoadResult Load(const Json& doc);
+
+private:
+    struct Pending {
+        const Json* node;
+        SceneObject* object;
+        std::string path;
+        SceneObject* scopeRoot;  // template root for template objects, else null
+        bool prefabInstance;
+    };
+
+    SceneObject* Build(const Json& node, Transform* parent, const std::string& path, SceneObject* scopeRoot,
+                       std::vector<Pending>& out);
+    void ReadFields(const Pending& p);
+    bool Resolve(const std::string& path, RefKind kind, SceneObject* scopeRoot, Handle& out, std::string& why);
+    SceneObject* FindByPath(const std::string& path, SceneObject* scopeRoot);
+    static SceneObject* FindInSubtree(Transform* t, std::string_view name);
+    void Error(const std::string& path, const std::string& what) { errors_.push_back(path + ": " + what); }
+
+    Scene& scene_;
+    std::string source_;
+    std::vector<std::string> errors_;
+    std::vector<Binding*> bindings_;
+    std::vector<std::string> bindingPaths_;
+};
+
+SceneObject* SceneLoader::FindInSubtree(Transform* t, std::string_view name) {
+    for (Transform* c : t->children()) {
+        if (c->gameObject().name == name) return &c->gameObject();
+        if (SceneObject* o = FindInSubtree(c, name)) return o;
+    }
+    return nullptr;
+}
+
+SceneObject* SceneLoader::FindByPath(const std::string& path, SceneObject* scopeRoot) {
+    const size_t slash = path.find('/');
+    const std::string first = path.substr(0, slash);
+    const std::string rest = slash == std::string::npos ? "" : path.substr(slash + 1);
+    SceneObject* head = nullptr;
+    if (scopeRoot) {
+        if (scopeRoot->name == first) head = scopeRoot;
+        else head = FindInSubtree(&scopeRoot->transform(), first);
+    }
+    if (!head) {
+        for (Transform* r : scene_.roots()) {
+            if (&r->gameObject() == scene_.templatesRoot_) continue;
+            if (r->gameObject().name == first) head = &r->gameObject();
+            else head = FindInSubtree(r, first);
+            if (head) break;
+        }
+    }
+    if (!head) head = scene_.FindTemplate(first);
+    if (!head) return nullptr;
+    if (rest.empty()) return head;
+    Transform* t = head->transform().Find(rest);
+    return t ? &t->gameObject() : nullptr;
+}
+
+bool SceneLoader::Resolve(const std::string& path, RefKind kind, SceneObject* scopeRoot, Handle& out,
+                          std::string& why) {
+    SceneObject* o = FindByPath(path, scopeRoot);
+    if (!o) {
+        why = "no object named '" + path + "'";
+        return false;
+    }
+    if (kind.componentType < 0) {
+        out = o->handle();
+        return true;
+    }
+    const ComponentTypeInfo* want = ComponentTypes::Get(kind.componentType);
+    for (auto& c : o->components()) {
+        if (want && want->isA && want->isA(c.get())) {
+            out = c->handle();
+            return true;
+        }
+    }
+    why = "object '" + path + "' has no component of the type this field needs";
+    return false;
+}
+
+SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::string& path, SceneObject* scopeRoot,
+                                std::vector<Pending>& out) {
+    if (!node.is_object()) {
+        Error(path, "expected an object");
+        return nullptr;
+    }
+    std::string name = node.value("name", std::string("Object"));
+    SceneObject* o = nullptr;
+    bool prefab = false;
+    if (node.contains("prefab")) {
+        const Json& pf = node["prefab"];
+        SceneObject* tmpl = pf.is_string() ? scene_.FindTemplate(pf.get<std::string>()) : nullptr;
+        if (!tmpl) {
+            Error(path + ".prefab", "no template named " + (pf.is_string() ? "'" + pf.get<std::string>() + "'" : pf.dump()));
+            return nullptr;
+        }
+        InstantiateDesc d;
+        d.parent = parent;
+        o = scene_.Instantiate(*tmpl, d);
+        o->isTemplate_ = parent && parent->gameObject().isTemplate_;
+        if (!node.contains("name")) name = tmpl->name;
+        prefab = true;
+    } else {
+        ObjectDesc d;
+        d.parent = parent;
+        o = scene_.Create(d);
+    }
+    o->name = name;
+    std::vector<std::string> errs;
+    detail::JsonReader r(node, path, errs, true);
+    for (const char* k : {"name", "prefab", "components", "children"}) r.Consume(k);
+    std::string tag = o->tag;
+    int layer = o->layer;
+    bool active = o->activeSelf();
+    Vec3 pos = o->transform().localPosition(), rot = o->transform().localEulerAngles(), scl = o->transform().localScale();
+    r("tag", tag)("layer", layer)("active", active)("position", pos)("rotation", rot)("scale", scl);
+    r.FinishObject();
+    for (auto& e : errs) errors_.push_back(e);
+    o->tag = tag;
+    o->layer = layer;
+    o->activeSelf_ = active;
+    o->transform().SetLocalPosition(pos);
+    o->transform().SetLocalEulerAngles(rot);
+    o->transform().SetLocalScale(scl);
+
+    SceneObject* scope = scopeRoot ? scopeRoot : (parent && parent->gameObject().isTemplate_ ? o : nullptr);
+    if (parent && &parent->gameObject() == scene_.templatesRoot_) scope = o;
+
+    if (node.contains("components")) {
+        const Json& comps = node["components"];
+        if (!comps.is_array()) Error(path + ".components", "expected a list");
+        else
+            for (size_t i = 0; i < comps.size(); ++i) {
+                const Json& c = comps[i];
+                const std::string cpath = path + ".components[" + std::to_string(i) + "]";
+                if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
+                    Error(cpath, "expected {\"type\": \"ComponentName\", ...}");
+                    continue;
+                }
+                const std::string type = c["type"].get<std::string>();
+                const ComponentTypeInfo* info = ComponentTypes::Find(type);
+                if (!info) {
+                    Error(cpath + ".type", "unknown component type '" + type + "'");
+                    continue;
+                }
+                if (!prefab || !o->components().size()) {
+                    // fall through to add below
+                }
+                Component* existing = nullptr;
+                if (prefab)
+                    for (auto& ec : o->components())
+                        if (ec->typeId() == info->id) existing = ec.get();
+                if (!existing) o->AddComponentOfType(info->id);
+            }
+    }
+    out.push_back({&node, o, path, scope, prefab});
+
+    if (node.contains("children")) {
+        const Json& ch = node["children"];
+        if (!ch.is_array()) Error(path + ".children", "expected a list");
+        else
+            for (size_t i = 0; i < ch.size(); ++i) {
+                const std::string cname = ch[i].is_object() ? ch[i].value("name", std::string("Object")) : "?";
+                Build(ch[i], &o->transform(), path + ".children[" + std::to_string(i) + "](" + cname + ")", scope, out);
+            }
+    }
+    return o;
+}
+
+void SceneLoader::ReadFields(const Pending& p) {
+    if (!p.node->contains("components") || !(*p.node)["components"].is_array()) return;
+    const Json& comps = (*p.node)["components"];
+    for (size_t i = 0; i < comps.size(); ++i) {
+        const Json& c = comps[i];
+        if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) continue;
+        const ComponentTypeInfo* info = ComponentTypes::Find(c["type"].get<std::string>());
+        if (!info) continue;
+        // The i-th entry of this type on the object (an object may carry several of one type).
+        int nth = 0;
+        for (size_t k = 0; k < i; ++k)
+            if (comps[k].is_object() && comps[k].value("type", std::string()) == info->name) ++nth;
+        Component* target = nullptr;
+        for (auto& ec : p.object->components())
+            if (ec->typeId() == info->id && nth-- == 0) {
+                target = ec.get();
+                break;
+            }
+        if (!target) continue;
+        const std::string cpath = p.path + ".components[" + std::to_string(i) + "](" + info->name + ")";
+        std::vector<std::string> errs;
+        detail::JsonReader r(c, cpath, errs, true);
+        r.Consume("type");
+        bool enabled = target->enabled();
+        r("enabled", enabled);
+        target->enabled_ = enabled;
+        SceneObject* scope = p.scopeRoot;
+        r.resolver = [this, scope](const std::string& path, RefKind kind, Handle& out, std::string& why) {
+            return Resolve(path, kind, scope, out, why);
+        };
+        r.bindings = &bindings_;
+        r.bindingPaths = &bindingPaths_;
+        target->Visit(r);
+        r.FinishObject();
+        for (auto& e : errs) errors_.push_back(e);
+    }
+}
+
+LoadResult SceneLoader::Load(const Json& doc) {
+    if (!doc.is_object()) {
+        errors_.push_back("(top): expected an object with \"objects\"");
+    } else {
+        for (auto it = doc.begin(); it != doc.end(); ++it)
+            if (it.key() != "templates" && it.key() != "objects" && it.key() != "comment")
+                Error(it.key(), "unknown field");
+        scene_.templatesRoot_ = scene_.Create({.name = "__templates", .active = false});
+        scene_.templatesRoot_->isTemplate_ = true;
+        // Templates first, complete with their fields, so prefab instances copy finished objects.
+        if (doc.contains("templates")) {
+            const Json& t = doc["templates"];
+            if (!t.is_array()) Error("templates", "expected a list");
+            else
+                for (size_t i = 0; i < t.size(); ++i) {
+                    std::vector<Pending> pend;
+                    const std::string name = t[i].is_object() ? t[i].value("name", std::string("?")) : "?";
+                    Build(t[i], &scene_.templatesRoot_->transform(), "templates[" + std::to_string(i) + "](" + name + ")",
+                          nullptr, pend);
+                    for (auto& p : pend) ReadFields(p);
+                }
+        }
+        std::vector<Pending> pend;
+        if (doc.contains("objects")) {
+            const Json& objs = doc["objects"];
+            if (!objs.is_array()) Error("objects", "expected a list");
+            else
+                for (size_t i = 0; i < objs.size(); ++i) {
+                    const std::string name = objs[i].is_object() ? objs[i].value("name", std::string("?")) : "?";
+                    Build(objs[i], nullptr, "objects[" + std::to_string(i) + "](" + name + ")", nullptr, pend);
+                }
+        } else {
+            Error("objects", "missing");
+        }
+        for (auto& p : pend) ReadFields(p);
+        for (size_t i = 0; i < bindings_.size(); ++i) {
+            Binding* b = bindings_[i];
+            SceneObject* t = b->target.Get();
+            if (!t) {
+                Error(bindingPaths_[i] + ".target", "missing target object");
+                continue;
+            }
+            bool found = false;
+            for (auto& c : t->components())
+                if (Methods::Find(c.get(), b->call)) found = true;
+            if (!found) Error(bindingPaths_[i] + ".call", "no method '" + b->call + "' on object '" + t->name + "'");
+        }
+    }
+    LoadResult result;
+    if (!errors_.empty()) {
+        result.ok = false;
+        result.error = source_ + ": " + errors_.front();
+        if (errors_.size() > 1) result.error += " (and " + std::to_string(errors_.size() - 1) + " more)";
+        for (size_t i = 1; i < errors_.size() && i < 20; ++i) Log::Error(source_ + ": " + errors_[i]);
+    }
+    return result;
+}
+
+LoadResult Scene::LoadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {false, path + ": cannot open the scene file"};
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return LoadText(ss.str(), path);
+}
+
+LoadResult Scene::LoadText(std::string_view text, const std::string& sourceName) {
+    Json doc = Json::parse(text.begin(), text.end(), nullptr, false);
+    if (doc.is_discarded()) {
+        // Parse again with exceptions for the position of the fault.
+        std::string what = "invalid JSON";
+        try {
+            (void)Json::parse(text.begin(), text.end());
+        } catch (const std::exception& e) {
+            what = e.what();
+        }
+        return {false, sourceName + ": " + what};
+    }
+    sourceText_ = std::string(text);
+    sourcePath_ = sourceName;
+    loading_ = true;
+    SceneLoader loader(*this, sourceName);
+    LoadResult r = loader.Load(doc);
+    loading_ = false;
+    if (!r.ok) {
+        Clear();
+        return r;
+    }
+    ++loadCount_;
+    for (Transform* root : std::vector<Transform*>(roots_)) UpdateActivity(&root->gameObject(), false);
+    return r;
+}
+
+}  // namespace pw

@@ -1,0 +1,322 @@
+#include "platform/detail/JsonFields.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/Scene.h"
+
+namespace pw::detail {
+
+std::string ShortestFloat(float v) {
+    if (std::isnan(v) || std::isinf(v)) return "0";
+    char buf[32];
+    for (int prec = 1; prec <= 9; ++prec) {
+        std::snprintf(buf, sizeof buf, "%.*g", prec, double(v));
+        if (std::strtof(buf, nullptr) == v) return buf;
+    }
+    std::snprintf(buf, sizeof buf, "%.9g", double(v));
+    return buf;
+}
+
+double FloatToJsonNumber(float v) {
+    const std::string s = ShortestFloat(v);
+    return std::strtod(s.c_str(), nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+JsonReader::JsonReader(const Json& root, std::string basePath, std::vector<std::string>& errors, bool strict)
+    : Fields(Mode::Read), errors_(errors), strict_(strict) {
+    stack_.push_back({&root, std::move(basePath), false, 0, {}});
+}
+
+void JsonReader::Error(const std::string& path, const std::string& what) { errors_.push_back(path + ": " + what); }
+
+const Json* JsonReader::Child(const char* name, std::string& path) {
+    Frame& f = stack_.back();
+    if (f.isList) {
+        path = f.path + "[" + std::to_string(f.element) + "]";
+        if (!f.node->is_array() || f.element >= f.node->size()) return nullptr;
+        return &(*f.node)[f.element];
+    }
+    path = f.path.empty() ? std::string(name) : f.path + "." + name;
+    if (!f.node->is_object()) return nullptr;
+    auto it = f.node->find(name);
+    if (it == f.node->end()) return nullptr;
+    f.consumed.emplace_back(name);
+    return &*it;
+}
+
+void JsonReader::Consume(const char* key) { stack_.back().consumed.emplace_back(key); }
+
+void JsonReader::FinishObject() {
+    Frame& f = stack_.back();
+    if (!strict_ || !f.node->is_object()) return;
+    for (auto it = f.node->begin(); it != f.node->end(); ++it) {
+        bool used = false;
+        for (auto& c : f.consumed)
+            if (c == it.key()) used = true;
+        if (!used) Error(f.path.empty() ? it.key() : f.path + "." + it.key(), "unknown field");
+    }
+}
+
+void JsonReader::Scalar(const char* name, bool& v) {
+    std::string path;
+    const Json* j = Child(name, path);
+    if (!j) return;
+    if (j->is_boolean()) v = j->get<bool>();
+    else if (j->is_number_integer()) v = j->get<int64_t>() != 0;
+    else Error(path, "expected true or false");
+}
+
+void JsonReader::Scalar(const char* name, int32_t& v) {
+    std::string path;
+    const Json* j = Child(name, path);
+    if (!j) return;
+    if (j->is_number_integer()) v = int32_t(j->get<int64_t>());
+    else if (j->is_number_float() && std::floor(j->get<double>()) == j->get<double>()) v = int32_t(j->get<double>());
+    else if (j->is_boolean()) v = j->get<bool>() ? 1 : 0;
+    else Error(path, "expected an integer");
+}
+
+void JsonReader::Scalar(const char* name, int64_t& v) {
+    std::string path;
+    const Json* j = Child(name, path);
+    if (!j) return;
+    if (j->is_number_integer()) v = j->get<int64_t>();
+    else if (j->is_number_float() && std::floor(j->get<double>()) == j->get<double>()) v = int64_t(j->get<double>());
+    else Error(path, "expected an integer");
+}
+
+void JsonReader::Scalar(const char* name, float& v) {
+    std::string path;
+    const Json* j = Child(name, path);
+    if (!j) return;
+    if (j->is_number()) v = float(j->get<double>());
+    else Error(path, "expected a number");
+}
+
+void JsonReader::Scalar(const char* name, double& v) {
+    std::string path;
+    const Json* j = Child(name, path);
+    if (!j) return;
+    if (j->is_number()) v = j->get<double>();
+    else Error(path, "expected a number");
+}
+
+void JsonReader::Scalar(const char* name, std::string& v) {
+    std::string path;
+    const Json* j = Child(name, path);
+    if (!j) return;
+    if (j->is_string()) v = j->get<std::string>();
+    else Error(path, "expected a text");
+}
+
+template <size_t N>
+bool JsonReader::Floats(const char* name, float (&out)[N], size_t minCount) {
+    std::string path;
+    const Json* j = Child(name, path);
+    if (!j) return false;
+    if (j->is_number() && N >= 1) {  // a single number fills every component (uniform scale)
+        for (auto& o : out) o = float(j->get<double>());
+        return true;
+    }
+    if (!j->is_array() || j->size() < minCount || j->size() > N) {
+        Error(path, "expected " + std::to_string(N) + " numbers");
+        return false;
+    }
+    for (size_t i = 0; i < j->size(); ++i) {
+        if (!(*j)[i].is_number()) {
+            Error(path, "expected " + std::to_string(N) + " numbers");
+            return false;
+        }
+        out[i] = float((*j)[i].get<double>());
+    }
+    return true;
+}
+
+void JsonReader::Scalar(const char* name, Vec2& v) {
+    float f[2] = {v.x, v.y};
+    if (Floats(name, f, 2)) v = {f[0], f[1]};
+}
+void JsonReader::Scalar(const char* name, Vec3& v) {
+    float f[3] = {v.x, v.y, v.z};
+    if (Floats(name, f, 3)) v = {f[0], f[1], f[2]};
+}
+void JsonReader::Scalar(const char* name, Vec4& v) {
+    float f[4] = {v.x, v.y, v.z, v.w};
+    if (Floats(name, f, 4)) v = {f[0], f[1], f[2], f[3]};
+}
+
+void JsonReader::Scalar(const char* name, Color& v) {
+    std::string path;
+    Frame& top = stack_.back();
+    const Json* peek = nullptr;
+    if (top.isList) peek = top.node->is_array() && top.element < top.node->size() ? &(*top.node)[top.element] : nullptr;
+    else if (top.node->is_object() && top.node->contains(name)) peek = &(*top.node)[name];
+    if (peek && peek->is_string()) {
+        Child(name, path);
+        const std::string s = peek->get<std::string>();
+        unsigned r = 0, g = 0, b = 0, a = 255;
+        const bool ok = (s.size() == 7 && std::sscanf(s.c_str(), "#%02x%02x%02x", &r, &g, &b) == 3) ||
+                        (s.size() == 9 && std::sscanf(s.c_str(), "#%02x%02x%02x%02x", &r, &g, &b, &a) == 4);
+        if (!ok) {
+            Error(path, "expected a colour like \"#RRGGBB\" or [r, g, b, a]");
+            return;
+        }
+        v = {r / 255.f, g / 255.f, b / 255.f, a / 255.f};
+        return;
+    }
+    float f[4] = {v.r, v.g, v.b, 1.f};
+    if (Floats(name, f, 3)) v = {f[0], f[1], f[2], f[3]};
+}
+
+void JsonReader::Reference(const char* name, Handle& h, RefKind kind) {
+    std::string path;
+    const Json* j = Child(name, path);
+    if (!j || !resolver) return;
+    if (j->is_null() || (j->is_string() && j->get<std::string>().empty())) {
+        h = {};
+        return;
+    }
+    if (!j->is_string()) {
+        Error(path, "expected the name of an object");
+        return;
+    }
+    std::string why;
+    Handle out;
+    if (resolver(j->get<std::string>(), kind, out, why)) h = out;
+    else Error(path, why);
+}
+
+void JsonReader::Bind(const char* name, Binding& b) {
+    std::string path;
+    const Json* j = Child(name, path);
+    if (!j) return;
+    if (!j->is_object() || !j->contains("call") || !(*j)["call"].is_string()) {
+        Error(path, "expected {\"target\": ..., \"call\": ..., \"arg\": ...}");
+        return;
+    }
+    b.call = (*j)["call"].get<std::string>();
+    if (j->contains("target") && resolver) {
+        const Json& t = (*j)["target"];
+        std::string why;
+        Handle out;
+        if (!t.is_string()) Error(path + ".target", "expected the name of an object");
+        else if (resolver(t.get<std::string>(), RefKind{-1}, out, why)) b.target = Ref<SceneObject>::FromHandle(out);
+        else Error(path + ".target", why);
+    }
+    if (j->contains("arg")) {
+        const Json& a = (*j)["arg"];
+        b.hasArg = true;
+        if (a.is_string()) {
+            b.argIsText = true;
+            b.argText = a.get<std::string>();
+        } else if (a.is_number()) {
+            b.argNumber = a.get<double>();
+        } else if (a.is_boolean()) {
+            b.argNumber = a.get<bool>() ? 1 : 0;
+        } else {
+            Error(path + ".arg", "expected a number, a text or a boolean");
+        }
+    }
+    if (strict_) {
+        for (auto it = j->begin(); it != j->end(); ++it)
+            if (it.key() != "target" && it.key() != "call" && it.key() != "arg") Error(path + "." + it.key(), "unknown field");
+    }
+    if (bindings) {
+        bindings->push_back(&b);
+        if (bindingPaths) bindingPaths->push_back(path);
+    }
+}
+
+bool JsonReader::BeginRecord(const char* name) {
+    std::string path;
+    const Json* j = Child(name, path);
+    if (!j) return false;
+    if (!j->is_object()) {
+        Error(path, "expected an object");
+        return false;
+    }
+    stack_.push_back({j, path, false, 0, {}});
+    return true;
+}
+
+void JsonReader::EndRecord() {
+    FinishObject();
+    stack_.pop_back();
+}
+
+bool JsonReader::BeginList(const char* name, size_t& size) {
+    std::string path;
+    const Json* j = Child(name, path);
+    if (!j) return false;
+    if (!j->is_array()) {
+        Error(path, "expected a list");
+        return false;
+    }
+    size = j->size();
+    stack_.push_back({j, path, true, 0, {}});
+    return true;
+}
+
+void JsonReader::Element(size_t index) { stack_.back().element = index; }
+void JsonReader::EndList() { stack_.pop_back(); }
+
+// ---------------------------------------------------------------------------------------------
+JsonWriter::JsonWriter() : Fields(Mode::Write) { stack_.push_back(Json::object()); }
+
+void JsonWriter::Put(const char* name, Json value) {
+    Json& top = stack_.back();
+    if (top.is_array()) top.push_back(std::move(value));
+    else top[name] = std::move(value);
+}
+
+void JsonWriter::Scalar(const char* name, Vec2& v) {
+    Put(name, Json::array({FloatToJsonNumber(v.x), FloatToJsonNumber(v.y)}));
+}
+void JsonWriter::Scalar(const char* name, Vec3& v) {
+    Put(name, Json::array({FloatToJsonNumber(v.x), FloatToJsonNumber(v.y), FloatToJsonNumber(v.z)}));
+}
+void JsonWriter::Scalar(const char* name, Vec4& v) {
+    Put(name, Json::array({FloatToJsonNumber(v.x), FloatToJsonNumber(v.y), FloatToJsonNumber(v.z), FloatToJsonNumber(v.w)}));
+}
+void JsonWriter::Scalar(const char* name, Color& v) {
+    Put(name, Json::array({FloatToJsonNumber(v.r), FloatToJsonNumber(v.g), FloatToJsonNumber(v.b), FloatToJsonNumber(v.a)}));
+}
+
+void JsonWriter::Reference(const char* name, Handle& h, RefKind kind) {
+    Put(name, describeRef ? Json(describeRef(h, kind)) : Json(nullptr));
+}
+
+void JsonWriter::Bind(const char* name, Binding& b) {
+    Json j = Json::object();
+    j["target"] = describeRef ? Json(describeRef(b.target.handle(), RefKind{-1})) : Json(nullptr);
+    j["call"] = b.call;
+    if (b.hasArg) j["arg"] = b.argIsText ? Json(b.argText) : Json(b.argNumber);
+    Put(name, std::move(j));
+}
+
+bool JsonWriter::BeginRecord(const char* name) {
+    names_.push_back(name ? name : "");
+    stack_.push_back(Json::object());
+    return true;
+}
+
+void JsonWriter::EndRecord() {
+    Json done = std::move(stack_.back());
+    stack_.pop_back();
+    const std::string name = names_.back();
+    names_.pop_back();
+    Put(name.c_str(), std::move(done));
+}
+
+bool JsonWriter::BeginList(const char* name, size_t&) {
+    names_.push_back(name ? name : "");
+    stack_.push_back(Json::array());
+    return true;
+}
+
+void JsonWriter::EndList() { EndRecord(); }
+
+}  // namespace pw::detail

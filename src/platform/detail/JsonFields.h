@@ -1,0 +1,102 @@
+#pragma once
+// Fields visitors over nlohmann::ordered_json. Private to the engine layer.
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "platform/Fields.h"
+
+namespace pw::detail {
+
+using Json = nlohmann::ordered_json;
+
+// Shortest decimal text that reads back as the same 32-bit float ("12.6" stays "12.6").
+std::string ShortestFloat(float v);
+// The JSON number to store for a float: a double whose shortest text is ShortestFloat(v).
+double FloatToJsonNumber(float v);
+
+// Reads fields from a JSON object. Missing fields keep their values; wrong types are reported
+// through `errors` with their path. With `strict`, keys that no field consumed are reported too.
+class JsonReader final : public Fields {
+public:
+    using Resolver = std::function<bool(const std::string& path, RefKind kind, Handle& out, std::string& why)>;
+
+    JsonReader(const Json& root, std::string basePath, std::vector<std::string>& errors, bool strict);
+    Resolver resolver;                      // null: references are not read
+    std::vector<Binding*>* bindings = nullptr;   // collected for validation after load
+    std::vector<std::string>* bindingPaths = nullptr;
+
+    void Scalar(const char* name, bool& v) override;
+    void Scalar(const char* name, int32_t& v) override;
+    void Scalar(const char* name, int64_t& v) override;
+    void Scalar(const char* name, float& v) override;
+    void Scalar(const char* name, double& v) override;
+    void Scalar(const char* name, std::string& v) override;
+    void Scalar(const char* name, Vec2& v) override;
+    void Scalar(const char* name, Vec3& v) override;
+    void Scalar(const char* name, Vec4& v) override;
+    void Scalar(const char* name, Color& v) override;
+    void Reference(const char* name, Handle& h, RefKind kind) override;
+    void Bind(const char* name, Binding& b) override;
+    bool BeginRecord(const char* name) override;
+    void EndRecord() override;
+    bool BeginList(const char* name, size_t& size) override;
+    void Element(size_t index) override;
+    void EndList() override;
+
+    // Reports the keys of the current object that no field read (strict mode); call at the end.
+    void FinishObject();
+    // Marks a key of the top object as handled outside Visit.
+    void Consume(const char* key);
+
+private:
+    struct Frame {
+        const Json* node;
+        std::string path;
+        bool isList;
+        size_t element = 0;
+        std::vector<std::string> consumed;
+    };
+    const Json* Child(const char* name, std::string& path);
+    void Error(const std::string& path, const std::string& what);
+    template <size_t N>
+    bool Floats(const char* name, float (&out)[N], size_t minCount);
+
+    std::vector<Frame> stack_;
+    std::vector<std::string>& errors_;
+    bool strict_;
+};
+
+// Writes fields into a JSON object, in declaration order.
+class JsonWriter final : public Fields {
+public:
+    JsonWriter();
+    Json& root() { return stack_.front(); }
+    // Writes a reference as the referenced object's name ("" when empty).
+    std::function<std::string(Handle, RefKind)> describeRef;
+
+    void Scalar(const char* name, bool& v) override { Put(name, v); }
+    void Scalar(const char* name, int32_t& v) override { Put(name, v); }
+    void Scalar(const char* name, int64_t& v) override { Put(name, v); }
+    void Scalar(const char* name, float& v) override { Put(name, FloatToJsonNumber(v)); }
+    void Scalar(const char* name, double& v) override { Put(name, v); }
+    void Scalar(const char* name, std::string& v) override { Put(name, v); }
+    void Scalar(const char* name, Vec2& v) override;
+    void Scalar(const char* name, Vec3& v) override;
+    void Scalar(const char* name, Vec4& v) override;
+    void Scalar(const char* name, Color& v) override;
+    void Reference(const char* name, Handle& h, RefKind kind) override;
+    void Bind(const char* name, Binding& b) override;
+    bool BeginRecord(const char* name) override;
+    void EndRecord() override;
+    bool BeginList(const char* name, size_t& size) override;
+    void EndList() override;
+
+private:
+    void Put(const char* name, Json value);
+    std::vector<Json> stack_;
+    std::vector<std::string> names_;
+};
+
+}  // namespace pw::detail

@@ -1,0 +1,13 @@
+#pragma once
+// Number formatting in the invariant culture ("." as decimal point, no grouping).
+#include <string>
+
+namespace pw {
+
+// Fixed-point with no decimals, rounded half away from zero ("F0"): 12.5 -> "13", -0.4 -> "-0".
+std::string FormatF0(double value);
+// General format: the shortest text that reads back as the same 32-bit float, without an
+// exponent for magnitudes in [1e-5, 1e15): 12.6 -> "12.6", 300 -> "300".
+std::string FormatGeneral(float value);
+
+}  // namespace pw
