@@ -36,6 +36,7 @@ struct Binding {
     double argNumber = 0;
     std::string argText;
     bool argIsText = false;
+    Ref<SceneObject> argObject;  // authored as "argObject": "Name" for methods taking an object
 
     explicit operator bool() const { return !call.empty(); }
     // Runs the bound method. Returns false (doing nothing) when the target died or has no
@@ -148,7 +149,10 @@ public:
     void Scalar(const char*, Vec3&) override {}
     void Scalar(const char*, Vec4&) override {}
     void Scalar(const char*, Color&) override {}
-    void Bind(const char* name, Binding& b) override { Reference("target", b.target.handleRef(), {}); }
+    void Bind(const char* name, Binding& b) override {
+        Reference("target", b.target.handleRef(), {});
+        Reference("argObject", b.argObject.handleRef(), {});
+    }
     bool BeginRecord(const char*) override { return true; }
     void EndRecord() override {}
     bool BeginList(const char*, size_t&) override { return true; }

@@ -463,6 +463,7 @@ template <class A>
 A BindingArg(const Binding& b) {
     using D = std::decay_t<A>;
     if constexpr (std::is_same_v<D, std::string>) return b.argText;
+    else if constexpr (std::is_same_v<D, SceneObject*>) return b.argObject.Get();
     else if constexpr (std::is_same_v<D, bool>) return b.argNumber != 0;
     else if constexpr (std::is_enum_v<D>) return static_cast<D>(int(b.argNumber));
     else return static_cast<D>(b.argNumber);

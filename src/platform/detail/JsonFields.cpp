@@ -206,6 +206,14 @@ void JsonReader::Bind(const char* name, Binding& b) {
         else if (resolver(t.get<std::string>(), RefKind{-1}, out, why)) b.target = Ref<SceneObject>::FromHandle(out);
         else Error(path + ".target", why);
     }
+    if (j->contains("argObject") && resolver) {
+        const Json& t = (*j)["argObject"];
+        std::string why;
+        Handle out;
+        if (!t.is_string()) Error(path + ".argObject", "expected the name of an object");
+        else if (resolver(t.get<std::string>(), RefKind{-1}, out, why)) b.argObject = Ref<SceneObject>::FromHandle(out);
+        else Error(path + ".argObject", why);
+    }
     if (j->contains("arg")) {
         const Json& a = (*j)["arg"];
         b.hasArg = true;
@@ -222,7 +230,7 @@ void JsonReader::Bind(const char* name, Binding& b) {
     }
     if (strict_) {
         for (auto it = j->begin(); it != j->end(); ++it)
-            if (it.key() != "target" && it.key() != "call" && it.key() != "arg") Error(path + "." + it.key(), "unknown field");
+            if (it.key() != "target" && it.key() != "call" && it.key() != "arg" && it.key() != "argObject") Error(path + "." + it.key(), "unknown field");
     }
     if (bindings) {
         bindings->push_back(&b);

@@ -1,0 +1,35 @@
+#include "app/HeadlessSummary.h"
+
+#include <cstdio>
+
+#include "game/frame/GameManager.h"
+#include "game/frame/LevelManager.h"
+#include "platform/Engine.h"
+#include "platform/Prefs.h"
+#include "util/Format.h"
+
+namespace pw {
+
+std::string HeadlessSummary(Engine& engine) {
+    std::string s = "summary: time=" + FormatF0(engine.time().time) + "s";
+    s += " money=" + FormatF0(Prefs::GetFloat("TotalMoney", 0));
+    s += " level=" + std::to_string(Prefs::GetInt(LevelManager::kCurrentLevelForUIKey, 1));
+    if (GameManager* gm = GameManager::Instance()) {
+        int owned = 0;
+        for (auto& p : gm->gameData.printerDataProperties) owned += p.isUnlocked ? 1 : 0;
+        s += " printers=" + std::to_string(owned);
+        std::string levels;
+        for (auto& u : gm->gameData.upgradeDataProperties) {
+            static const char* kinds[] = {"printer", "machine", "player"};
+            const int k = int(u.type);
+            levels += std::string(levels.empty() ? "" : ",") + (k >= 0 && k < 3 ? kinds[k] : "?");
+            if (u.type == UpgradeTypes::Printer) levels += "SML"[std::clamp(int(u.printerSize), 0, 2)];
+            levels += ":" + std::to_string(u.speedLevel) + "/" + std::to_string(u.capacityLevel);
+        }
+        s += " upgrades=" + levels;
+        s += " tutorials=" + std::to_string(gm->gameData.completedTutorials.size());
+    }
+    return s;
+}
+
+}  // namespace pw

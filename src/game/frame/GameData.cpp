@@ -1,0 +1,95 @@
+#include "game/frame/GameData.h"
+
+#include "game/progression/UpgradeManager.h"
+#include "platform/Engine.h"
+#include "platform/FileIo.h"
+#include "platform/Log.h"
+#include "platform/Prefs.h"
+#include "platform/Record.h"
+
+namespace pw {
+
+void GameData::ResetLevelsForFirstRun() {
+    playerSpeedLevel = 1;
+    playerCapcityLevel = 1;
+    for (auto& e : upgradeDataProperties) {
+        e.speedLevel = 1;
+        e.capacityLevel = 1;
+    }
+}
+
+void GameData::GetData() {
+    const GameData authored = *this;
+    if (!Prefs::HasKey(kKey)) {
+        ResetLevelsForFirstRun();
+        SetData();
+    }
+    const std::string text = Prefs::GetString(kKey);
+    GameData parsed;
+    const RecordReadResult r = FromJson(text, parsed);
+    if (!r.parsed) {
+        // Keep the unreadable text for a person to look at, then play on from the authored record.
+        const std::string path = Engine::Get().dataDir() + "/GameData.unreadable-" + UtcTimestamp() + ".json";
+        std::string error;
+        const bool kept = WriteFileAtomic(path, text, &error);
+        Log::Error("GameData: the stored record does not parse; " +
+                   (kept ? "kept as " + path : "could not keep it (" + error + ")") +
+                   "; starting from the authored record");
+        *this = authored;
+        ResetLevelsForFirstRun();
+        SetData();
+        return;
+    }
+    if (!r.error.empty()) Log::Error("GameData: " + r.error + "; that field keeps its default");
+    playerSpeedLevel = parsed.playerSpeedLevel;
+    playerCapcityLevel = parsed.playerCapcityLevel;
+    upgradeDataProperties = std::move(parsed.upgradeDataProperties);
+    printerDataProperties = std::move(parsed.printerDataProperties);
+    completedTutorials = std::move(parsed.completedTutorials);
+
+    // A scene that gained printers or upgrade tables since the record was stored: add the new
+    // entries from the authored record, keep every stored one as it is.
+    bool added = false;
+    for (const auto& a : authored.upgradeDataProperties) {
+        if (FindUpgrade(a.type, a.printerSize)) continue;
+        UpgradeDataProperties e = a;
+        e.speedLevel = 1;
+        e.capacityLevel = 1;
+        upgradeDataProperties.push_back(e);
+        added = true;
+    }
+    for (const auto& p : authored.printerDataProperties) {
+        if (FindPrinter(p.id)) continue;
+        printerDataProperties.push_back(p);
+        added = true;
+    }
+    if (added) SetData();
+}
+
+void GameData::SetData() {
+    Prefs::SetString(kKey, ToJson(*this));
+    if (UpgradeManager* u = UpgradeManager::Instance()) u->SetLevelData();
+}
+
+UpgradeDataProperties* GameData::FindUpgrade(UpgradeTypes type, PartSize size) {
+    for (auto& e : upgradeDataProperties) {
+        if (e.type != type) continue;
+        if (type == UpgradeTypes::Printer && e.printerSize != size) continue;
+        return &e;
+    }
+    return nullptr;
+}
+
+PrinterDataProperties* GameData::FindPrinter(int id) {
+    for (auto& p : printerDataProperties)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+bool GameData::IsTutorialCompleted(const std::string& name) const {
+    for (const auto& n : completedTutorials)
+        if (n == name) return true;
+    return false;
+}
+
+}  // namespace pw

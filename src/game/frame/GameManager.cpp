@@ -1,0 +1,71 @@
+#include "game/frame/GameManager.h"
+
+#include "game/frame/LevelManager.h"
+#include "game/frame/MoneyManager.h"
+#include "platform/Time.h"
+
+namespace pw {
+
+PW_COMPONENT(GameManager);
+PW_METHOD(GameManager, StartLevel);
+PW_METHOD(GameManager, StartLevelComplete);
+PW_METHOD(GameManager, StartLevelFail);
+PW_METHOD(GameManager, StartEndGame);
+PW_METHOD(GameManager, NextLevel);
+PW_METHOD(GameManager, TryAgain);
+
+void GameManager::Awake() {
+    if (!Register()) return;
+    gameData.GetData();
+}
+
+void GameManager::Start() {
+    onLevelStart_.Add(this, &GameManager::OnLevelStartAction);
+    onLevelFail_.Add(this, &GameManager::OnLevelFailAction);
+    onLevelComplete_.Add(this, &GameManager::OnLevelCompleteAction);
+    onEndGame_.Add(this, &GameManager::OnEndGameAction);
+    // A previous scene may have left the game slowed down or paused.
+    if (Time::timeScale() != 1.f) Time::SetTimeScale(1.f);
+}
+
+void GameManager::OnDisable() {
+    onLevelStart_.Remove(this, &GameManager::OnLevelStartAction);
+    onLevelFail_.Remove(this, &GameManager::OnLevelFailAction);
+    onLevelComplete_.Remove(this, &GameManager::OnLevelCompleteAction);
+    onEndGame_.Remove(this, &GameManager::OnEndGameAction);
+}
+
+void GameManager::StartLevel() { onLevelStart_.Raise(); }
+
+void GameManager::StartLevelComplete(float delay) { StartSequence(LevelCompleteAfter(delay)); }
+
+Task GameManager::LevelCompleteAfter(float delay) {
+    co_await Wait(delay);
+    onLevelComplete_.Raise();
+}
+
+void GameManager::StartLevelFail() { onLevelFail_.Raise(); }
+void GameManager::StartEndGame() { onEndGame_.Raise(); }
+void GameManager::NextLevel() { scene().RequestReload(); }
+void GameManager::TryAgain() { scene().RequestReload(); }
+
+void GameManager::OnLevelStartAction() { isLevelStart = true; }
+
+void GameManager::OnLevelFailAction() {
+    isLevelFail = true;
+    isLevelEnd = true;
+}
+
+void GameManager::OnLevelCompleteAction() {
+    if (isLevelComplete) return;  // the bookkeeping runs once per scene load
+    isLevelComplete = true;
+    isLevelEnd = true;
+    if (LevelManager* lm = LevelManager::Instance()) {
+        lm->IncreaseLevel();
+        if (MoneyManager* mm = MoneyManager::Instance()) mm->SetMoney(lm->moneyToAdd);
+    }
+}
+
+void GameManager::OnEndGameAction() { isEndGame = true; }
+
+}  // namespace pw

@@ -1,0 +1,49 @@
+#pragma once
+// The level flow's hub: the live save record, the four level events with their flags, and the
+// scene reload for the next level or a retry. The game's own code raises none of the events:
+// scene controls and animations call the public entry points through bindings.
+#include "game/frame/GameData.h"
+#include "game/frame/Singleton.h"
+#include "platform/Event.h"
+
+namespace pw {
+
+class GameManager final : public Singleton<GameManager> {
+public:
+    GameData gameData;  // authored record (the first-run default), then the stored one
+
+    bool isLevelStart = false;
+    bool isLevelEnd = false;
+    bool isEndGame = false;
+    bool isLevelFail = false;
+    bool isLevelComplete = false;
+
+    void Visit(Fields& f) override { f("gameData", gameData); }
+    void Awake() override;
+    void Start() override;
+    void OnDisable() override;
+
+    void StartLevel();
+    // Raises OnLevelComplete after `delay` seconds of game time.
+    void StartLevelComplete(float delay);
+    void StartLevelFail();
+    void StartEndGame();
+    void NextLevel();
+    void TryAgain();
+
+    void OnLevelStartAction();
+    void OnLevelFailAction();
+    void OnLevelCompleteAction();
+    void OnEndGameAction();
+
+    Event& OnLevelStart() { return onLevelStart_; }
+    Event& OnLevelComplete() { return onLevelComplete_; }
+    Event& OnLevelFail() { return onLevelFail_; }
+    Event& OnEndGame() { return onEndGame_; }
+
+private:
+    Task LevelCompleteAfter(float delay);
+    Event onLevelStart_, onLevelComplete_, onLevelFail_, onEndGame_;
+};
+
+}  // namespace pw

@@ -1,0 +1,81 @@
+#include "game/frame/MoneyManager.h"
+
+#include "game/frame/UIManager.h"
+#include "game/progression/UpgradeManager.h"
+#include "game/worker/PlayerController.h"
+#include "platform/Prefs.h"
+#include "platform/Random.h"
+#include "platform/Time.h"
+#include "platform/Tweens.h"
+#include "util/Format.h"
+
+namespace pw {
+
+PW_COMPONENT(MoneyManager);
+PW_COMPONENT(Money);
+
+void MoneyManager::Start() {
+    if (addMoney > 0) SetMoney(addMoney);
+}
+
+float MoneyManager::GetTotalMoney() const { return Prefs::GetFloat(TotalMoneyKey, 0.f); }
+
+void MoneyManager::SetMoney(float money) {
+    const float total = GetTotalMoney() + money;
+    Prefs::SetFloat(TotalMoneyKey, total);
+    if (UIManager* ui = UIManager::Instance()) ui->SetTotalMoneyText(FormatF0(total));
+    if (UpgradeManager* up = UpgradeManager::Instance()) up->UpdateUI();
+}
+
+Money* MoneyManager::CreateMoney(Vec3 spawnPos, Quat rot, Transform* parent, float moneyAmount) {
+    SceneObject* tmpl = moneyPiece.Get();
+    if (!tmpl) return nullptr;
+    InstantiateDesc d;
+    d.parent = parent;
+    d.position = &spawnPos;
+    d.rotation = &rot;
+    SceneObject* o = scene().Instantiate(*tmpl, d);
+    Money* m = o->GetComponent<Money>();
+    if (!m) m = o->AddComponent<Money>();
+    m->amount = moneyAmount;
+    const Vec3 scale = o->transform().localScale();
+    o->transform().SetLocalScale(Vec3(0.f));
+    Tweens::Get().Scale(o, scale, 0.1f);
+    return m;
+}
+
+void Money::StartAnimation() {
+    if (isAnimationStarted) return;
+    isAnimationStarted = true;
+    // The draws happen in this order: jump offset, spin, flight offset, then the flight's duration.
+    const Vec3 jump(Random::Range(-1.f, 1.f), Random::Range(0.f, 1.f), Random::Range(-1.f, 1.f));
+    transform().SetPosition(transform().position() + jump);
+    const Vec3 spin(Random::Range(0.f, 360.f), Random::Range(0.f, 360.f), Random::Range(0.f, 360.f));
+    Tweens& tw = Tweens::Get();
+    tw.Rotate(&gameObject(), spin, 2.f);
+    const Vec3 flight(Random::Range(-1.5f, 1.5f), Random::Range(0.f, 2.f), Random::Range(-1.5f, 1.5f));
+    const float d = Random::Range(0.2f, 0.6f);
+    Ref<Money> self = this;
+    tw.Move(&gameObject(), transform().position() + flight, d).Ease(Ease::OutCirc).OnComplete([self] {
+        if (Money* m = self.Get()) m->canGoToTarget = true;
+    });
+    tw.Scale(&gameObject(), Vec3(0.f), 0.5f * d).Delay(1.25f * d).OnComplete([self] {
+        Money* m = self.Get();
+        if (!m || m->credited_) return;
+        m->credited_ = true;
+        if (MoneyManager* mm = MoneyManager::Instance()) mm->SetMoney(m->amount);
+        m->scene().Destroy(&m->gameObject());
+    });
+}
+
+void Money::Update() {
+    if (!canGoToTarget) return;
+    PlayerController* pc = PlayerController::Instance();
+    if (!pc) return;
+    const Vec3 pos = transform().position();
+    const Vec3 goal = pc->transform().position() + Vec3(0, 1, 0);
+    const float t = Clamp01(speed * Time::deltaTime());
+    transform().SetPosition(pos + (goal - pos) * t);
+}
+
+}  // namespace pw

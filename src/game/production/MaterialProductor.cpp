@@ -1,0 +1,150 @@
+#include "game/production/MaterialProductor.h"
+
+#include "game/frame/CameraManager.h"
+#include "game/frame/GameManager.h"
+#include "game/progression/UpgradeManager.h"
+#include "platform/Time.h"
+#include "platform/Tweens.h"
+
+namespace pw {
+
+PW_COMPONENT(MaterialProductor);
+
+void MaterialProductor::ReserveLists() {
+    // Reserved for the largest tray so the store never reallocates while blocks come and go.
+    size_t most = 64;
+    if (UpgradeManager* um = UpgradeManager::Instance())
+        if (UpgradeProperties* t = um->FindTable(UpgradeTypes::Machine))
+            for (int v : t->capacityLevelValues) most = std::max(most, size_t(std::max(v, 0)) + 8);
+    materialObjs.reserve(most);
+}
+
+void MaterialProductor::Start() {
+    ReserveLists();
+    SetProperties();
+}
+
+void MaterialProductor::SetProperties() {
+    GameManager* gm = GameManager::Instance();
+    UpgradeManager* um = UpgradeManager::Instance();
+    if (!gm || !um) return;
+    UpgradeDataProperties* entry = gm->gameData.FindUpgrade(UpgradeTypes::Machine);
+    UpgradeProperties* table = um->FindTable(UpgradeTypes::Machine);
+    if (!entry || !table) return;
+    spawnTime = table->SpeedAt(entry->speedLevel);
+    capacity = table->CapacityAt(entry->capacityLevel);
+    if (const PlacementPointsProperties* pp = table->PlacementAt(entry->capacityLevel)) placementPoints = pp->points;
+    for (auto& level : table->placementPoints)
+        if (SceneObject* tray = level.trayModel.Get()) tray->SetActive(false);
+    if (const PlacementPointsProperties* pp = table->PlacementAt(entry->capacityLevel))
+        if (SceneObject* tray = pp->trayModel.Get()) tray->SetActive(true);
+    ReplaceMaterials();
+}
+
+void MaterialProductor::Update() { SpawnMaterialObj(); }
+
+void MaterialProductor::SpawnMaterialObj() {
+    if (matObjsCount >= capacity) return;  // the timer waits while the machine is full
+    spawnTimer += Time::deltaTime();
+    if (spawnTimer < spawnTime) return;
+    spawnTimer = 0;
+    ++matObjsCount;
+    SceneObject* tmpl = materialObj.Get();
+    SceneObject* spawn = spawnPoint.Get();
+    if (!tmpl || !spawn) return;
+    const Vec3 at = spawn->transform().position();
+    const Quat none(1, 0, 0, 0);
+    SceneObject* block = scene().Instantiate(*tmpl, {.parent = &transform(), .position = &at, .rotation = &none});
+    const Vec3 to = movePoint ? movePoint->transform().position() : at;
+    Ref<MaterialProductor> self = this;
+    Ref<SceneObject> blockRef = block;
+    Tweens::Get().Move(block, to, 1.f).OnComplete([self, blockRef] {
+        MaterialProductor* m = self.Get();
+        if (m && blockRef) m->OnBlockArrived(blockRef.Get());
+    });
+}
+
+void MaterialProductor::OnBlockArrived(SceneObject* block) {
+    if (placementPoints.empty()) return;
+    const Vec3 p = placementPoints[size_t(spawnedMaterialCount) % placementPoints.size()]->transform().position();
+    if (yPos == 0) yPos = p.y;
+    materialObjs.push_back(block);
+    const Vec3 camber = camberPoint ? camberPoint->transform().position() : p;
+    // The path starts from the block's current position, through the camber point to its place.
+    const Vec3 points[] = {camber + Vec3(0, yPos, 0), Vec3(p.x, yPos, p.z)};
+    ++spawnedMaterialCount;
+    if (spawnedMaterialCount >= int(placementPoints.size())) FloorUp();
+    Ref<MaterialProductor> self = this;
+    Ref<SceneObject> blockRef = block;
+    Tweens::Get().Path(block, std::span<const Vec3>(points, 2), 0.2f).OnComplete([self, blockRef] {
+        MaterialProductor* m = self.Get();
+        if (!m || !blockRef) return;
+        SceneObject* sign = m->maxUI.Get();
+        if (int(m->materialObjs.size()) >= m->capacity && sign && !sign->activeSelf()) m->StartOpenMaxUI();
+        Tweens::Get().PunchScale(blockRef, Vec3(0.3f), 0.5f, 10, 1.f);
+    });
+}
+
+void MaterialProductor::FloorUp() {
+    spawnedMaterialCount = 0;
+    yPos += kLayerHeight;
+}
+
+void MaterialProductor::FloorDown() {
+    yPos -= kLayerHeight;
+    spawnedMaterialCount = int(placementPoints.size()) - 1;
+}
+
+SceneObject* MaterialProductor::GetLastMaterial() {
+    // Drop blocks destroyed behind the machine's back (none in play; a guard for scene edits).
+    while (!materialObjs.empty() && !materialObjs.back()) materialObjs.pop_back();
+    if (materialObjs.empty()) return nullptr;
+    SceneObject* block = materialObjs.back().Get();
+    materialObjs.pop_back();
+    --spawnedMaterialCount;
+    if (spawnedMaterialCount < 0) FloorDown();
+    if (SceneObject* sign = maxUI.Get(); sign && sign->activeSelf()) {
+        Ref<SceneObject> s = sign;
+        Tweens::Get().Kill(sign);
+        Tweens::Get().Scale(sign, Vec3(0.f), 0.2f).OnComplete([s] {
+            if (s) s->SetActive(false);
+        });
+    }
+    --matObjsCount;
+    return block;
+}
+
+void MaterialProductor::ReplaceMaterials() {
+    yPos = 0;
+    spawnedMaterialCount = 0;
+    if (placementPoints.empty()) return;
+    for (auto& ref : materialObjs) {
+        SceneObject* block = ref.Get();
+        if (!block) continue;
+        Tweens::Get().Kill(block);
+        block->transform().SetLocalScale(Vec3(1.f));
+        const Vec3 p = placementPoints[size_t(spawnedMaterialCount)]->transform().position();
+        if (yPos == 0) yPos = p.y;
+        block->transform().SetPosition(Vec3(p.x, yPos, p.z));
+        ++spawnedMaterialCount;
+        if (spawnedMaterialCount >= int(placementPoints.size())) FloorUp();
+    }
+}
+
+void MaterialProductor::StartOpenMaxUI() { StartSequence(OpenMaxUI()); }
+
+Task MaterialProductor::OpenMaxUI() {
+    co_await Wait(0.1f);
+    SceneObject* sign = maxUI.Get();
+    if (!sign) co_return;
+    // The store may have been emptied during the wait: then there is no top block to mark.
+    SceneObject* top = materialObjs.empty() ? nullptr : materialObjs.back().Get();
+    if (!top) co_return;
+    sign->SetActive(true);
+    Tweens::Get().Kill(sign);
+    Tweens::Get().Scale(sign, Vec3(1.f), 0.2f);
+    sign->transform().SetPosition(top->transform().position() + Vec3(0, 0.5f, 0));
+    if (CameraManager* cm = CameraManager::Instance()) cm->LookAtCam(sign->transform());
+}
+
+}  // namespace pw

@@ -1,0 +1,459 @@
+#include "game/production/Printer.h"
+
+#include "game/frame/CameraManager.h"
+#include "game/frame/GameManager.h"
+#include "game/frame/MoneyManager.h"
+#include "game/production/PrinterManager.h"
+#include "game/production/ProductPart.h"
+#include "game/progression/TutorialManager.h"
+#include "game/progression/UpgradeManager.h"
+#include "game/projects/Product.h"
+#include "game/projects/ProductManager.h"
+#include "game/worker/JoystickMovement.h"
+#include "game/worker/PlayerController.h"
+#include "platform/Random.h"
+#include "platform/Render.h"
+#include "platform/Time.h"
+#include "platform/Tweens.h"
+#include "platform/Ui.h"
+#include "util/Format.h"
+
+namespace pw {
+
+PW_COMPONENT(Printer);
+
+namespace {
+constexpr Color kBlack{0, 0, 0, 1};
+}
+
+void Printer::Visit(Fields& f) {
+    f("id", id);
+    f("printerSize", printerSize);
+    f("isUnlocked", isUnlocked);
+    f("buyPrice", buyPrice);
+    f("buyUI", buyUI);
+    f("buyProgress", buyProgress);
+    f("priceText", priceText);
+    f("productPartImage", productPartImage);
+    f("noProjectText", noProjectText);
+    f("productPartSpawnPos", productPartSpawnPos);
+    f("pivotProperties", pivotProperties);
+    f("materialUseTime", materialUseTime);
+    f("yIncreaseAmount", yIncreaseAmount);
+    f("matObjsDropPoints", matObjsDropPoints);
+    f("maxUI", maxUI);
+    f("workStateLightMesh", workStateLightMesh);
+    f("orangeColor", orangeColor);
+    f("redColor", redColor);
+    f("greenColor", greenColor);
+    f("meshes", meshes);
+    f("lockedColor", lockedColor);
+}
+
+void Printer::Awake() { matObjs.reserve(64); }
+
+void Printer::Start() {
+    canMove = true;
+    GetData();
+    SetProperties();
+    SetMaterials();
+    if (MeshRenderer* light = workStateLightMesh.Get()) workStateLightMat = &light->material();
+    SetWorkStateLight(kBlack);
+    if (!isUnlocked) SetBuyUI();
+    matObjs.reserve(size_t(std::max(materialCapacity, 0)) + 16);
+}
+
+void Printer::FixedUpdate() {
+    Print();
+    SetProductPart();
+    SetNoProjectText();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Save state and configuration
+void Printer::GetData() {
+    startPrice = buyPrice;
+    GameManager* gm = GameManager::Instance();
+    if (!gm) return;
+    PrinterDataProperties* entry = gm->gameData.FindPrinter(id);
+    if (!entry) return;  // a printer without a save entry stays as authored and cannot be bought
+    if (entry->isSetted) {
+        buyPrice = entry->price;
+        isUnlocked = entry->isUnlocked;
+        if (isUnlocked)
+            if (SceneObject* ui = buyUI.Get()) ui->SetActive(false);
+    } else {
+        entry->isSetted = true;
+        entry->price = buyPrice;
+        if (isUnlocked)
+            if (SceneObject* ui = buyUI.Get()) ui->SetActive(false);
+    }
+    gm->gameData.SetData();
+}
+
+void Printer::SetProperties() {
+    GameManager* gm = GameManager::Instance();
+    UpgradeManager* um = UpgradeManager::Instance();
+    if (!gm || !um) return;
+    UpgradeDataProperties* entry = gm->gameData.FindUpgrade(UpgradeTypes::Printer, printerSize);
+    UpgradeProperties* table = um->FindTable(UpgradeTypes::Printer, printerSize);
+    if (!entry || !table) return;
+    printSpeed = table->SpeedAt(entry->speedLevel);
+    materialCapacity = table->CapacityAt(entry->capacityLevel);
+}
+
+void Printer::SetMaterials() {
+    if (materialProperties.empty()) {
+        for (auto& r : meshes)
+            if (MeshRenderer* mr = r.Get())
+                for (Material& m : mr->materials()) materialProperties.push_back({&m, m.color()});
+    }
+    for (auto& mp : materialProperties) {
+        if (!mp.mat) continue;
+        if (isUnlocked) {
+            mp.mat->SetColor(mp.matColor);
+            mp.mat->SetFloat("_Glossiness", 0.5f);
+        } else {
+            mp.mat->SetColor(lockedColor);
+            mp.mat->SetFloat("_Glossiness", 0.f);
+        }
+    }
+}
+
+void Printer::SetWorkStateLight(Color clr) {
+    if (!isUnlocked || !workStateLightMat) return;
+    workStateLightMat->SetColor("_Color", clr);
+    workStateLightMat->SetColor("_EmissionColor", clr);
+}
+
+Color Printer::workStateLightColor() const {
+    return workStateLightMat ? workStateLightMat->GetColor("_Color") : kBlack;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Material store
+void Printer::AddMaterial(SceneObject* matObj) {
+    ++materialCount;
+    AddMaterialObj(matObj);
+}
+
+void Printer::AddMaterialObj(SceneObject* matObj) {
+    if (!matObj) return;
+    Vec3 target = transform().position();
+    if (!matObjsDropPoints.empty()) {
+        const size_t slot = size_t(droppedMaterialCount) % matObjsDropPoints.size();
+        if (SceneObject* p = matObjsDropPoints[slot].Get()) target = p->transform().position();
+    }
+    target.y += yPos;
+    matObj->transform().SetParent(&transform(), true);
+    matObjs.push_back(matObj);
+    Ref<Printer> self = this;
+    Ref<SceneObject> block = matObj;
+    Tweens::Get().Move(matObj, target, 0.2f).OnComplete([self, block] {
+        Printer* p = self.Get();
+        if (!p || !block) return;
+        SceneObject* sign = p->maxUI.Get();
+        if (int(p->matObjs.size()) >= p->materialCapacity && sign && !sign->activeSelf()) p->StartOpenMaxUI();
+        Tweens::Get().PunchScale(block, Vec3(0.3f), 0.5f, 10, 1.f);
+    });
+    ++droppedMaterialCount;
+    if (droppedMaterialCount >= int(matObjsDropPoints.size())) FloorUp();
+}
+
+void Printer::RemoveMaterialObj() {
+    if (!matObjs.empty()) {
+        Ref<SceneObject> block = matObjs.back();
+        matObjs.pop_back();
+        if (block) {
+            Tweens::Get().Kill(block);
+            Tweens::Get().Scale(block, Vec3(0.1f), 0.1f).OnComplete([block] {
+                if (SceneObject* b = block.Get()) b->scene().Destroy(b);
+            });
+        }
+    }
+    --droppedMaterialCount;
+    if (droppedMaterialCount < 0) FloorDown();
+    if (SceneObject* sign = maxUI.Get(); sign && sign->activeSelf()) {
+        Ref<SceneObject> s = sign;
+        Tweens::Get().Scale(sign, Vec3(0.f), 0.2f).OnComplete([s] {
+            if (s) s->SetActive(false);
+        });
+    }
+}
+
+void Printer::FloorUp() {
+    droppedMaterialCount = 0;
+    yPos += yIncreaseAmount;
+}
+
+void Printer::FloorDown() {
+    yPos -= yIncreaseAmount;
+    droppedMaterialCount = std::max(int(matObjsDropPoints.size()) - 1, 0);
+}
+
+void Printer::StartOpenMaxUI() { StartSequence(OpenMaxUI()); }
+
+Task Printer::OpenMaxUI() {
+    co_await Wait(0.1f);
+    SceneObject* sign = maxUI.Get();
+    // With a capacity of one the single block can be used up during the wait: no sign then.
+    SceneObject* top = matObjs.empty() ? nullptr : matObjs.back().Get();
+    if (!sign || !top) co_return;
+    sign->SetActive(true);
+    Tweens::Get().Kill(sign);
+    Tweens::Get().Scale(sign, Vec3(1.f), 0.2f);
+    sign->transform().SetPosition(top->transform().position() + Vec3(0, 0.5f, 0));
+    if (CameraManager* cm = CameraManager::Instance()) cm->LookAtCam(sign->transform());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Printing
+void Printer::Print() {
+    ProductPart* part = productPart.Get();
+    if (!part || !canMove || matObjs.empty()) return;
+    part->OnPrint();
+    PrintAnimation();
+    UseMaterial();
+}
+
+void Printer::UseMaterial() {
+    materialUseTimer += Time::fixedDeltaTime();
+    if (workStateLightColor() != orangeColor && !completedProductPart) SetWorkStateLight(orangeColor);
+    if (materialUseTimer >= materialUseTime) {
+        materialUseTimer = 0;
+        --materialCount;
+        RemoveMaterialObj();
+        if (matObjs.empty()) StartBlinking();
+    }
+}
+
+void Printer::StartBlinking() { StartSequence(OnMaterialEndWorkStateLight()); }
+
+Task Printer::OnMaterialEndWorkStateLight() {
+    while (matObjs.empty()) {
+        SetWorkStateLight(kBlack);
+        co_await Wait(0.1f);
+        SetWorkStateLight(redColor);
+        co_await Wait(0.1f);
+    }
+}
+
+void Printer::SetNoProjectText() {
+    if (!isUnlocked) return;
+    ProductManager* pm = ProductManager::Instance();
+    const bool hasProject = pm && pm->currentProduct;
+    SceneObject* sign = noProjectText.Get();
+    if (!hasProject && sign && !sign->activeSelf()) {
+        sign->SetActive(true);
+        SetWorkStateLight(redColor);
+    } else if (hasProject && sign && sign->activeSelf()) {
+        sign->SetActive(false);
+        if (matObjs.empty()) StartBlinking();
+    }
+}
+
+void Printer::SetProductPart() {
+    if (productPart || materialCount <= 0 || completedProductPart) return;
+    ProductManager* pm = ProductManager::Instance();
+    Product* product = pm ? pm->currentProduct.Get() : nullptr;
+    if (!product) return;
+
+    auto& waiting = product->productPartsToPrint;
+    auto pickSize = [&](PartSize s) {
+        for (auto& r : waiting)
+            if (ProductPart* p = r.Get(); p && p->size == s) return true;
+        return false;
+    };
+    PartSize want = printerSize;
+    bool any = pickSize(want);
+    // A larger printer prints a smaller part only when none of its own size waits.
+    if (!any && printerSize == PartSize::M) any = pickSize(want = PartSize::S);
+    if (!any && printerSize == PartSize::L) {
+        any = pickSize(want = PartSize::M);
+        if (!any) any = pickSize(want = PartSize::S);
+    }
+    SceneObject* icon = productPartImage ? &productPartImage->gameObject() : nullptr;
+    if (!any) {
+        if (icon && icon->activeSelf()) icon->SetActive(false);
+        return;
+    }
+    if (icon) icon->SetActive(true);
+    int count = 0;
+    for (auto& r : waiting)
+        if (ProductPart* p = r.Get(); p && p->size == want) ++count;
+    int pick = Random::Range(0, count);
+    size_t index = 0;
+    for (size_t i = 0; i < waiting.size(); ++i) {
+        ProductPart* p = waiting[i].Get();
+        if (!p || p->size != want) continue;
+        if (pick-- == 0) {
+            index = i;
+            break;
+        }
+    }
+    Ref<ProductPart> chosen = waiting[index];
+    waiting.erase(waiting.begin() + long(index));
+    product->printedPartsCopy.push_back(chosen);
+
+    ProductPart* source = chosen.Get();
+    const Quat rot = source->transform().rotation();
+    SceneObject* copy = scene().Instantiate(source->gameObject(), {.parent = &transform(), .rotation = &rot});
+    copy->transform().SetLocalPosition(productPartSpawnPos);
+    const Vec3 e = copy->transform().localEulerAngles();
+    copy->transform().SetLocalEulerAngles(Vec3(e.x, e.y + transform().localEulerAngles().y, e.z));
+    copy->SetActive(true);
+    ProductPart* part = copy->GetComponent<ProductPart>();
+    if (part && part->isParent) part = part->SetChildToMainProductPart();
+    if (!part) return;
+    productPart = part;
+    part->SetPrinter(this);
+    if (Image* img = productPartImage.Get()) img->sprite = part->icon;
+}
+
+void Printer::OnProductPartPrinted() {
+    canMove = false;
+    completedProductPart = productPart;
+    productPart.Reset();
+    MoveAllPivotsToDefault();
+    SetWorkStateLight(greenColor);
+    if (TutorialManager* tm = TutorialManager::Instance()) tm->OpenTutorial("take_product_part");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Head motion
+PivotProperties* Printer::FindPivot(PivotDirections d) {
+    for (auto& p : pivotProperties)
+        if (p.pivotDirection == d) return &p;
+    return nullptr;
+}
+
+void Printer::PrintAnimation() {
+    if (!productPart) return;
+    MoveXPivot();
+    MoveYPivot();
+    MoveZPivot();
+}
+
+void Printer::MoveHopPivot(PivotDirections d) {
+    PivotProperties* pv = FindPivot(d);
+    ProductPart* part = productPart.Get();
+    if (!pv || !pv->canMove || !part || !pv->pivot) return;
+    const std::vector<float>& points = d == PivotDirections::X ? part->xMovePoints : part->zMovePoints;
+    if (points.empty()) return;
+    // The index left by the previous part may lie past this part's shorter list: start it over.
+    if (pv->moveIndex >= int(points.size()) || pv->moveIndex < 0) pv->moveIndex = 0;
+    pv->canMove = false;
+    const float target = points[size_t(pv->moveIndex)];
+    const float duration = Random::Range(0.3f, 0.8f);
+    Ref<Printer> self = this;
+    const size_t listSize = points.size();
+    auto onDone = [self, d, listSize] {
+        Printer* p = self.Get();
+        if (!p) return;
+        PivotProperties* q = p->FindPivot(d);
+        if (!q) return;
+        q->canMove = true;
+        if (++q->moveIndex >= int(listSize)) q->moveIndex = 0;
+    };
+    if (d == PivotDirections::X) Tweens::Get().LocalMoveX(pv->pivot, target, duration).OnComplete(onDone);
+    else Tweens::Get().LocalMoveZ(pv->pivot, target, duration).OnComplete(onDone);
+}
+
+void Printer::MoveYPivot() {
+    PivotProperties* pv = FindPivot(PivotDirections::Y);
+    if (!pv || !pv->pivot) return;
+    Transform& t = pv->pivot->transform();
+    Vec3 lp = t.localPosition();
+    float y = lp.y;
+    if (y == pv->idleValue) y = pv->startOffsetValue;
+    lp.y = y + printSpeed * Time::fixedDeltaTime();
+    t.SetLocalPosition(lp);
+}
+
+void Printer::MoveAllPivotsToDefault() { StartSequence(PivotsHome()); }
+
+Task Printer::PivotsHome() {
+    for (auto& pv : pivotProperties) {
+        if (pv.pivot) Tweens::Get().Kill(pv.pivot, false);
+        pv.canMove = true;
+    }
+    if (PivotProperties* x = FindPivot(PivotDirections::X); x && x->pivot)
+        Tweens::Get().LocalMoveX(x->pivot, x->idleValue, 0.5f);
+    if (PivotProperties* y = FindPivot(PivotDirections::Y); y && y->pivot)
+        Tweens::Get().LocalMoveY(y->pivot, y->idleValue, 0.5f);
+    if (PivotProperties* z = FindPivot(PivotDirections::Z); z && z->pivot)
+        Tweens::Get().LocalMoveZ(z->pivot, z->idleValue, 0.5f);
+    co_await Wait(0.5f);
+    canMove = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Purchase
+void Printer::BuyPrinter() {
+    MoneyManager* mm = MoneyManager::Instance();
+    PlayerController* pc = PlayerController::Instance();
+    if (!mm) return;
+    const float wallet = mm->GetTotalMoney();
+    if (wallet <= 0) return;
+    if (pc && pc->joystickMovement && pc->joystickMovement->moveState == MoveState::Moving) return;
+    if (isUnlocked) return;
+    float amount = std::min(buyPrice, kPaymentPerStep);
+    if (wallet <= amount) amount = wallet;
+    GameManager* gm = GameManager::Instance();
+    PrinterDataProperties* entry = gm ? gm->gameData.FindPrinter(id) : nullptr;
+    if (!entry) return;  // no save entry: the purchase could not be kept, so it does not start
+    mm->SetMoney(-amount);
+    buyPrice -= amount;
+    entry->price = buyPrice;
+    SetBuyUI();
+    ScalePopAnimation();
+    if (buyPrice <= 0) {
+        UnlockPrinter();
+        entry->isUnlocked = true;
+    }
+    gm->gameData.SetData();
+}
+
+void Printer::SetBuyUI() {
+    if (Text* t = priceText.Get()) t->SetText(FormatGeneral(buyPrice));
+    if (Image* img = buyProgress.Get()) {
+        Tweens::Get().Kill(img);
+        const float fill = startPrice > 0 ? (startPrice - buyPrice) / startPrice : 1.f;
+        Ref<Image> ir = img;
+        Tweens::Get().Float(img->fillAmount, fill, 0.1f, [ir](float v) {
+            if (Image* i = ir.Get()) i->fillAmount = v;
+        }, ir.handle());
+    }
+}
+
+void Printer::ScalePopAnimation() {
+    if (!canShakeBuyUIScale) return;
+    SceneObject* ui = buyUI.Get();
+    if (!ui) return;
+    canShakeBuyUIScale = false;
+    Tweens::Get().Kill(ui);
+    Ref<Printer> self = this;
+    Ref<SceneObject> uiRef = ui;
+    Tweens::Get().Scale(ui, Vec3(1.1f), 0.075f).OnComplete([self, uiRef] {
+        if (!uiRef) {
+            if (Printer* p = self.Get()) p->canShakeBuyUIScale = true;
+            return;
+        }
+        Tweens::Get().Scale(uiRef, Vec3(1.f), 0.075f).OnComplete([self] {
+            if (Printer* p = self.Get()) p->canShakeBuyUIScale = true;
+        });
+    });
+}
+
+void Printer::UnlockPrinter() {
+    if (isUnlocked) return;
+    isUnlocked = true;
+    SetMaterials();
+    if (SceneObject* ui = buyUI.Get()) {
+        Tweens::Get().Kill(ui);
+        Tweens::Get().Scale(ui, Vec3(0.f), 0.5f);
+    }
+    if (PrinterManager* pm = PrinterManager::Instance()) pm->AddSize(printerSize);
+}
+
+}  // namespace pw

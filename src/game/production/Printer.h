@@ -1,0 +1,129 @@
+#pragma once
+// A 3D-printer station: takes blocks dropped by the worker into slots and layers, picks the next
+// part of the current project that its size allows, prints it (head motion, bottom-up reveal)
+// while consuming a block per materialUseTime seconds of printing, and holds the finished part
+// until the worker takes it. A locked printer is bought by standing on it while money drains in.
+// All printer behaviour runs in the fixed step.
+#include <vector>
+
+#include "game/frame/Types.h"
+#include "platform/Math.h"
+#include "platform/Scene.h"
+
+namespace pw {
+
+class ProductPart;
+class MeshRenderer;
+class Material;
+class Image;
+class Text;
+
+struct PivotProperties {
+    PivotDirections pivotDirection = PivotDirections::X;
+    Ref<SceneObject> pivot;
+    float idleValue = 0;         // rest coordinate on the axis (local)
+    float startOffsetValue = 0;  // Y pivot: local height where printing starts
+    int moveIndex = 0;           // next point of the part's list; never reset between parts
+    bool canMove = true;         // no hop running
+
+    void Visit(Fields& f) {
+        f("pivotDirection", pivotDirection);
+        f("pivot", pivot);
+        f("idleValue", idleValue);
+        f("startOffsetValue", startOffsetValue);
+    }
+};
+
+struct MaterialProperties {
+    Material* mat = nullptr;  // a body material instance (owned by its renderer)
+    Color matColor;           // its own main colour, captured at start
+};
+
+class Printer final : public Component {
+public:
+    int id = 0;
+    PartSize printerSize = PartSize::S;
+    bool isUnlocked = false;
+    float buyPrice = 0;    // remaining price
+    float startPrice = 0;  // full price
+    Ref<SceneObject> buyUI;
+    Ref<Image> buyProgress;
+    Ref<Text> priceText;
+    Ref<Image> productPartImage;
+    Ref<SceneObject> noProjectText;
+    Ref<ProductPart> productPart;           // being printed
+    Ref<ProductPart> completedProductPart;  // waiting for the worker
+    Vec3 productPartSpawnPos{0.f};
+    float printSpeed = 0.2f;  // reveal rate, scene units per second
+    std::vector<PivotProperties> pivotProperties;
+    bool canMove = true;
+    int materialCapacity = 0;
+    float materialUseTime = 0.2f;  // seconds of printing per consumed block
+    float yIncreaseAmount = 0.25f;
+    std::vector<Ref<SceneObject>> matObjsDropPoints;
+    std::vector<Ref<SceneObject>> matObjs;
+    float materialUseTimer = 0;
+    float yPos = 0;
+    int materialCount = 0;
+    int droppedMaterialCount = 0;
+    Ref<SceneObject> maxUI;
+    Ref<MeshRenderer> workStateLightMesh;
+    Color orangeColor{1.f, 0.55f, 0.1f, 1.f};
+    Color redColor{0.9f, 0.1f, 0.1f, 1.f};
+    Color greenColor{0.2f, 0.85f, 0.3f, 1.f};
+    Material* workStateLightMat = nullptr;
+    std::vector<Ref<MeshRenderer>> meshes;
+    std::vector<MaterialProperties> materialProperties;
+    Color lockedColor{0.35f, 0.35f, 0.4f, 1.f};
+    bool canShakeBuyUIScale = true;
+
+    static constexpr float kPaymentPerStep = 20.f;
+
+    void Visit(Fields& f) override;
+    void Awake() override;
+    void Start() override;
+    void FixedUpdate() override;
+
+    void GetData();
+    void SetProperties();
+    void SetMaterials();
+    void SetWorkStateLight(Color clr);
+    void AddMaterial(SceneObject* matObj);
+    void AddMaterialObj(SceneObject* matObj);
+    void RemoveMaterialObj();
+    void FloorUp();
+    void FloorDown();
+    void Print();
+    void UseMaterial();
+    void SetNoProjectText();
+    void SetProductPart();
+    void OnProductPartPrinted();
+    float GetPrintSpeed() const { return printSpeed; }
+
+    // Head motion.
+    void PrintAnimation();
+    void MoveXPivot() { MoveHopPivot(PivotDirections::X); }
+    void MoveZPivot() { MoveHopPivot(PivotDirections::Z); }
+    void MoveYPivot();
+    void MoveAllPivotsToDefault();
+    PivotProperties* FindPivot(PivotDirections d);
+
+    // Purchase.
+    void BuyPrinter();
+    void UnlockPrinter();
+    void SetBuyUI();
+    void ScalePopAnimation();
+
+    // The light's current main colour (black before the first set).
+    Color workStateLightColor() const;
+
+private:
+    void MoveHopPivot(PivotDirections d);
+    void StartOpenMaxUI();
+    void StartBlinking();
+    Task OpenMaxUI();
+    Task OnMaterialEndWorkStateLight();
+    Task PivotsHome();
+};
+
+}  // namespace pw

@@ -1,0 +1,34 @@
+#include "game/production/PrinterManager.h"
+
+#include "game/production/Printer.h"
+
+namespace pw {
+
+PW_COMPONENT(PrinterManager);
+PW_METHOD(PrinterManager, OnProductSold);
+
+void PrinterManager::Start() { SetSizes(); }
+
+Task PrinterManager::FillSizes() {
+    // By then every printer has loaded its saved purchase state in its own Start.
+    co_await Wait(0.1f);
+    for (auto& r : printers)
+        if (Printer* p = r.Get(); p && p->isUnlocked) AddSize(p->printerSize);
+}
+
+void PrinterManager::AddSize(PartSize size) {
+    if (!CanProduce(size)) sizesCanProduct.push_back(size);
+}
+
+bool PrinterManager::CanProduce(PartSize size) const {
+    for (PartSize s : sizesCanProduct)
+        if (s == size) return true;
+    return false;
+}
+
+void PrinterManager::OnProductSold() {
+    for (auto& r : printers)
+        if (Printer* p = r.Get()) p->SetWorkStateLight({0, 0, 0, 1});
+}
+
+}  // namespace pw

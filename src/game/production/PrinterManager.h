@@ -1,0 +1,30 @@
+#pragma once
+// The roster of printers and the part sizes the bought ones can print (the project desk asks it
+// which projects can be started).
+#include <vector>
+
+#include "game/frame/Singleton.h"
+#include "game/frame/Types.h"
+
+namespace pw {
+
+class Printer;
+
+class PrinterManager final : public Singleton<PrinterManager> {
+public:
+    std::vector<Ref<Printer>> printers;
+    std::vector<PartSize> sizesCanProduct;  // each size at most once, in the order it became available
+
+    void Visit(Fields& f) override { f("printers", printers); }
+    void Start() override;
+
+    void SetSizes() { StartSequence(FillSizes()); }
+    void AddSize(PartSize size);
+    bool CanProduce(PartSize size) const;
+    void OnProductSold();
+
+private:
+    Task FillSizes();
+};
+
+}  // namespace pw

@@ -1,0 +1,52 @@
+#pragma once
+// The chain of tutorial steps. Other parts of the game open and close the steps at the moments
+// they describe; this manager shows the description panel, the step's guide objects and the
+// worker's arrow, and records closed steps in the save record so they never open again.
+#include <string>
+#include <vector>
+
+#include "game/frame/Singleton.h"
+
+namespace pw {
+
+class Text;
+
+class TutorialManager final : public Singleton<TutorialManager> {
+public:
+    struct TutorialProperties {
+        std::string tutorialName;
+        std::vector<Ref<SceneObject>> objectsToOpen;
+        std::string description;  // empty: no panel
+        bool showArrow = false;
+        Ref<SceneObject> arrowTarget;
+
+        void Visit(Fields& f) {
+            f("tutorialName", tutorialName);
+            f("objectsToOpen", objectsToOpen);
+            f("description", description);
+            f("showArrow", showArrow);
+            f("arrowTarget", arrowTarget);
+        }
+    };
+
+    bool enableTutorial = true;
+    std::vector<TutorialProperties> tutorialProperties;
+    std::string currentTutorialName;  // last opened; " " after a close; empty before any opening
+    Ref<Text> descText;
+    Ref<SceneObject> descPanel;
+
+    void Visit(Fields& f) override;
+    void Start() override;
+
+    void OpenTutorial(const std::string& _tutorialName);
+    void CloseTutorial(const std::string& _tutorialName);
+    bool IsCurrent(const std::string& name) const { return currentTutorialName == name; }
+    // True when every step of the chain has been completed.
+    bool AllCompleted() const;
+
+private:
+    TutorialProperties* Find(const std::string& name);
+    bool IsCompleted(const std::string& name) const;
+};
+
+}  // namespace pw

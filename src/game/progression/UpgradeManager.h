@@ -1,0 +1,102 @@
+#pragma once
+// The upgrade tables: per printer size, for the material machine and for the worker, the value of
+// each speed and capacity level and the price of each next level. The current levels live in the
+// save record; the tables mirror them (SetLevelData after every save).
+#include <vector>
+
+#include "game/frame/Singleton.h"
+#include "game/frame/Types.h"
+
+namespace pw {
+
+struct PlacementPointsProperties {
+    std::vector<Ref<SceneObject>> points;  // block positions of one tray layer
+    Ref<SceneObject> trayModel;            // the tray shown at this capacity level
+
+    void Visit(Fields& f) {
+        f("points", points);
+        f("trayModel", trayModel);
+    }
+};
+
+struct UpgradeProperties {
+    UpgradeTypes upgradeType = UpgradeTypes::Printer;
+    bool isPrinterUpgrade = true;    // derived: upgradeType == Printer
+    bool isMachineUpgrade = false;   // derived: upgradeType != Printer
+    PartSize printerSize = PartSize::S;
+
+    std::vector<int> capacityLevelValues;   // capacity at level 1, 2, ...
+    std::vector<float> capacityUpgradePrices;  // [i]: price from level i+1 to i+2
+    int capacityLevel = 1;
+
+    std::vector<float> speedLevelValues;
+    std::vector<float> speedUpgradePrices;
+    int speedLevel = 1;
+
+    std::vector<PlacementPointsProperties> placementPoints;  // Machine table: one per capacity level
+
+    // Upgrade-panel widgets of the two rows (bound by the panel code).
+    Ref<Component> capacityUpgradeButton, capacityUpgradePriceText, capacityUpgradeFromText, capacityUpgradeToText;
+    Ref<Component> speedUpgradeButton, speedUpgradePriceText, speedUpgradeFromText, speedUpgradeToText;
+
+    void Visit(Fields& f) {
+        if (f.mode() == Fields::Mode::Write) UpdateDerivedFlags();
+        f("upgradeType", upgradeType);
+        f("printerSize", printerSize);
+        f("capacityLevelValues", capacityLevelValues);
+        f("capacityUpgradePrices", capacityUpgradePrices);
+        f("capacityUpgradeButton", capacityUpgradeButton);
+        f("capacityUpgradePriceText", capacityUpgradePriceText);
+        f("capacityUpgradeFromText", capacityUpgradeFromText);
+        f("capacityUpgradeToText", capacityUpgradeToText);
+        f("speedLevelValues", speedLevelValues);
+        f("speedUpgradePrices", speedUpgradePrices);
+        f("speedUpgradeButton", speedUpgradeButton);
+        f("speedUpgradePriceText", speedUpgradePriceText);
+        f("speedUpgradeFromText", speedUpgradeFromText);
+        f("speedUpgradeToText", speedUpgradeToText);
+        f("placementPoints", placementPoints);
+        if (f.IsReading()) UpdateDerivedFlags();
+    }
+    void UpdateDerivedFlags() {
+        isPrinterUpgrade = upgradeType == UpgradeTypes::Printer;
+        isMachineUpgrade = upgradeType != UpgradeTypes::Printer;
+    }
+
+    // Highest levels (the lengths of the value lists, at least 1).
+    int MaxCapacityLevel() const { return capacityLevelValues.empty() ? 1 : int(capacityLevelValues.size()); }
+    int MaxSpeedLevel() const { return speedLevelValues.empty() ? 1 : int(speedLevelValues.size()); }
+    // The value at a level; a level past the list reads its last value, an empty list reads 0.
+    int CapacityAt(int level) const;
+    float SpeedAt(int level) const;
+    // Price of going from `level` to level + 1; negative when there is no next level or no price.
+    float CapacityPriceAt(int level) const;
+    float SpeedPriceAt(int level) const;
+    // The placement points of a capacity level, or nullptr.
+    const PlacementPointsProperties* PlacementAt(int level) const;
+};
+
+class UpgradeManager final : public Singleton<UpgradeManager> {
+public:
+    std::vector<UpgradeProperties> upgradeProperties;
+    std::vector<Ref<Component>> printerUpgradeCategoryButtons;
+    Color printerUpgradeCategoryButtonSelectedTextColor = Color::White();
+    Color printerUpgradeCategoryButtonNonSelectedTextColor = {0.6f, 0.6f, 0.6f, 1.f};
+
+    void Visit(Fields& f) override {
+        f("upgradeProperties", upgradeProperties);
+        f("printerUpgradeCategoryButtons", printerUpgradeCategoryButtons);
+        f("printerUpgradeCategoryButtonSelectedTextColor", printerUpgradeCategoryButtonSelectedTextColor);
+        f("printerUpgradeCategoryButtonNonSelectedTextColor", printerUpgradeCategoryButtonNonSelectedTextColor);
+    }
+    void Start() override;
+
+    // Copies the saved levels into the tables.
+    void SetLevelData();
+    // First table of this kind (and printer size, for printers), or nullptr.
+    UpgradeProperties* FindTable(UpgradeTypes type, PartSize size = PartSize::S);
+    // Refreshes the upgrade panels' texts and affordability (after every wallet change).
+    void UpdateUI();
+};
+
+}  // namespace pw

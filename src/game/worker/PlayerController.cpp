@@ -1,0 +1,383 @@
+#include "game/worker/PlayerController.h"
+
+#include "game/frame/CameraManager.h"
+#include "game/frame/GameManager.h"
+#include "game/frame/UIManager.h"
+#include "game/production/MaterialProductor.h"
+#include "game/production/Printer.h"
+#include "game/production/ProductPart.h"
+#include "game/progression/TutorialManager.h"
+#include "game/progression/UpgradeManager.h"
+#include "game/projects/Product.h"
+#include "game/projects/ProductManager.h"
+#include "game/worker/JoystickMovement.h"
+#include "platform/Animator.h"
+#include "platform/Physics.h"
+#include "platform/Render.h"
+#include "platform/Time.h"
+#include "platform/Tweens.h"
+
+namespace pw {
+
+PW_COMPONENT(PlayerController);
+
+namespace {
+// Zone tags that scale up on entry and back on exit.
+bool IsPopZone(const SceneObject& o) {
+    return o.CompareTag("ProductSelectArea") || o.CompareTag("PlayerUpgradeArea") ||
+           o.CompareTag("MachineUpgradeArea") || o.CompareTag("SellProductArea") ||
+           o.CompareTag("PrinterUpgradeArea");
+}
+TutorialManager* Tutorial() { return TutorialManager::Instance(); }
+bool TutorialIs(const char* name) {
+    TutorialManager* t = Tutorial();
+    return t && t->currentTutorialName == name;
+}
+void TutorialClose(const char* name) {
+    if (TutorialManager* t = Tutorial()) t->CloseTutorial(name);
+}
+void TutorialOpen(const char* name) {
+    if (TutorialManager* t = Tutorial()) t->OpenTutorial(name);
+}
+}  // namespace
+
+void PlayerController::Vibrate(int ms) {
+    // Reached through the housekeeper once it is part of the scene (vibration switch and support).
+    (void)ms;
+}
+
+void PlayerController::SetCarriedProductPart(ProductPart* part) { carriedProductPart = part; }
+ProductPart* PlayerController::GetCarriedProductPart() const { return carriedProductPart.Get(); }
+
+void PlayerController::Awake() {
+    if (!Register()) return;
+    animator_ = GetComponent<Animator>();
+    joystickMovement = GetComponent<JoystickMovement>();
+    carriedMaterials.reserve(64);
+}
+
+void PlayerController::Start() { SetProperties(); }
+
+bool PlayerController::IsMoving() const {
+    const JoystickMovement* jm = joystickMovement.Get();
+    return jm && jm->moveState == MoveState::Moving;
+}
+
+void PlayerController::SetProperties() {
+    GameManager* gm = GameManager::Instance();
+    UpgradeManager* um = UpgradeManager::Instance();
+    if (!gm || !um) return;
+    UpgradeDataProperties* entry = gm->gameData.FindUpgrade(UpgradeTypes::Player);
+    UpgradeProperties* table = um->FindTable(UpgradeTypes::Player);
+    if (!entry || !table) return;
+    capacity = table->CapacityAt(entry->capacityLevel);
+    if (JoystickMovement* jm = joystickMovement.Get()) jm->speed = table->SpeedAt(entry->speedLevel);
+    if (carriedMaterials.capacity() < size_t(std::max(capacity, 0))) carriedMaterials.reserve(size_t(capacity) + 8);
+}
+
+void PlayerController::FixedUpdate() {
+    MoveMaterials();
+    MoveTutorialArrow();
+}
+
+void PlayerController::SetCarryAnimation(int carrySize) {
+    if (Animator* a = animator_.Get()) a->SetInteger("CarrySize", carrySize);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The stack of blocks
+void PlayerController::MoveMaterials() {
+    const float dt = Time::fixedDeltaTime();
+    SceneObject* cp = carryPoint.Get();
+    if (!cp) return;
+    Vec3 below{0.f};
+    for (size_t i = 0; i < carriedMaterials.size(); ++i) {
+        SceneObject* block = carriedMaterials[i].Get();
+        if (!block) continue;
+        Transform& t = block->transform();
+        const Vec3 s = t.localScale() - Vec3(1.f);
+        if (glm::dot(s, s) >= 1e-10f) t.SetLocalScale(Vec3(1.f));
+        Vec3 target;
+        float factor;
+        if (i == 0) {
+            target = cp->transform().position();
+            factor = Clamp01(materialMoveLerpSpeed - 3.f * dt);
+        } else {
+            target = below + Vec3(0, kStackSpacing, 0);
+            factor = Clamp01(materialMoveLerpSpeed * dt);
+        }
+        const Vec3 p = t.position();
+        const Vec3 moved = p + (target - p) * factor;
+        t.SetPosition(moved);
+        below = moved;
+    }
+}
+
+void PlayerController::TakeMaterial() {
+    MaterialProductor* mp = MaterialProductor::Instance();
+    if (!mp || mp->materialObjs.empty() || int(carriedMaterials.size()) >= capacity) return;
+    if (TutorialIs("go_to_material_productor")) {
+        TutorialClose("go_to_material_productor");
+        TutorialOpen("go_to_printer");
+    }
+    SetCarryAnimation(1);
+    materialTakeTimer += Time::fixedDeltaTime();
+    if (materialTakeTimer < materialTakeTime) return;
+    SceneObject* block = mp->GetLastMaterial();
+    if (!block) return;
+    Tweens::Get().Kill(block);
+    carriedMaterials.push_back(block);
+    materialTakeTimer = 0;
+    Vibrate(100);
+}
+
+void PlayerController::DropMaterial(Printer& printer) {
+    if (printer.materialCount >= printer.materialCapacity || !printer.isUnlocked) return;
+    materialDropTimer += Time::fixedDeltaTime();
+    if (materialDropTimer < materialDropTime) return;
+    if (TutorialIs("go_to_printer")) TutorialClose("go_to_printer");
+    if (SceneObject* sign = maxUI.Get(); sign && sign->activeSelf()) sign->SetActive(false);
+    SceneObject* block = carriedMaterials.empty() ? nullptr : carriedMaterials.back().Get();
+    if (!carriedMaterials.empty()) carriedMaterials.pop_back();
+    if (block) {
+        ++printer.materialCount;
+        printer.AddMaterialObj(block);
+    }
+    materialDropTimer = 0;
+    if (carriedMaterials.empty()) SetCarryAnimation(0);
+    Vibrate(100);
+}
+
+void PlayerController::RemoveMaterial(SceneObject& bin) {
+    if (carriedMaterials.empty()) return;
+    materialRemoveTimer += Time::fixedDeltaTime();
+    if (materialRemoveTimer < materialRemoveTime) return;
+    Ref<SceneObject> block = carriedMaterials.back();
+    carriedMaterials.pop_back();
+    if (SceneObject* b = block.Get()) {
+        const Vec3 binPos = bin.transform().position();
+        Tweens& tw = Tweens::Get();
+        tw.Path(b, {binPos + Vec3(0, 2, 0), binPos}, 0.3f).OnComplete([block] {
+            if (SceneObject* o = block.Get()) o->scene().Destroy(o);
+        });
+        tw.Scale(b, Vec3(0.f), 0.2f).Delay(0.1f);
+    }
+    if (carriedMaterials.empty()) SetCarryAnimation(0);
+    materialRemoveTimer = 0;
+    Vibrate(100);
+}
+
+void PlayerController::OpenMaxUI() {
+    SceneObject* sign = maxUI.Get();
+    if (!sign) return;
+    sign->SetActive(true);
+    Tweens::Get().Kill(sign);
+    Tweens::Get().Scale(sign, Vec3(1.f), 0.2f);
+}
+
+void PlayerController::UpdateMaxUIPos() {
+    SceneObject* sign = maxUI.Get();
+    if (!sign) return;
+    if (int(carriedMaterials.size()) >= capacity && !sign->activeSelf()) OpenMaxUI();
+    if (!sign->activeSelf() || carriedMaterials.empty()) return;
+    if (SceneObject* top = carriedMaterials.back().Get())
+        sign->transform().SetPosition(top->transform().position() + Vec3(0, 0.5f, 0));
+    if (CameraManager* cm = CameraManager::Instance()) cm->LookAtCam(sign->transform());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parts and products in the hands
+void PlayerController::TakeProductPart(Printer& printer) {
+    ProductPart* part = printer.completedProductPart.Get();
+    if (!part || carriedProductPart) return;
+    if (TutorialIs("take_product_part")) {
+        TutorialClose("take_product_part");
+        TutorialOpen("go_to_merge_area");
+    }
+    carriedProductPart = part;
+    SceneObject* cp = carryPoint.Get();
+    if (cp) part->transform().SetParent(&cp->transform(), true);
+    Tweens& tw = Tweens::Get();
+    tw.LocalMove(&part->gameObject(), part->carryLocalPosition, 0.3f);
+    tw.LocalRotate(&part->gameObject(), part->carryLocalEuler, 0.3f);
+    printer.completedProductPart.Reset();
+    SetCarryAnimation(int(part->size) + 1);
+    Vibrate(100);
+}
+
+void PlayerController::PlaceCarriedProductPart() {
+    ProductPart* part = carriedProductPart.Get();
+    if (!part) return;
+    ProductManager* pm = ProductManager::Instance();
+    Product* product = pm ? pm->currentProduct.Get() : nullptr;
+    // The hand-over needs a project in progress; without one the part stays in the hands.
+    if (!product) return;
+    if (TutorialIs("go_to_merge_area")) TutorialClose("go_to_merge_area");
+    part->PlaceThePart(product);
+    SetCarryAnimation(0);
+    carriedProductPart.Reset();
+    Vibrate(100);
+}
+
+void PlayerController::SellProductPart() {
+    ProductPart* part = carriedProductPart.Get();
+    if (!part) return;
+    ProductManager* pm = ProductManager::Instance();
+    if (pm) pm->CreateMoneyStack(part->price);
+    SetCarryAnimation(0);
+    if (Product* product = pm ? pm->currentProduct.Get() : nullptr) {
+        auto& printed = product->printedPartsCopy;
+        for (size_t i = 0; i < printed.size(); ++i) {
+            ProductPart* p = printed[i].Get();
+            if (p && p->partName == part->partName) {
+                product->productPartsToPrint.push_back(printed[i]);
+                printed.erase(printed.begin() + long(i));
+                break;
+            }
+        }
+    }
+    scene().Destroy(&part->gameObject());
+    carriedProductPart.Reset();
+    Vibrate(100);
+}
+
+void PlayerController::TakeProduct(Product& product) {
+    if (!carriedMaterials.empty() || carriedProductPart || carriedProduct) return;
+    carriedProduct = &product;
+    if (SceneObject* cp = carryPoint.Get()) product.transform().SetParent(&cp->transform(), true);
+    Tweens& tw = Tweens::Get();
+    tw.LocalMove(&product.gameObject(), product.carryLocalPosition, 0.3f);
+    tw.LocalRotate(&product.gameObject(), product.carryLocalEuler, 0.3f);
+    SetCarryAnimation(int(product.productSize) + 1);
+    TutorialOpen("sell_product");
+    Vibrate(200);
+}
+
+void PlayerController::SellProduct() {
+    TutorialClose("sell_product");
+    if (ProductManager* pm = ProductManager::Instance()) pm->SellProduct();
+    SetCarryAnimation(0);
+    carriedProduct.Reset();
+    Vibrate(100);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The guide arrow
+void PlayerController::OpenTutorialArrow(SceneObject* at) {
+    arrowTarget = at;
+    showArrow = true;
+    SceneObject* arrow = tutorialArrow.Get();
+    if (at) {
+        arrowTargetLookPos = at->transform().position();
+        if (arrow) arrowTargetLookPos.y = arrow->transform().position().y;
+    }
+    if (arrow) arrow->SetActive(true);
+}
+
+void PlayerController::CloseTurorialArrow() {
+    showArrow = false;
+    if (SceneObject* arrow = tutorialArrow.Get()) arrow->SetActive(false);
+}
+
+void PlayerController::MoveTutorialArrow() {
+    if (!showArrow) return;
+    SceneObject* arrow = tutorialArrow.Get();
+    if (!arrow) return;
+    bool visible = false;
+    SceneObject* target = arrowTarget.Get();
+    Camera* cam = Camera::main();
+    if (target && cam)
+        if (MeshRenderer* r = target->GetComponent<MeshRenderer>()) visible = IsVisible(*r, *cam);
+    if (!visible) {
+        if (!arrow->activeSelf()) arrow->SetActive(true);
+        arrow->transform().LookAt(arrowTargetLookPos);
+        arrow->transform().SetPosition(transform().position());
+    } else if (arrow->activeSelf()) {
+        arrow->SetActive(false);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Zone dispatch
+void PlayerController::OnTriggerEnter(Collider& other) {
+    SceneObject& zone = other.gameObject();
+    if (zone.CompareTag("MoneyStackArea")) {
+        if (ProductManager* pm = ProductManager::Instance()) pm->TakeMoneys();
+    } else if (IsPopZone(zone)) {
+        Tweens::Get().Scale(&zone, Vec3(1.2f), 0.2f);
+    }
+}
+
+void PlayerController::OnTriggerStay(Collider& other) {
+    SceneObject& zone = other.gameObject();
+    const bool standing = !IsMoving();
+    UIManager* ui = UIManager::Instance();
+
+    // Rows 1-4: the panels, opened once per visit while standing still.
+    if (standing && !panelOpened && ui) {
+        auto tryOpen = [&](const char* tag, SceneObject* panel) {
+            if (!zone.CompareTag(tag) || !panel || panel->activeSelf()) return false;
+            ui->OpenPanel(panel);
+            panelOpened = true;
+            return true;
+        };
+        if (tryOpen("ProductSelectArea", ui->productSelectPanel.Get())) {
+            if (ProductManager* pm = ProductManager::Instance()) pm->SpawnAllProductButtons();
+            TutorialClose("go_to_select_project");
+            TutorialOpen("select_project");
+        } else if (tryOpen("PlayerUpgradeArea", ui->playerUpgradePanel.Get())) {
+        } else if (tryOpen("MachineUpgradeArea", ui->machineUpgradePanel.Get())) {
+        } else {
+            tryOpen("PrinterUpgradeArea", ui->printerUpgradePanel.Get());
+        }
+    }
+    // Row 5: pick up the finished product.
+    if (zone.CompareTag("MergeArea")) {
+        ProductManager* pm = ProductManager::Instance();
+        if (Product* product = pm ? pm->currentProduct.Get() : nullptr; product && product->isComplete)
+            TakeProduct(*product);
+    }
+    // Row 6: throw blocks away, standing still.
+    if (zone.CompareTag("RecycleBin") && standing) RemoveMaterial(zone);
+    // Row 7: printers.
+    if (Printer* printer = zone.GetComponent<Printer>()) {
+        if (!printer->isUnlocked) printer->BuyPrinter();
+        else if (carriedMaterials.empty()) TakeProductPart(*printer);
+        else DropMaterial(*printer);
+    }
+    // Row 8: hand the carried part to the product.
+    if (zone.CompareTag("MergeArea")) PlaceCarriedProductPart();
+    // Row 9: take blocks at the machine while the hands hold no part.
+    if (zone.GetComponent<MaterialProductor>() && !carriedProductPart) {
+        TakeMaterial();
+        UpdateMaxUIPos();
+    }
+    // Row 10: sell at the desk, standing still.
+    if (zone.CompareTag("SellProductArea") && standing) {
+        if (carriedProductPart) {
+            SellProductPart();
+        } else {
+            ProductManager* pm = ProductManager::Instance();
+            if (Product* product = pm ? pm->currentProduct.Get() : nullptr; product && product->isComplete) SellProduct();
+        }
+    }
+}
+
+void PlayerController::OnTriggerExit(Collider& other) {
+    SceneObject& zone = other.gameObject();
+    if (IsPopZone(zone)) {
+        Tweens::Get().Scale(&zone, Vec3(1.f), 0.1f);
+        panelOpened = false;
+    }
+    if (zone.GetComponent<MaterialProductor>()) {
+        if (SceneObject* sign = maxUI.Get()) {
+            Ref<SceneObject> s = sign;
+            Tweens::Get().Kill(sign);
+            Tweens::Get().Scale(sign, Vec3(0.f), 0.2f).OnComplete([s] {
+                if (s) s->SetActive(false);
+            });
+        }
+    }
+}
+
+}  // namespace pw
