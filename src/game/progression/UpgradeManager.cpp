@@ -1,10 +1,51 @@
 #include "game/progression/UpgradeManager.h"
 
 #include "game/frame/GameManager.h"
+#include "game/frame/MoneyManager.h"
+#include "game/production/MaterialProductor.h"
+#include "game/production/Printer.h"
+#include "game/production/PrinterManager.h"
+#include "game/worker/PlayerController.h"
+#include "platform/Ui.h"
+#include "util/Format.h"
 
 namespace pw {
 
 PW_COMPONENT(UpgradeManager);
+PW_METHOD(UpgradeManager, SetPrinterCategoryButtons);
+PW_METHOD(UpgradeManager, UpgradePrinterSpeed);
+PW_METHOD(UpgradeManager, UpgradePrinterCapacity);
+PW_METHOD(UpgradeManager, UpgradeMachineSpeed);
+PW_METHOD(UpgradeManager, UpgradeMachineCapacity);
+PW_METHOD(UpgradeManager, UpgradePlayerSpeed);
+PW_METHOD(UpgradeManager, UpgradePlayerCapacity);
+
+void UpgradeProperties::Visit(Fields& f) {
+    if (f.mode() == Fields::Mode::Write) UpdateDerivedFlags();
+    f("upgradeType", upgradeType);
+    f("printerSize", printerSize);
+    f("capacityLevelValues", capacityLevelValues);
+    f("capacityUpgradePrices", capacityUpgradePrices);
+    f("capacityUpgradeButton", capacityUpgradeButton);
+    f("capacityUpgradePriceText", capacityUpgradePriceText);
+    f("capacityUpgradeFromText", capacityUpgradeFromText);
+    f("capacityUpgradeToText", capacityUpgradeToText);
+    f("speedLevelValues", speedLevelValues);
+    f("speedUpgradePrices", speedUpgradePrices);
+    f("speedUpgradeButton", speedUpgradeButton);
+    f("speedUpgradePriceText", speedUpgradePriceText);
+    f("speedUpgradeFromText", speedUpgradeFromText);
+    f("speedUpgradeToText", speedUpgradeToText);
+    f("placementPoints", placementPoints);
+    if (f.IsReading()) UpdateDerivedFlags();
+}
+
+void UpgradeManager::Visit(Fields& f) {
+    f("upgradeProperties", upgradeProperties);
+    f("printerUpgradeCategoryButtons", printerUpgradeCategoryButtons);
+    f("printerUpgradeCategoryButtonSelectedTextColor", printerUpgradeCategoryButtonSelectedTextColor);
+    f("printerUpgradeCategoryButtonNonSelectedTextColor", printerUpgradeCategoryButtonNonSelectedTextColor);
+}
 
 namespace {
 template <class V>
@@ -35,6 +76,7 @@ const PlacementPointsProperties* UpgradeProperties::PlacementAt(int level) const
 void UpgradeManager::Start() {
     SetLevelData();
     UpdateUI();
+    SetPrinterCategoryButtons(0);
 }
 
 void UpgradeManager::SetLevelData() {
@@ -63,8 +105,102 @@ UpgradeProperties* UpgradeManager::FindTable(UpgradeTypes type, PartSize size) {
     return nullptr;
 }
 
-void UpgradeManager::UpdateUI() {
-    // The upgrade panels arrive with the widget tree; until then there is nothing to refresh.
+namespace {
+void SetText(const Ref<Text>& t, const std::string& s) {
+    if (Text* text = t.Get()) text->SetText(s);
 }
+// One panel row. Capacity values print as integers, speeds and prices in the general format.
+template <class V, class Fmt>
+void RefreshRow(int level, const std::vector<V>& values, const std::vector<float>& prices, float money,
+                const Ref<Button>& button, const Ref<Text>& from, const Ref<Text>& to, const Ref<Text>& price,
+                Fmt format) {
+    if (values.empty()) return;
+    const int n = int(values.size());
+    const int l = std::clamp(level, 1, n);
+    const bool hasNext = level < n && size_t(level - 1) < prices.size() && level >= 1;
+    SetText(from, format(values[size_t(l - 1)]));
+    if (hasNext) {
+        const float p = prices[size_t(level - 1)];
+        SetText(to, format(values[size_t(level)]));
+        SetText(price, "$" + FormatGeneral(p));
+        if (Button* b = button.Get()) b->interactable = p <= money;
+    } else {
+        SetText(to, format(values[size_t(l - 1)]));
+        SetText(price, "MAX");
+        if (Button* b = button.Get()) b->interactable = false;
+    }
+}
+}  // namespace
+
+void UpgradeManager::UpdateUI() {
+    MoneyManager* mm = MoneyManager::Instance();
+    const float money = mm ? mm->GetTotalMoney() : 0.f;
+    for (auto& t : upgradeProperties) {
+        RefreshRow(t.capacityLevel, t.capacityLevelValues, t.capacityUpgradePrices, money, t.capacityUpgradeButton,
+                   t.capacityUpgradeFromText, t.capacityUpgradeToText, t.capacityUpgradePriceText,
+                   [](int v) { return std::to_string(v); });
+        RefreshRow(t.speedLevel, t.speedLevelValues, t.speedUpgradePrices, money, t.speedUpgradeButton,
+                   t.speedUpgradeFromText, t.speedUpgradeToText, t.speedUpgradePriceText,
+                   [](float v) { return FormatGeneral(v); });
+    }
+}
+
+void UpgradeManager::SetPrinterCategoryButtons(int _size) {
+    for (size_t i = 0; i < printerUpgradeCategoryButtons.size(); ++i) {
+        Button* b = printerUpgradeCategoryButtons[i].Get();
+        if (!b) continue;
+        const bool selected = int(i) == _size;
+        if (Image* img = b->GetComponent<Image>()) {
+            Color c = img->color;
+            c.a = selected ? 1.f : 0.f;
+            img->color = c;
+        }
+        if (Transform* first = b->transform().firstChild())
+            if (Text* t = first->gameObject().GetComponent<Text>())
+                t->color = selected ? printerUpgradeCategoryButtonSelectedTextColor
+                                    : printerUpgradeCategoryButtonNonSelectedTextColor;
+    }
+}
+
+bool UpgradeManager::Buy(UpgradeTypes type, PartSize size, bool speed) {
+    GameManager* gm = GameManager::Instance();
+    MoneyManager* mm = MoneyManager::Instance();
+    UpgradeProperties* table = FindTable(type, size);
+    UpgradeDataProperties* entry = gm ? gm->gameData.FindUpgrade(type, size) : nullptr;
+    if (!table || !entry || !mm) return false;
+    int& level = speed ? entry->speedLevel : entry->capacityLevel;
+    const float price = speed ? table->SpeedPriceAt(level) : table->CapacityPriceAt(level);
+    // The greyed-out button is the first guard; this one keeps a click that slips past it (or a
+    // binding called from elsewhere) from passing the last level or spending money not there.
+    if (price < 0 || price > mm->GetTotalMoney()) return false;
+    ++level;
+    gm->gameData.SetData();
+    mm->SetMoney(-price);
+    Apply(type);
+    return true;
+}
+
+void UpgradeManager::Apply(UpgradeTypes type) {
+    switch (type) {
+        case UpgradeTypes::Printer:
+            if (PrinterManager* pm = PrinterManager::Instance())
+                for (auto& r : pm->printers)
+                    if (Printer* p = r.Get()) p->SetProperties();
+            break;
+        case UpgradeTypes::Machine:
+            if (MaterialProductor* m = MaterialProductor::Instance()) m->SetProperties();
+            break;
+        case UpgradeTypes::Player:
+            if (PlayerController* pc = PlayerController::Instance()) pc->SetProperties();
+            break;
+    }
+}
+
+void UpgradeManager::UpgradePrinterSpeed(int s) { Buy(UpgradeTypes::Printer, PartSize(s), true); }
+void UpgradeManager::UpgradePrinterCapacity(int s) { Buy(UpgradeTypes::Printer, PartSize(s), false); }
+void UpgradeManager::UpgradeMachineSpeed() { Buy(UpgradeTypes::Machine, PartSize::S, true); }
+void UpgradeManager::UpgradeMachineCapacity() { Buy(UpgradeTypes::Machine, PartSize::S, false); }
+void UpgradeManager::UpgradePlayerSpeed() { Buy(UpgradeTypes::Player, PartSize::S, true); }
+void UpgradeManager::UpgradePlayerCapacity() { Buy(UpgradeTypes::Player, PartSize::S, false); }
 
 }  // namespace pw

@@ -9,6 +9,9 @@
 
 namespace pw {
 
+class Button;
+class Text;
+
 struct PlacementPointsProperties {
     std::vector<Ref<SceneObject>> points;  // block positions of one tray layer
     Ref<SceneObject> trayModel;            // the tray shown at this capacity level
@@ -35,29 +38,13 @@ struct UpgradeProperties {
 
     std::vector<PlacementPointsProperties> placementPoints;  // Machine table: one per capacity level
 
-    // Upgrade-panel widgets of the two rows (bound by the panel code).
-    Ref<Component> capacityUpgradeButton, capacityUpgradePriceText, capacityUpgradeFromText, capacityUpgradeToText;
-    Ref<Component> speedUpgradeButton, speedUpgradePriceText, speedUpgradeFromText, speedUpgradeToText;
+    // Upgrade-panel widgets of the two rows.
+    Ref<Button> capacityUpgradeButton;
+    Ref<Text> capacityUpgradePriceText, capacityUpgradeFromText, capacityUpgradeToText;
+    Ref<Button> speedUpgradeButton;
+    Ref<Text> speedUpgradePriceText, speedUpgradeFromText, speedUpgradeToText;
 
-    void Visit(Fields& f) {
-        if (f.mode() == Fields::Mode::Write) UpdateDerivedFlags();
-        f("upgradeType", upgradeType);
-        f("printerSize", printerSize);
-        f("capacityLevelValues", capacityLevelValues);
-        f("capacityUpgradePrices", capacityUpgradePrices);
-        f("capacityUpgradeButton", capacityUpgradeButton);
-        f("capacityUpgradePriceText", capacityUpgradePriceText);
-        f("capacityUpgradeFromText", capacityUpgradeFromText);
-        f("capacityUpgradeToText", capacityUpgradeToText);
-        f("speedLevelValues", speedLevelValues);
-        f("speedUpgradePrices", speedUpgradePrices);
-        f("speedUpgradeButton", speedUpgradeButton);
-        f("speedUpgradePriceText", speedUpgradePriceText);
-        f("speedUpgradeFromText", speedUpgradeFromText);
-        f("speedUpgradeToText", speedUpgradeToText);
-        f("placementPoints", placementPoints);
-        if (f.IsReading()) UpdateDerivedFlags();
-    }
+    void Visit(Fields& f);
     void UpdateDerivedFlags() {
         isPrinterUpgrade = upgradeType == UpgradeTypes::Printer;
         isMachineUpgrade = upgradeType != UpgradeTypes::Printer;
@@ -79,16 +66,11 @@ struct UpgradeProperties {
 class UpgradeManager final : public Singleton<UpgradeManager> {
 public:
     std::vector<UpgradeProperties> upgradeProperties;
-    std::vector<Ref<Component>> printerUpgradeCategoryButtons;
+    std::vector<Ref<Button>> printerUpgradeCategoryButtons;  // one per printer size, at its index
     Color printerUpgradeCategoryButtonSelectedTextColor = Color::White();
     Color printerUpgradeCategoryButtonNonSelectedTextColor = {0.6f, 0.6f, 0.6f, 1.f};
 
-    void Visit(Fields& f) override {
-        f("upgradeProperties", upgradeProperties);
-        f("printerUpgradeCategoryButtons", printerUpgradeCategoryButtons);
-        f("printerUpgradeCategoryButtonSelectedTextColor", printerUpgradeCategoryButtonSelectedTextColor);
-        f("printerUpgradeCategoryButtonNonSelectedTextColor", printerUpgradeCategoryButtonNonSelectedTextColor);
-    }
+    void Visit(Fields& f) override;
     void Start() override;
 
     // Copies the saved levels into the tables.
@@ -97,6 +79,20 @@ public:
     UpgradeProperties* FindTable(UpgradeTypes type, PartSize size = PartSize::S);
     // Refreshes the upgrade panels' texts and affordability (after every wallet change).
     void UpdateUI();
+    void SetPrinterCategoryButtons(int _size);
+
+    // Purchases, bound to the panels' buttons. A purchase that the wallet cannot pay or that
+    // would pass the highest level does nothing (the buttons are greyed out then anyway).
+    void UpgradePrinterSpeed(int _printerSize);
+    void UpgradePrinterCapacity(int _printerSize);
+    void UpgradeMachineSpeed();
+    void UpgradeMachineCapacity();
+    void UpgradePlayerSpeed();
+    void UpgradePlayerCapacity();
+
+private:
+    bool Buy(UpgradeTypes type, PartSize size, bool speed);
+    void Apply(UpgradeTypes type);
 };
 
 }  // namespace pw
