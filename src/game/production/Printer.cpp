@@ -307,7 +307,7 @@ void Printer::SetProductPart() {
     if (!part) return;
     productPart = part;
     part->SetPrinter(this);
-    if (Image* img = productPartImage.Get()) img->sprite = part->icon;
+    if (UiImage* img = productPartImage.Get()) img->sprite = part->icon;
 }
 
 void Printer::OnProductPartPrinted() {
@@ -416,12 +416,12 @@ void Printer::BuyPrinter() {
 
 void Printer::SetBuyUI() {
     if (Text* t = priceText.Get()) t->SetText(FormatGeneral(buyPrice));
-    if (Image* img = buyProgress.Get()) {
+    if (UiImage* img = buyProgress.Get()) {
         Tweens::Get().Kill(img);
         const float fill = startPrice > 0 ? (startPrice - buyPrice) / startPrice : 1.f;
-        Ref<Image> ir = img;
+        Ref<UiImage> ir = img;
         Tweens::Get().Float(img->fillAmount, fill, 0.1f, [ir](float v) {
-            if (Image* i = ir.Get()) i->fillAmount = v;
+            if (UiImage* i = ir.Get()) i->fillAmount = v;
         }, ir.handle());
     }
 }

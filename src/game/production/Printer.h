@@ -15,7 +15,7 @@ namespace pw {
 class ProductPart;
 class MeshRenderer;
 class Material;
-class Image;
+class UiImage;
 class Text;
 
 struct PivotProperties {
@@ -47,9 +47,9 @@ public:
     float buyPrice = 0;    // remaining price
     float startPrice = 0;  // full price
     Ref<SceneObject> buyUI;
-    Ref<Image> buyProgress;
+    Ref<UiImage> buyProgress;
     Ref<Text> priceText;
-    Ref<Image> productPartImage;
+    Ref<UiImage> productPartImage;
     Ref<SceneObject> noProjectText;
     Ref<ProductPart> productPart;           // being printed
     Ref<ProductPart> completedProductPart;  // waiting for the worker

@@ -43,6 +43,7 @@ void UpgradeProperties::Visit(Fields& f) {
 void UpgradeManager::Visit(Fields& f) {
     f("upgradeProperties", upgradeProperties);
     f("printerUpgradeCategoryButtons", printerUpgradeCategoryButtons);
+    f("printerUpgradeRowGroups", printerUpgradeRowGroups);
     f("printerUpgradeCategoryButtonSelectedTextColor", printerUpgradeCategoryButtonSelectedTextColor);
     f("printerUpgradeCategoryButtonNonSelectedTextColor", printerUpgradeCategoryButtonNonSelectedTextColor);
 }
@@ -146,11 +147,14 @@ void UpgradeManager::UpdateUI() {
 }
 
 void UpgradeManager::SetPrinterCategoryButtons(int _size) {
+    // The printer panel shows the rows of the chosen size only.
+    for (size_t i = 0; i < printerUpgradeRowGroups.size(); ++i)
+        if (SceneObject* g = printerUpgradeRowGroups[i].Get()) g->SetActive(int(i) == _size);
     for (size_t i = 0; i < printerUpgradeCategoryButtons.size(); ++i) {
         Button* b = printerUpgradeCategoryButtons[i].Get();
         if (!b) continue;
         const bool selected = int(i) == _size;
-        if (Image* img = b->GetComponent<Image>()) {
+        if (UiImage* img = b->GetComponent<UiImage>()) {
             Color c = img->color;
             c.a = selected ? 1.f : 0.f;
             img->color = c;

@@ -67,6 +67,7 @@ class UpgradeManager final : public Singleton<UpgradeManager> {
 public:
     std::vector<UpgradeProperties> upgradeProperties;
     std::vector<Ref<Button>> printerUpgradeCategoryButtons;  // one per printer size, at its index
+    std::vector<Ref<SceneObject>> printerUpgradeRowGroups;   // the rows of each printer size, shown by category
     Color printerUpgradeCategoryButtonSelectedTextColor = Color::White();
     Color printerUpgradeCategoryButtonNonSelectedTextColor = {0.6f, 0.6f, 0.6f, 1.f};
 

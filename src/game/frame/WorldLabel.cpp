@@ -1,0 +1,31 @@
+#include "game/frame/WorldLabel.h"
+
+#include "platform/Render.h"
+#include "platform/Ui.h"
+
+namespace pw {
+
+PW_COMPONENT(WorldLabel);
+
+void WorldLabel::LateUpdate() {
+    SceneObject* t = target.Get();
+    Transform* contentT = transform().firstChild();
+    SceneObject* content = contentT ? &contentT->gameObject() : nullptr;
+    Camera* cam = Camera::main();
+    auto* rt = GetComponent<RectTransform>();
+    bool show = t != nullptr;
+    if (t && followActive) show = t->activeInHierarchy() && t->transform().lossyScale().x > 0.05f;
+    Vec3 screen{0.f};
+    if (t && cam) {
+        screen = cam->WorldToScreenPoint(t->transform().position() + worldOffset);
+        if (screen.z <= 0) show = false;
+    }
+    if (followActive && content && content->activeSelf() != show) content->SetActive(show);
+    if (!show || !rt || !cam) return;
+    const Canvas* canvas = rt->rootCanvas();
+    const float sf = canvas ? canvas->scaleFactor() : 1.f;
+    if (sf <= 0) return;
+    rt->SetAnchoredPosition(Vec2(screen.x / sf, screen.y / sf));
+}
+
+}  // namespace pw

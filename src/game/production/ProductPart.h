@@ -1,0 +1,89 @@
+#pragma once
+// A printed part of a product: authored on every part template of the catalogue.
+//
+// Its life: a printer makes a copy of a template (the copy hides itself at creation through its
+// clipping materials) → the printer reveals it from the bottom up, one printing step at a time
+// (OnPrint), and is told once when it is done → the worker carries it → PlaceThePart flies it into
+// its silhouette on the product, where it stays as a child of the product.
+//
+// Clipping contract with the part's shader: every material has the vector "_ClippingCentre"
+// (x, y, z, 0); only y changes while printing; y = 100 shows the whole part.
+#include <string>
+#include <vector>
+
+#include "game/frame/Types.h"
+#include "platform/Math.h"
+#include "platform/Scene.h"
+
+namespace pw {
+
+class Printer;
+class Product;
+class Material;
+class MeshRenderer;
+
+// The clipping centre that one material of the part starts from.
+struct MaterialObscuringSettings {
+    int index = 0;                    // position of the material in the part's materials
+    Vec3 startClippingCentre{0.f};
+
+    void Visit(Fields& f) {
+        f("index", index);
+        f("startClippingCentre", startClippingCentre);
+    }
+};
+
+class ProductPart final : public Component {
+public:
+    // Height of the clipping centre that shows every part whole.
+    static constexpr float kFullyRevealedY = 100.f;
+    // The flight into place: duration in seconds, and how far above the midpoint the arc passes.
+    static constexpr float kFlightDuration = 0.5f;
+    static constexpr float kFlightArcHeight = 1.5f;
+
+    std::string partName;             // matches a placement point of the product and list entries
+    PartSize size = PartSize::S;      // decides which printers may print it
+    float price = 0;                  // adds to the product's price; paid when sold on its own
+    std::string icon;                 // sprite asset name: printer sign and remaining-parts list
+    Vec3 carryLocalPosition{0.f};     // pose on the worker's carry point
+    Vec3 carryLocalEuler{0.f};        // degrees
+    Ref<Printer> printer;             // the printer printing this copy (SetPrinter); not authored
+    std::vector<float> xMovePoints;   // local X coordinates the head's X pivot visits in turn
+    std::vector<float> zMovePoints;   // local Z coordinates for the Z pivot
+    std::vector<MaterialObscuringSettings> materialObscuringSettings;
+    float obscuringMaxY = 0;          // clipping height at which the print is complete
+    bool isPrintDone = false;         // set once, when the print completes
+    bool isParent = false;            // a wrapper whose first child carries the real part
+
+    void Visit(Fields& f) override;
+    // Hides the part for printing (unless it is a wrapper).
+    void Awake() override;
+
+    // The part's own material instances (those of the mesh renderer on the part's node), taken
+    // by SetObscuring; empty before that or when the node has no renderer.
+    std::vector<Material>* mats() const;
+
+    // Takes the materials and applies the authored start clipping centres.
+    void SetObscuring();
+    // One printing step: raises every material's clipping height by the printer's print speed ×
+    // the fixed step and completes the print when one reaches obscuringMaxY.
+    void OnPrint();
+    // Completes the print once: tells the printer, then shows the whole part.
+    void OnPrintDone();
+    void SetPrinter(Printer* _printer);
+    // For a wrapper: the part of the first child node. This wrapper's own component is removed
+    // 0.05 s later. Returns nullptr when the first child has no part (or there is no child).
+    ProductPart* SetChildToMainProductPart();
+
+    // Hands the part over to the product: ticks it off the remaining-parts list, hides the
+    // matching silhouette and flies the part into its place (0.5 s arc). The product completes
+    // at the end of the flight that lands its last part. Does nothing without a product.
+    void PlaceThePart(Product* productToPlace);
+
+private:
+    Task RemoveSelfAfter(float seconds);
+
+    Ref<MeshRenderer> matsRenderer_;
+};
+
+}  // namespace pw

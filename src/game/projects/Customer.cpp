@@ -1,0 +1,81 @@
+#include "game/projects/Customer.h"
+
+#include "game/projects/CustomerManager.h"
+#include "game/projects/Product.h"
+#include "platform/Animator.h"
+#include "platform/Random.h"
+#include "platform/Tweens.h"
+
+namespace pw {
+
+PW_COMPONENT(Customer);
+
+void Customer::Visit(Fields& f) {
+    f("models", models);
+    f("carryPoint", carryPoint);
+}
+
+void Customer::Start() {
+    animator = gameObject().GetComponent<Animator>();
+    PickRandomModel();
+    GoToSalesDesk();
+}
+
+void Customer::PickRandomModel() {
+    if (models.empty()) return;  // bad scene data: keep the look the template has
+    for (Ref<SceneObject>& m : models)
+        if (SceneObject* o = m.Get()) o->SetActive(false);
+    if (SceneObject* o = models[size_t(Random::Range(0, int(models.size())))].Get()) o->SetActive(true);
+}
+
+void Customer::SetMove(bool move) {
+    if (Animator* a = animator.Get()) a->SetBool("Move", move);
+}
+
+void Customer::SetCarrySize(int size) {
+    if (Animator* a = animator.Get()) a->SetInteger("CarrySize", size);
+}
+
+void Customer::GoToSalesDesk() {
+    CustomerManager* cm = CustomerManager::Instance();
+    SceneObject* desk = cm ? cm->salesDeskPoint.Get() : nullptr;
+    if (!desk) return;
+    const Vec3 deskPos = desk->transform().position();
+    SetMove(true);
+    transform().LookAt(deskPos);
+    Ref<SceneObject> self = &gameObject();
+    Ref<Customer> me = this;
+    Tweens::Get().Move(self, deskPos, kWalkInDuration).OnComplete([self, me] {
+        if (Customer* c = me.Get()) c->SetMove(false);
+        Tweens::Get().LookAt(self, Vec3(0.f, 0.f, 1.f), kTurnDuration);
+    });
+}
+
+void Customer::BuyProduct(Product* _product) {
+    if (!_product) return;
+    SceneObject* hold = carryPoint.Get();
+    Transform* holdT = hold ? &hold->transform() : &transform();
+    _product->transform().SetParent(holdT, true);
+    Ref<SceneObject> productObj = &_product->gameObject();
+    Tweens::Get().LocalMove(productObj, _product->carryLocalPosition, kTakeDuration);
+    Tweens::Get().LocalRotate(productObj, _product->carryLocalEuler, kTakeDuration, RotateMode::Fast);
+
+    CustomerManager* cm = CustomerManager::Instance();
+    if (cm && cm->currentCustomer == this) cm->currentCustomer = nullptr;
+    SetCarrySize(int(_product->productSize) + 1);
+    StartSequence(BuySequence());
+}
+
+Task Customer::BuySequence() {
+    co_await Wait(kWaitBeforeLeaving);
+    // The exit is the world point opposite to the customer's facing, not a point behind it.
+    const Vec3 exit = -kWalkOutDistance * transform().forward();
+    Ref<SceneObject> self = &gameObject();
+    Tweens::Get().Move(self, exit, kWalkOutDuration).OnComplete([self] {
+        if (SceneObject* o = self.Get()) o->scene().Destroy(o);
+    });
+    Tweens::Get().Rotate(self, Vec3(0.f, 180.f, 0.f), kTurnDuration);
+    SetMove(true);
+}
+
+}  // namespace pw

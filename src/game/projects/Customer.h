@@ -1,0 +1,50 @@
+#pragma once
+// A customer: called to the sales desk when a product completes, takes the product at the sale
+// and walks off with it, vanishing together with the product.
+//
+//   spawned → walking in (1 s) → waiting at the desk facing the world point (0, 0, 1)
+//   → bought (carrying; no longer the manager's current customer) → after 1 s walking out (5 s)
+//   → destroyed with the product.
+#include <vector>
+
+#include "platform/Scene.h"
+
+namespace pw {
+
+class Animator;
+class Product;
+
+class Customer final : public Component {
+public:
+    std::vector<Ref<SceneObject>> models;  // alternative looks; exactly one is active
+    Ref<SceneObject> carryPoint;           // where the bought product is held
+    Ref<Animator> animator;                // taken from the customer's own object at start
+
+    void Visit(Fields& f) override;
+    void Start() override;
+
+    // Activates one of `models` at random (all the others inactive).
+    void PickRandomModel();
+    // Walks to the manager's desk point over 1 s, then turns to face the world point (0, 0, 1).
+    void GoToSalesDesk();
+    // Takes the product into its hands and, 1 s later, walks out to −20 × its forward direction
+    // (a world point) over 5 s, where it is destroyed with the product.
+    void BuyProduct(Product* _product);
+
+    // Seconds of each leg of the visit.
+    static constexpr float kWalkInDuration = 1.f;
+    static constexpr float kTurnDuration = 0.1f;
+    static constexpr float kTakeDuration = 0.2f;
+    static constexpr float kWaitBeforeLeaving = 1.f;
+    static constexpr float kWalkOutDuration = 5.f;
+    static constexpr float kWalkOutDistance = 20.f;  // scene units from the world origin
+
+private:
+    // Animation parameters: "Move" (walking) and "CarrySize" (0 empty-handed, else the carried
+    // product's size + 1).
+    void SetMove(bool move);
+    void SetCarrySize(int size);
+    Task BuySequence();
+};
+
+}  // namespace pw

@@ -1,0 +1,60 @@
+#include "game/projects/Product.h"
+
+#include "game/projects/CustomerManager.h"
+#include "platform/Log.h"
+#include "platform/Render.h"
+
+namespace pw {
+
+PW_COMPONENT(Product);
+
+void Product::Visit(Fields& f) {
+    f("productName", productName);
+    f("productSize", productSize);
+    f("productPartPlacementReferences", productPartPlacementReferences);
+    f("productPartsToPrint", productPartsToPrint);
+    f("productIcon", productIcon);
+    f("carryLocalPosition", carryLocalPosition);
+    f("carryLocalEuler", carryLocalEuler);
+    f("shader", shader);
+    f("silhouetteAlpha", silhouetteAlpha);
+}
+
+void Product::Start() {
+    SetPartsShader();
+    SetPrice();
+}
+
+void Product::SetPartsShader() {
+    for (const ProductPartPlacementReferences& ref : productPartPlacementReferences) {
+        SceneObject* point = ref.point.Get();
+        MeshRenderer* r = point ? point->GetComponent<MeshRenderer>() : nullptr;
+        if (!r) continue;
+        for (Material& m : r->materials()) {
+            m.SetShader(shader);
+            m.SetInt("_SrcBlend", int(BlendFactor::One));
+            m.SetInt("_DstBlend", int(BlendFactor::OneMinusSrcAlpha));
+            m.SetInt("_ZWrite", 1);
+            m.DisableKeyword("_ALPHATEST_ON");
+            m.DisableKeyword("_ALPHABLEND_ON");
+            m.EnableKeyword("_ALPHAPREMULTIPLY_ON");
+            m.SetRenderQueue(RenderQueue::kTransparent);
+            Color c = m.color();
+            c.a = silhouetteAlpha;
+            m.SetColor(c);
+        }
+    }
+}
+
+void Product::SetPrice() {
+    for (const Ref<ProductPart>& part : productPartsToPrint)
+        if (const ProductPart* p = part.Get()) price += p->price;
+}
+
+void Product::OnProductComplete() {
+    isComplete = true;
+    if (CustomerManager* cm = CustomerManager::Instance()) cm->SpawnCustomer();
+    Log::Info("PRODUCT COMPLETE!!!");
+}
+
+}  // namespace pw

@@ -1,0 +1,59 @@
+#pragma once
+// A project: the root of a product model. The catalogue holds templates; the project in progress
+// is a copy standing on the merge area. Its model holds every part as a see-through silhouette at
+// the place the part belongs (one placement reference per part); each printed part flies into its
+// silhouette, and the product is complete when no reference is left.
+#include <string>
+#include <vector>
+
+#include "game/frame/Types.h"
+#include "game/production/ProductPart.h"
+#include "platform/Scene.h"
+
+namespace pw {
+
+// Where the part named `name` belongs: `point` is a node of the product model whose renderer draws
+// the part's silhouette and whose pose is the part's final pose. Compared by value.
+struct ProductPartPlacementReferences {
+    std::string name;
+    Ref<SceneObject> point;
+
+    void Visit(Fields& f) {
+        f("name", name);
+        f("point", point);
+    }
+    bool operator==(const ProductPartPlacementReferences& o) const { return name == o.name && point == o.point; }
+};
+
+class Product final : public Component {
+public:
+    std::string productName;
+    PartSize productSize = PartSize::S;  // category, needed printer sizes, carry animation (size + 1)
+    std::vector<ProductPartPlacementReferences> productPartPlacementReferences;
+    // Part templates still to print: printers take entries, a part sold back is appended again.
+    std::vector<Ref<ProductPart>> productPartsToPrint;
+    std::string productIcon;  // sprite asset name
+    // Part templates already taken by a printer, in the order they were taken. Not authored.
+    std::vector<Ref<ProductPart>> printedPartsCopy;
+    float price = 0;          // sum of the parts' prices, set at start. Not authored.
+    bool isComplete = false;  // every part has landed. Not authored.
+
+    Vec3 carryLocalPosition{0.f};  // pose on the worker's or the customer's carry point
+    Vec3 carryLocalEuler{0.f};     // degrees
+
+    std::string shader = "Transparent";  // given to the silhouette materials
+    float silhouetteAlpha = 0.3f;        // 0..1
+
+    void Visit(Fields& f) override;
+    void Start() override;
+
+    // Makes every silhouette see-through: premultiplied alpha, transparent queue, depth written.
+    void SetPartsShader();
+    // Adds the price of every part still to print (at start that is all of them).
+    void SetPrice();
+    // Called by the flight that lands the last part: marks the product complete, calls a customer
+    // and logs the completion.
+    void OnProductComplete();
+};
+
+}  // namespace pw

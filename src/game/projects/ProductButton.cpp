@@ -1,0 +1,91 @@
+#include "game/projects/ProductButton.h"
+
+#include <algorithm>
+
+#include "game/frame/UIManager.h"
+#include "game/production/Printer.h"  // PrinterManager.h needs the complete type
+#include "game/production/PrinterManager.h"
+#include "game/progression/TutorialManager.h"
+#include "game/projects/ProductManager.h"
+#include "platform/Ui.h"
+
+namespace pw {
+
+PW_COMPONENT(ProductButton);
+PW_METHOD(ProductButton, OnClick);
+
+void ProductButton::Visit(Fields& f) {
+    f("buttonName", buttonName);
+    f("button", button);
+    f("require", require);
+    f("finishTheProject", finishTheProject);
+    f("tutorialHand", tutorialHand);
+    f("productImage", productImage);
+    f("requireText", requireText);
+}
+
+void ProductButton::Start() { CheckForIsRequireBigPrinter(); }
+
+namespace {
+bool Has(const std::vector<PartSize>& sizes, PartSize s) {
+    return std::find(sizes.begin(), sizes.end(), s) != sizes.end();
+}
+void SetActive(const Ref<SceneObject>& o, bool on) {
+    if (SceneObject* p = o.Get()) p->SetActive(on);
+}
+}  // namespace
+
+std::string ProductButton::RequireText(PartSize productSize, const std::vector<PartSize>& sizesCanProduct) {
+    std::string text;
+    if (!Has(sizesCanProduct, PartSize::S)) text += "small, ";
+    if (!Has(sizesCanProduct, PartSize::M) && (productSize == PartSize::M || productSize == PartSize::L))
+        text += "medium , ";
+    if (!Has(sizesCanProduct, PartSize::L) && productSize == PartSize::L) text += "large, ";
+    text += "printer required";
+    return text;
+}
+
+bool ProductButton::IsAvailable(PartSize productSize, const std::vector<PartSize>& sizesCanProduct) {
+    // A product needs printers of its own size and of every smaller size.
+    for (int s = 0; s <= int(productSize); ++s)
+        if (!Has(sizesCanProduct, PartSize(s))) return false;
+    return true;
+}
+
+void ProductButton::CheckForIsRequireBigPrinter() {
+    Product* p = product.Get();
+    if (!p) return;
+    if (UiImage* img = productImage.Get()) img->sprite = p->productIcon;
+    ProductManager* pm = ProductManager::Instance();
+    if (pm && pm->currentProduct) {
+        SetActive(finishTheProject, true);
+        SetActive(button, false);
+        SetActive(require, false);
+    } else {
+        SetActive(finishTheProject, false);
+        static const std::vector<PartSize> kNone;
+        PrinterManager* printers = PrinterManager::Instance();
+        const std::vector<PartSize>& sizes = printers ? printers->sizesCanProduct : kNone;
+        if (Text* t = requireText.Get()) t->SetText(RequireText(p->productSize, sizes));
+        const bool available = IsAvailable(p->productSize, sizes);
+        SetActive(button, available);
+        SetActive(require, !available);
+    }
+    SceneObject* req = require.Get();
+    const bool requireShowing = req && req->activeSelf();
+    TutorialManager* tm = TutorialManager::Instance();
+    if (!requireShowing && tm && tm->currentTutorialName == "select_project") SetActive(tutorialHand, true);
+}
+
+void ProductButton::OnClick() {
+    ProductManager* pm = ProductManager::Instance();
+    if (!pm || pm->currentProduct) return;
+    pm->SpawnProduct(product.Get());
+    if (UIManager* ui = UIManager::Instance()) ui->ClosePanel(ui->productSelectPanel.Get());
+    if (TutorialManager* tm = TutorialManager::Instance()) {
+        tm->CloseTutorial("select_project");
+        tm->OpenTutorial("go_to_material_productor");
+    }
+}
+
+}  // namespace pw

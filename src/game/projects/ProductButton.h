@@ -1,0 +1,42 @@
+#pragma once
+// One entry of the project selection panel, copied from a template per listed product. Its look
+// is decided once, when the copy starts: choosable (`button`), "printer required" (`require`,
+// naming the missing sizes) or "finish the project first" (`finishTheProject`) while a project is
+// in progress. A printer bought while the panel is open changes nothing until the list is rebuilt.
+#include <string>
+#include <vector>
+
+#include "game/frame/Types.h"
+#include "platform/Scene.h"
+
+namespace pw {
+
+class UiImage;
+class Product;
+class Text;
+
+class ProductButton final : public Component {
+public:
+    Ref<Text> buttonName;              // the product's name
+    Ref<SceneObject> button;           // the clickable part; its click is bound to OnClick
+    Ref<SceneObject> require;          // shown instead of `button` when a printer size is missing
+    Ref<SceneObject> finishTheProject; // shown instead of both while a project is in progress
+    Ref<SceneObject> tutorialHand;     // only ever shown by the code
+    Ref<UiImage> productImage;
+    Ref<Text> requireText;             // lists the missing printer sizes
+    Ref<Product> product;              // the catalogue product; set by the lister, not authored
+
+    void Visit(Fields& f) override;
+    void Start() override;
+
+    void CheckForIsRequireBigPrinter();
+    // Starts the project of this button unless one is in progress, and closes the panel.
+    void OnClick();
+
+    // The "printer required" text for a product of `productSize` given the sizes that the
+    // unlocked printers can print, and whether those sizes suffice.
+    static std::string RequireText(PartSize productSize, const std::vector<PartSize>& sizesCanProduct);
+    static bool IsAvailable(PartSize productSize, const std::vector<PartSize>& sizesCanProduct);
+};
+
+}  // namespace pw

@@ -1,0 +1,18 @@
+#include "game/projects/RemainingPartUI.h"
+
+#include "platform/Ui.h"
+
+namespace pw {
+
+PW_COMPONENT(RemainingPartUI);
+
+void RemainingPartUI::Visit(Fields& f) {
+    f("partIcon", partIcon);
+    f("mergeCompleteBG", mergeCompleteBG);
+}
+
+void RemainingPartUI::OnMergeComplete() {
+    if (UiImage* bg = GetComponent<UiImage>()) bg->sprite = mergeCompleteBG;
+}
+
+}  // namespace pw

@@ -1,0 +1,643 @@
+#!/usr/bin/env python3
+"""Builds assets/scenes/factory.json, the first (and only) factory level.
+
+The scene is authored here as code so that its repeated pieces (printers, products, upgrade rows)
+stay consistent. Run it after changing the layout or the balance; docs/balance.md explains the
+numbers. Positions are scene units (the floor is the x-z plane, +z is "up" on screen), angles are
+degrees, colours "#RRGGBB".
+"""
+import json
+import os
+import sys
+
+# --------------------------------------------------------------------------------------------
+# Small builders
+
+
+def obj(name, pos=(0, 0, 0), comps=(), children=(), tag=None, active=True, rot=None, scale=None, prefab=None):
+    o = {"name": name}
+    if prefab:
+        o["prefab"] = prefab
+    if tag:
+        o["tag"] = tag
+    if not active:
+        o["active"] = False
+    if pos != (0, 0, 0):
+        o["position"] = list(pos)
+    if rot:
+        o["rotation"] = list(rot)
+    if scale is not None:
+        o["scale"] = scale if isinstance(scale, (int, float)) else list(scale)
+    if comps:
+        o["components"] = list(comps)
+    if children:
+        o["children"] = list(children)
+    return o
+
+
+def c(type_, **fields):
+    d = {"type": type_}
+    d.update(fields)
+    return d
+
+
+def mesh(name, pos, scale, mesh_name="box", material="Default", color=None, emission=None, rot=None, shadows=True):
+    fields = {"mesh": mesh_name, "materials": [material]}
+    if color:
+        fields["color"] = color
+    if emission:
+        fields["emission"] = emission
+    if not shadows:
+        fields["castShadows"] = False
+    return obj(name, pos, [c("MeshRenderer", **fields)], scale=scale, rot=rot)
+
+
+def solid(name, pos, size):
+    return obj(name, pos, [c("BoxCollider", size=list(size))])
+
+
+def zone(name, pos, size, tag, visual_color="#FFFFFF", children=(), extra=()):
+    """A trigger area on the floor with a flat marker the player can see."""
+    kids = [mesh("Marker", (0, 0.02, 0), (size[0], 0.04, size[2]), "rounded_box", "Unlit", color=visual_color,
+                 shadows=False)] + list(children)
+    return obj(name, pos, [c("BoxCollider", isTrigger=True, size=[size[0], 2, size[2]], center=[0, 1, 0])] + list(extra),
+               kids, tag=tag)
+
+
+def rect(name, anchor_min=(0.5, 0.5), anchor_max=None, pivot=(0.5, 0.5), pos=(0, 0), size=(100, 100), comps=(),
+         children=(), active=True):
+    anchor_max = anchor_max or anchor_min
+    rt = c("RectTransform", anchorMin=list(anchor_min), anchorMax=list(anchor_max), pivot=list(pivot),
+           anchoredPosition=list(pos), sizeDelta=list(size))
+    return obj(name, comps=[rt] + list(comps), children=children, active=active)
+
+
+def image(color="#FFFFFF", sprite="", raycast=True, **extra):
+    d = {"color": color, "raycastTarget": raycast}
+    if sprite:
+        d["sprite"] = sprite
+    d.update(extra)
+    return c("UiImage", **d)
+
+
+def text(s, size=48, color="#FFFFFF", bold=True, align=4, key=None):
+    d = {"text": s, "fontSize": size, "color": color, "bold": bold, "alignment": align, "raycastTarget": False}
+    if key:
+        d["localizationKey"] = key
+    return c("Text", **d)
+
+
+def label(name, s, pos=(0, 0), size=(400, 80), font=48, color="#FFFFFF", anchor=(0.5, 0.5), align=4, key=None,
+          pivot=(0.5, 0.5)):
+    return rect(name, anchor, None, pivot, pos, size, [text(s, font, color, True, align, key)])
+
+
+def button(name, caption, target, call, arg=None, pos=(0, 0), size=(320, 110), color="#2E9BF0", font=44,
+           anchor=(0.5, 0.5), caption_name="Caption", arg_object=None, key=None):
+    binding = {"target": target, "call": call}
+    if arg is not None:
+        binding["arg"] = arg
+    if arg_object is not None:
+        binding["argObject"] = arg_object
+    return rect(name, anchor, None, (0.5, 0.5), pos, size,
+                [image(color), c("Button", onClick=binding)] + ([c("ButtonFeedback")] if HAVE_FEEDBACK else []),
+                [rect(caption_name, (0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0), [text(caption, font, key=key)])])
+
+
+# --------------------------------------------------------------------------------------------
+# Balance (docs/balance.md explains these)
+
+PART_PRICE_SCALE = 1.0
+HAVE_FEEDBACK = False   # the press feedback behaviour
+HAVE_SERVICES = False   # the sound and vibration switches
+
+# Products: name, size, parts [(partName, size, price, mesh, local pos, scale, colour)], icon colour.
+PRODUCTS = [
+    ("Stool", 0, [("Seat", 0, 10, "cylinder", (0, 0.55, 0), (0.8, 0.12, 0.8), "#FF8A3D"),
+                  ("LegA", 0, 8, "box", (-0.25, 0.25, 0), (0.1, 0.5, 0.1), "#FFB35C"),
+                  ("LegB", 0, 8, "box", (0.25, 0.25, 0), (0.1, 0.5, 0.1), "#FFB35C")]),
+    ("Lamp", 0, [("Base", 0, 10, "cylinder", (0, 0.05, 0), (0.6, 0.1, 0.6), "#7A5CFF"),
+                 ("Pole", 0, 10, "cylinder", (0, 0.45, 0), (0.08, 0.7, 0.08), "#B9A8FF"),
+                 ("Shade", 0, 14, "cylinder", (0, 0.9, 0), (0.5, 0.3, 0.5), "#FFE066"),
+                 ("Bulb", 0, 8, "sphere", (0, 0.75, 0), (0.18, 0.18, 0.18), "#FFFFFF")]),
+    ("Robot", 1, [("Body", 1, 30, "rounded_box", (0, 0.55, 0), (0.6, 0.6, 0.45), "#46C2C8"),
+                  ("Head", 0, 16, "rounded_box", (0, 1.05, 0), (0.4, 0.35, 0.35), "#9BE7EA"),
+                  ("ArmL", 0, 10, "capsule", (-0.42, 0.6, 0), (0.14, 0.45, 0.14), "#2F8F94"),
+                  ("ArmR", 0, 10, "capsule", (0.42, 0.6, 0), (0.14, 0.45, 0.14), "#2F8F94"),
+                  ("Legs", 1, 24, "box", (0, 0.12, 0), (0.5, 0.25, 0.35), "#246E72")]),
+    ("Car", 1, [("Chassis", 1, 36, "rounded_box", (0, 0.3, 0), (1.2, 0.25, 0.6), "#E84A5F"),
+                ("Cabin", 1, 30, "rounded_box", (0, 0.58, 0), (0.6, 0.3, 0.5), "#FF9AA8"),
+                ("WheelFL", 0, 8, "cylinder", (0.4, 0.15, 0.32), (0.3, 0.1, 0.3), "#333340"),
+                ("WheelFR", 0, 8, "cylinder", (0.4, 0.15, -0.32), (0.3, 0.1, 0.3), "#333340"),
+                ("WheelBL", 0, 8, "cylinder", (-0.4, 0.15, 0.32), (0.3, 0.1, 0.3), "#333340"),
+                ("WheelBR", 0, 8, "cylinder", (-0.4, 0.15, -0.32), (0.3, 0.1, 0.3), "#333340")]),
+    ("Rocket", 2, [("Hull", 2, 80, "cylinder", (0, 0.75, 0), (0.45, 1.1, 0.45), "#F2F2F2"),
+                   ("Nose", 1, 40, "sphere", (0, 1.35, 0), (0.45, 0.45, 0.45), "#E84A5F"),
+                   ("FinA", 0, 20, "box", (0.3, 0.25, 0), (0.25, 0.4, 0.06), "#3FA9F5"),
+                   ("FinB", 0, 20, "box", (-0.3, 0.25, 0), (0.25, 0.4, 0.06), "#3FA9F5")]),
+    ("Castle", 2, [("Keep", 2, 90, "box", (0, 0.55, 0), (0.7, 1.0, 0.7), "#C9B38F"),
+                   ("TowerL", 1, 45, "cylinder", (-0.5, 0.6, 0), (0.3, 1.2, 0.3), "#B39B74"),
+                   ("TowerR", 1, 45, "cylinder", (0.5, 0.6, 0), (0.3, 1.2, 0.3), "#B39B74"),
+                   ("Gate", 0, 20, "box", (0, 0.2, 0.36), (0.3, 0.4, 0.05), "#6B4A2B"),
+                   ("Flag", 0, 15, "box", (0, 1.2, 0), (0.25, 0.15, 0.03), "#E84A5F")]),
+]
+
+# Printers: id, size, x, z, unlocked, full price.
+PRINTERS = [
+    (1, 0, -2.0, 4.5, True, 0),
+    (2, 0, 2.5, 4.5, False, 150),
+    (3, 1, 7.0, 4.5, False, 450),
+    (4, 1, -2.0, 9.5, False, 1100),
+    (5, 2, 2.5, 9.5, False, 2200),
+    (6, 2, 7.0, 9.5, False, 4000),
+]
+
+
+def levels(start, factor, n, integer=False, digits=2):
+    out, v = [], start
+    for _ in range(n):
+        out.append(int(round(v)) if integer else round(v, digits))
+        v *= factor
+    return out
+
+
+def prices(start, factor, n):
+    return [float(int(round(start * factor ** i / 5.0)) * 5) for i in range(n)]
+
+
+UPGRADES = [
+    # Printer tables per size: speed = reveal rate (units/s), capacity = blocks held.
+    dict(upgradeType=0, printerSize=0, speedLevelValues=levels(0.12, 1.18, 10), speedUpgradePrices=prices(60, 1.45, 9),
+         capacityLevelValues=[6, 8, 10, 12, 14, 16, 18, 20, 22, 24], capacityUpgradePrices=prices(50, 1.4, 9)),
+    dict(upgradeType=0, printerSize=1, speedLevelValues=levels(0.14, 1.18, 10), speedUpgradePrices=prices(120, 1.45, 9),
+         capacityLevelValues=[8, 10, 12, 14, 16, 18, 20, 22, 24, 26], capacityUpgradePrices=prices(100, 1.4, 9)),
+    dict(upgradeType=0, printerSize=2, speedLevelValues=levels(0.16, 1.18, 10), speedUpgradePrices=prices(240, 1.45, 9),
+         capacityLevelValues=[10, 12, 14, 16, 18, 20, 22, 24, 26, 28], capacityUpgradePrices=prices(200, 1.4, 9)),
+    # Machine: speed = seconds between blocks (smaller is faster), capacity = blocks on the tray.
+    dict(upgradeType=1, printerSize=0, speedLevelValues=[1.0, 0.85, 0.72, 0.62, 0.53, 0.46, 0.4, 0.35, 0.3, 0.26],
+         speedUpgradePrices=prices(60, 1.45, 9), capacityLevelValues=[8, 12, 16, 20, 24, 28, 32, 36, 40, 44],
+         capacityUpgradePrices=prices(60, 1.4, 9)),
+    # Worker: speed = hundredths of a unit per fixed step, capacity = blocks carried.
+    dict(upgradeType=2, printerSize=0, speedLevelValues=[10, 11, 12, 13, 14, 15, 16, 17, 18, 19],
+         speedUpgradePrices=prices(50, 1.45, 9), capacityLevelValues=[5, 7, 9, 11, 13, 15, 17, 19, 21, 23],
+         capacityUpgradePrices=prices(50, 1.4, 9)),
+]
+
+SIZE_NAMES = ["S", "M", "L"]
+SIZE_COLORS = ["#4CC25A", "#3FA9F5", "#B45CFF"]
+
+# --------------------------------------------------------------------------------------------
+# Templates
+
+
+def block_template():
+    return obj("Block", comps=[c("MeshRenderer", mesh="rounded_box", materials=["Block"])], scale=(0.42, 0.22, 0.42))
+
+
+def money_template():
+    return obj("MoneyPiece", comps=[c("Money", speed=12),
+                                    c("MeshRenderer", mesh="rounded_box", materials=["Money"])],
+               scale=(0.45, 0.1, 0.28))
+
+
+def part_template(product, part):
+    pname, size, price, mesh_name, _pos, scale, color = part
+    height = scale[1] if mesh_name != "sphere" else scale[1]
+    bed = 0.32  # printer bed height: the reveal starts here in world space
+    # The part stands on the bed: its mesh is centred, so lift it by half its height.
+    inner = obj("Model", (0, height / 2, 0),
+                [c("MeshRenderer", mesh=mesh_name, materials=["PrintedPart"], color=color)], scale=list(scale))
+    xs = [-0.35, 0.0, 0.35, 0.15] if size == 0 else [-0.5, -0.1, 0.3, 0.5, 0.0]
+    zs = [-0.2, 0.2, 0.0] if size != 2 else [-0.3, 0.3, 0.0, 0.15]
+    return obj(product + "_" + pname, comps=[c("ProductPart", partName=pname, size=size,
+                                                 price=price * PART_PRICE_SCALE,
+                                                 carryLocalPosition=[0, 0.2, 0.1], carryLocalEuler=[0, 0, 0],
+                                                 xMovePoints=xs, zMovePoints=zs,
+                                                 materialObscuringSettings=[{"index": 0, "startClippingCentre": [0, bed, 0]}],
+                                                 obscuringMaxY=bed + height, isParent=True)],
+               children=[inner_part(inner, pname, size, price, bed, height, xs, zs)])
+
+
+def inner_part(inner, pname, size, price, bed, height, xs, zs):
+    # The wrapper's first child carries the real part, so its pivot can sit at the part's base.
+    inner["components"].insert(0, c("ProductPart", partName=pname, size=size, price=price * PART_PRICE_SCALE,
+                                     carryLocalPosition=[0, 0.25, 0.15], carryLocalEuler=[0, 0, 0],
+                                     xMovePoints=xs, zMovePoints=zs,
+                                     materialObscuringSettings=[{"index": 0, "startClippingCentre": [0, bed, 0]}],
+                                     obscuringMaxY=bed + height))
+    return inner
+
+
+def product_template(name, size, parts):
+    kids, refs = [], []
+    for p in parts:
+        pname, _s, _price, mesh_name, pos, scale, _color = p
+        kids.append(obj(pname, pos, [c("MeshRenderer", mesh=mesh_name, materials=["Silhouette"])], scale=list(scale)))
+        refs.append({"name": pname, "point": pname})
+    return obj(name, comps=[c("Product", productName=name, productSize=size, productPartPlacementReferences=refs,
+                              productPartsToPrint=[name + "_" + p[0] for p in parts], productIcon="",
+                              carryLocalPosition=[0, 0.1, 0.35], carryLocalEuler=[0, 0, 0])], children=kids)
+
+
+def customer_template():
+    body = [mesh("Body", (0, 0.75, 0), (0.6, 0.75, 0.6), "capsule", "Cloth", color="#F28C28"),
+            mesh("Head", (0, 1.45, 0), (0.42, 0.42, 0.42), "sphere", "Skin")]
+    return obj("Customer", comps=[c("Customer", models=[], carryPoint="Hands"), c("Animator")],
+               children=body + [obj("Hands", (0, 1.0, 0.45))])
+
+
+def product_button_template():
+    return rect("ProductButton", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (300, 340),
+                [image("#FFFFFF"), c("Button", onClick={"target": "ProductButton", "call": "OnClick"}),
+                 c("ProductButton", buttonName="Name", button="ProductButton", require="Require",
+                   finishTheProject="Busy", tutorialHand="Hand", productImage="Icon", requireText="Require")],
+                [rect("Icon", (0.5, 1), None, (0.5, 1), (0, -20), (180, 180), [image("#FFD35C", raycast=False)]),
+                 label("Name", "Product", (0, 70), (280, 60), 40, "#333344"),
+                 label("Require", "", (0, 20), (280, 50), 30, "#E84A5F"),
+                 rect("Busy", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (300, 340), [image("#00000088", raycast=False)],
+                      [label("BusyText", "In progress", (0, 0), (280, 60), 36)], active=False),
+                 rect("Hand", (0.5, 0), None, (0.5, 0.5), (60, 40), (90, 90), [image("#FFD35C", raycast=False)],
+                      active=False)])
+
+
+def remaining_part_template():
+    return rect("RemainingPart", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (90, 90), [image("#FFFFFF55", raycast=False),
+                c("RemainingPartUI", partIcon="PartIcon", mergeCompleteBG="Done")],
+                [rect("PartIcon", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (70, 70), [image("#FFFFFF", raycast=False)]),
+                 rect("Done", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (90, 90), [image("#4CC25AAA", raycast=False)],
+                      active=False)])
+
+
+# --------------------------------------------------------------------------------------------
+# World
+
+
+def printer(pid, size, x, z, unlocked, price):
+    name = "Printer%d" % pid
+    size_color = SIZE_COLORS[size]
+    body = [
+        mesh("Base", (0, 0.15, 0), (2.3, 0.3, 2.0), "rounded_box", "Plastic", color="#F2F2F2"),
+        mesh("Bed", (0, 0.31, -0.1), (1.7, 0.03, 1.5), "box", "Metal"),
+        mesh("PostL", (-1.05, 1.25, 0.85), (0.14, 2.2, 0.14), "box", "Plastic", color=size_color),
+        mesh("PostR", (1.05, 1.25, 0.85), (0.14, 2.2, 0.14), "box", "Plastic", color=size_color),
+        mesh("Top", (0, 2.35, 0.85), (2.3, 0.18, 0.2), "box", "Plastic", color=size_color),
+        mesh("Hopper", (1.65, 0.35, 0.3), (0.9, 0.7, 1.0), "rounded_box", "Plastic", color="#F2F2F2"),
+    ]
+    head = obj("HeadY", (0, 2.1, 0), children=[
+        mesh("Gantry", (0, 0, 0.0), (2.0, 0.1, 0.12), "box", "Metal"),
+        obj("HeadX", (0, 0, 0), children=[
+            obj("HeadZ", (0, 0, 0), children=[
+                mesh("Nozzle", (0, -0.1, 0), (0.25, 0.25, 0.25), "rounded_box", "Metal", color="#555566")])])])
+    light = mesh("Light", (-0.85, 0.5, -1.0), (0.22, 0.22, 0.22), "sphere", "Light")
+    drops = [obj("Drop%d" % i, (1.45 + 0.4 * (i % 2), 0.75, 0.1 + 0.4 * (i // 2))) for i in range(4)]
+    sign = obj("MaxSign", (0, 3, 0), active=False, children=[
+        mesh("Plate", (0, 0, 0), (0.9, 0.4, 0.05), "rounded_box", "Unlit", color="#E84A5F", shadows=False)])
+    no_project = obj("NoProject", (0, 2.9, 0), active=False, children=[
+        mesh("Plate", (0, 0, 0), (1.4, 0.4, 0.05), "rounded_box", "Unlit", color="#E84A5F", shadows=False)])
+    buy = obj("BuyUI", (0, 0.05, -1.6), active=not unlocked, children=[
+        mesh("Pad", (0, 0, 0), (2.0, 0.05, 1.0), "rounded_box", "Unlit", color="#FFD35C", shadows=False)])
+    comps = [
+        c("Printer", id=pid, printerSize=size, isUnlocked=unlocked, buyPrice=float(price),
+          buyUI=name + "/BuyUI", buyProgress=name + "Label/Content/Fill", priceText=name + "Label/Content/Price",
+          productPartImage=name + "Icon/Content", noProjectText=name + "/NoProject",
+          productPartSpawnPos=[0, 0.32, -0.1],
+          pivotProperties=[{"pivotDirection": 0, "pivot": name + "/HeadY/HeadX", "idleValue": 0, "startOffsetValue": 0},
+                           {"pivotDirection": 1, "pivot": name + "/HeadY", "idleValue": 2.1, "startOffsetValue": 0.45},
+                           {"pivotDirection": 2, "pivot": name + "/HeadY/HeadX/HeadZ", "idleValue": 0,
+                            "startOffsetValue": 0}],
+          materialUseTime=0.2, yIncreaseAmount=0.25,
+          matObjsDropPoints=[name + "/Drop%d" % i for i in range(4)], maxUI=name + "/MaxSign",
+          workStateLightMesh=name + "/Light", orangeColor="#FF8A1F", redColor="#E8283C", greenColor="#36D46A",
+          meshes=[name + "/Base", name + "/PostL", name + "/PostR", name + "/Top", name + "/Hopper"],
+          lockedColor="#5A5F6E"),
+        c("BoxCollider", isTrigger=True, size=[3.6, 2, 3.4], center=[0.3, 1, -0.6]),
+    ]
+    kids = body + [head, light] + drops + [sign, no_project, buy, solid("Solid", (0.3, 1, 0.2), (2.9, 2, 2.1))]
+    return obj(name, (x, 0, z), comps, kids)
+
+
+def machine():
+    tray_levels = []
+    trays = []
+    points_per_level = [4, 4, 6, 6, 8, 8, 9, 9, 9, 9]
+    for lvl, n in enumerate(points_per_level):
+        cols = 3 if n == 9 else 2
+        rows = (n + cols - 1) // cols
+        pts = []
+        for i in range(n):
+            px = 2.0 + 0.45 * (i % cols)
+            pz = -0.6 + 0.45 * (i // cols) - 0.225 * (rows - 1) + 0.6
+            pts.append(obj("P%d_%d" % (lvl + 1, i), (px, 0.55, pz)))
+        tray = obj("Tray%d" % (lvl + 1), (0, 0, 0), active=(lvl == 0), children=[
+            mesh("Plate", (2.0 + 0.225 * (cols - 1), 0.42, 0.0), (0.45 * cols + 0.3, 0.08, 0.45 * rows + 0.3),
+                 "rounded_box", "Metal")] + pts)
+        trays.append(tray)
+        tray_levels.append({"points": ["Tray%d/P%d_%d" % (lvl + 1, lvl + 1, i) for i in range(n)],
+                            "trayModel": "Tray%d" % (lvl + 1)})
+    body = [mesh("Body", (0, 1.1, 0), (2.2, 2.2, 2.2), "rounded_box", "Plastic", color="#3FA9F5"),
+            mesh("Chute", (1.25, 0.9, 0), (0.5, 0.3, 0.9), "box", "Metal"),
+            mesh("Beacon", (0, 2.35, 0), (0.35, 0.3, 0.35), "sphere", "Light")]
+    points = [obj("SpawnPoint", (0.6, 0.9, 0)), obj("MovePoint", (1.45, 0.75, 0)), obj("CamberPoint", (1.9, 0.25, 0))]
+    sign = obj("MaxSign", (0, 3, 0), active=False, children=[
+        mesh("Plate", (0, 0, 0), (0.9, 0.4, 0.05), "rounded_box", "Unlit", color="#E84A5F", shadows=False)])
+    m = obj("MaterialMachine", (-9.0, 0, 2.0),
+            [c("MaterialProductor", materialObj="Block", spawnPoint="MaterialMachine/SpawnPoint",
+               movePoint="MaterialMachine/MovePoint", camberPoint="MaterialMachine/CamberPoint",
+               maxUI="MaterialMachine/MaxSign"),
+             c("BoxCollider", isTrigger=True, size=[4.6, 2, 3.6], center=[1.6, 1, 0])],
+            body + points + trays + [sign, solid("Solid", (0.4, 1, 0), (3.0, 2, 2.4))])
+    return m, tray_levels
+
+
+def worker():
+    body = [mesh("Body", (0, 0.8, 0), (0.7, 0.8, 0.7), "capsule", "Cloth", color="#2E6FD8"),
+            mesh("Head", (0, 1.55, 0), (0.45, 0.45, 0.45), "sphere", "Skin"),
+            mesh("Cap", (0, 1.75, 0.05), (0.48, 0.15, 0.55), "rounded_box", "Plastic", color="#FFD35C")]
+    return obj("Worker", (0, 0, -7),
+               [c("CharacterController", radius=0.45, height=1.8, center=[0, 0.9, 0]),
+                c("Animator"),
+                c("JoystickMovement", speed=10, lookAtJoystickDir=True, canWalk=True, canControlAnimator=True),
+                c("PlayerController", maxUI="WorkerMaxSign", tutorialArrow="TutorialArrow", materialTakeTime=0.12,
+                  materialDropTime=0.12, materialRemoveTime=0.1, materialMoveLerpSpeed=14, carryPoint="Worker/CarryPoint")],
+               body + [obj("CarryPoint", (0, 1.1, -0.45)), obj("HandsPoint", (0, 1.0, 0.5))], tag="Player")
+
+
+def world(tray_levels_out):
+    objs = []
+    objs.append(mesh("Floor", (0, -0.1, 0), (26, 0.2, 30), "box", "Floor", shadows=False))
+    walls = [("WallN", (0, 0.75, 15), (26, 1.5, 0.5)), ("WallS", (0, 0.75, -15), (26, 1.5, 0.5)),
+             ("WallW", (-13, 0.75, 0), (0.5, 1.5, 30)), ("WallE", (13, 0.75, 0), (0.5, 1.5, 30))]
+    for n, p, s in walls:
+        objs.append(obj(n, p, [c("MeshRenderer", mesh="box", materials=["Wall"]), c("BoxCollider", size=[1, 1, 1])],
+                        scale=list(s)))
+    m, trays = machine()
+    tray_levels_out.extend(trays)
+    objs.append(m)
+    for p in PRINTERS:
+        objs.append(printer(*p))
+    # Project desk (choose a project), merge area (assemble), sales desk (sell) with money stack.
+    objs.append(obj("ProjectDesk", (-7.5, 0, -11.5), children=[
+        mesh("Desk", (0, 0.5, 0), (3.2, 1.0, 1.2), "rounded_box", "Wood"),
+        mesh("Screen", (0, 1.3, 0.2), (1.4, 0.8, 0.1), "rounded_box", "Unlit", color="#2E9BF0"),
+        solid("Solid", (0, 1, 0), (3.2, 2, 1.2))]))
+    objs.append(zone("ProductSelectArea", (-7.5, 0, -9.2), (3.0, 2, 2.4), "ProductSelectArea", "#2E9BF0"))
+    objs.append(obj("MergeTable", (0, 0, -1.5), children=[
+        mesh("Table", (0, 0.35, 0), (2.4, 0.7, 2.4), "cylinder", "Wood"),
+        obj("ProductSpawnPoint", (0, 0.72, 0)), solid("Solid", (0, 1, 0), (1.8, 2, 1.8))]))
+    objs.append(zone("MergeArea", (0, 0, -1.5), (4.2, 2, 4.2), "MergeArea", "#FFD35C"))
+    objs.append(obj("SalesDesk", (7.5, 0, -11.5), children=[
+        mesh("Desk", (0, 0.5, 0), (3.2, 1.0, 1.2), "rounded_box", "Wood"),
+        mesh("Till", (0.9, 1.15, 0), (0.6, 0.3, 0.5), "rounded_box", "Metal"),
+        solid("Solid", (0, 1, 0), (3.2, 2, 1.2))]))
+    objs.append(obj("SalesDeskPoint", (7.5, 0, -13.0), rot=(0, 0, 0)))
+    objs.append(obj("CustomerSpawnPoint", (12.0, 0, -13.0), rot=(0, -90, 0)))
+    objs.append(zone("SellProductArea", (7.5, 0, -9.2), (3.0, 2, 2.4), "SellProductArea", "#4CC25A"))
+    objs.append(obj("MoneyStackStart", (2.6, 0.06, -12.2)))
+    objs.append(obj("MoneyStack", (0, 0, 0)))
+    objs.append(zone("MoneyStackArea", (3.2, 0, -11.6), (3.2, 2, 3.0), "MoneyStackArea", "#FFE066"))
+    objs.append(obj("RecycleBin", (10.8, 0, -4.5), [c("BoxCollider", isTrigger=True, size=[2.6, 2, 2.6], center=[0, 1, 0])],
+                    [mesh("Bin", (0, 0.5, 0), (1.1, 1.0, 1.1), "cylinder", "Metal", color="#4A5566"),
+                     solid("Solid", (0, 1, 0), (1.1, 2, 1.1))], tag="RecycleBin"))
+    objs.append(zone("PlayerUpgradeArea", (-10.0, 0, -4.5), (2.6, 2, 2.6), "PlayerUpgradeArea", "#B45CFF"))
+    objs.append(zone("MachineUpgradeArea", (-10.0, 0, 7.5), (2.6, 2, 2.6), "MachineUpgradeArea", "#3FA9F5"))
+    objs.append(zone("PrinterUpgradeArea", (10.8, 0, 1.0), (2.6, 2, 2.6), "PrinterUpgradeArea", "#FF8A3D"))
+    objs.append(worker())
+    objs.append(obj("WorkerMaxSign", (0, 3, 0), active=False, children=[
+        mesh("Plate", (0, 0, 0), (0.9, 0.4, 0.05), "rounded_box", "Unlit", color="#E84A5F", shadows=False)]))
+    objs.append(obj("TutorialArrow", (0, 0.15, 0), active=False, children=[
+        mesh("Shaft", (0, 0, 1.2), (0.25, 0.08, 1.0), "box", "Unlit", color="#FFD35C", shadows=False),
+        mesh("Tip", (0, 0, 1.85), (0.5, 0.08, 0.35), "box", "Unlit", color="#FFD35C", shadows=False)]))
+    objs.append(obj("Main Camera", (0, 16, -19), [
+        c("Camera", fieldOfView=45, nearClipPlane=0.3, farClipPlane=120, backgroundColor="#8FD3F4"),
+        c("CameraManager", camSettings=[
+            {"camType": 0, "target": "Worker", "offset": [0, 16, -12], "constantRotation": [52, 0, 0], "smoothSpeed": 6},
+            {"camType": 1, "target": "Worker", "offset": [0, 10, -8], "constantRotation": [45, 0, 0], "smoothSpeed": 2},
+            {"camType": 2, "target": "Worker", "offset": [0, 20, -14], "constantRotation": [55, 0, 0], "smoothSpeed": 2},
+            {"camType": 3, "target": "Worker", "offset": [0, 12, -10], "constantRotation": [45, 0, 0], "smoothSpeed": 2}])],
+        tag="MainCamera", rot=(52, 0, 0)))
+    objs.append(obj("Sun", (0, 20, 0), rot=(50, -30, 0)))
+    # Level environments: decoration that differs per level.
+    envs = []
+    for i, col in enumerate(["#CDE8C4", "#F4D9B0", "#D0D8F4"]):
+        envs.append(obj("Environment%d" % (i + 1), active=(i == 0), children=[
+            mesh("PlantA", (-11.5, 0.6, 13.5), (0.8, 1.2, 0.8), "sphere", "Default", color=["#4CC25A", "#E8A33D", "#5C7CFF"][i]),
+            mesh("PlantB", (11.5, 0.6, 13.5), (0.8, 1.2, 0.8), "sphere", "Default", color=["#4CC25A", "#E8A33D", "#5C7CFF"][i]),
+            mesh("Rug", (0, 0.01, -1.5), (6.5, 0.02, 6.5), "cylinder", "Unlit", color=col, shadows=False)]))
+    objs.extend(envs)
+    return objs
+
+
+# --------------------------------------------------------------------------------------------
+# UI
+
+
+def upgrade_row(prefix, title, y, call, arg=None):
+    """One upgrade row: title, from -> to, buy button with its price."""
+    return rect(prefix, (0.5, 0.5), None, (0.5, 0.5), (0, y), (880, 190), [image("#FFFFFF22", raycast=False)], [
+        label("Title", title, (-250, 45), (360, 60), 42, "#FFFFFF", key="upgrade." + title.lower()),
+        label("From", "1", (-330, -35), (160, 60), 44, "#FFE066"),
+        label("Arrow", ">", (-230, -35), (60, 60), 44),
+        label("To", "2", (-130, -35), (160, 60), 44, "#4CC25A"),
+        button("Buy", "$0", "Managers", call, arg, (260, 0), (300, 130), "#4CC25A", 46, caption_name="Price")])
+
+
+def upgrade_table_widgets(panel_path, row_prefix):
+    return {
+        "capacityUpgradeButton": panel_path + "/" + row_prefix + "Capacity/Buy",
+        "capacityUpgradePriceText": panel_path + "/" + row_prefix + "Capacity/Buy/Price",
+        "capacityUpgradeFromText": panel_path + "/" + row_prefix + "Capacity/From",
+        "capacityUpgradeToText": panel_path + "/" + row_prefix + "Capacity/To",
+        "speedUpgradeButton": panel_path + "/" + row_prefix + "Speed/Buy",
+        "speedUpgradePriceText": panel_path + "/" + row_prefix + "Speed/Buy/Price",
+        "speedUpgradeFromText": panel_path + "/" + row_prefix + "Speed/From",
+        "speedUpgradeToText": panel_path + "/" + row_prefix + "Speed/To",
+    }
+
+
+def panel(name, title, children, size=(960, 900), close=True):
+    kids = [label("Title", title, (0, size[1] / 2 - 70), (800, 90), 60, key="panel." + name.lower())] + list(children)
+    if close:
+        kids.append(button("Close", "X", "UI", "ClosePanel", None, (size[0] / 2 - 60, size[1] / 2 - 60), (90, 90),
+                           "#E84A5F", 48, arg_object="Canvas/" + name))
+    return rect(name, (0.5, 0.5), None, (0.5, 0.5), (0, 80), size, [image("#1E2A3ACC")], kids, active=False)
+
+
+def world_label(name, target, content, offset=(0, 0, 0), follow_active=False):
+    return rect(name, (0, 0), None, (0.5, 0.5), (0, 0), (10, 10),
+                [c("WorldLabel", target=target, worldOffset=list(offset), followActive=follow_active)], [content])
+
+
+def ui():
+    hud = rect("GamePlayPanel", (0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0), [], [
+        rect("MoneyBox", (0, 1), None, (0, 1), (30, -40), (380, 110), [image("#00000066", raycast=False)], [
+            rect("Coin", (0, 0.5), None, (0, 0.5), (20, 0), (80, 80), [image("#FFD35C", raycast=False)]),
+            label("TotalMoneyText", "0", (60, 0), (260, 90), 64, "#FFFFFF")]),
+        label("LevelText", "Level 1", (0, -80), (400, 90), 56, anchor=(0.5, 1)),
+        rect("RemainingParts", (1, 1), None, (1, 1), (-30, -170), (400, 110),
+             [c("HorizontalLayoutGroup", spacing=10, childAlignment=5, childControlWidth=False,
+                childControlHeight=False, childForceExpandWidth=False, childForceExpandHeight=False)]),
+    ] + ([
+        button("SoundSwitch", "Sound", "Services", "SwitchSound", None, (-90, -330), (150, 80), "#2E9BF0", 30,
+               anchor=(1, 1), key="settings.sound"),
+        button("VibrationSwitch", "Vibe", "Services", "SwitchVibration", None, (-90, -430), (150, 80), "#2E9BF0", 30,
+               anchor=(1, 1), key="settings.vibration")] if HAVE_SERVICES else []))
+    sold = rect("SoldPanel", (0.5, 0.5), None, (0.5, 0.5), (0, 400), (600, 200), [image("#4CC25AEE")],
+                [label("SoldTitle", "SOLD!", (0, 40), (500, 80), 60, key="sold.title"),
+                 label("SoldPrice", "$0", (0, -45), (500, 80), 60, "#FFE066")])
+    desc = rect("TutorialPanel", (0.5, 0), None, (0.5, 0), (0, 360), (900, 150), [image("#000000AA", raycast=False)],
+                [label("TutorialText", "", (0, 0), (860, 130), 44)])
+    cats = []
+    for i, n in enumerate(SIZE_NAMES):
+        cats.append(button("Cat" + n, n, "Managers", "SpawnProductButtons", i, (-220 + 220 * i, 300), (200, 90),
+                           SIZE_COLORS[i], 44))
+    select = panel("ProductSelectPanel", "Choose a project", cats + [
+        rect("ProductList", (0.5, 0.5), None, (0.5, 0.5), (0, -90), (900, 620),
+             [c("GridLayoutGroup", cellSize=[280, 300], spacing=[16, 16], constraint=1, constraintCount=3,
+                childAlignment=1)])], size=(960, 1000))
+    pcats, pgroups = [], []
+    for i, n in enumerate(SIZE_NAMES):
+        pcats.append(button("Cat" + n, n, "Managers", "SetPrinterCategoryButtons", i, (-220 + 220 * i, 250), (200, 90),
+                            SIZE_COLORS[i], 44))
+        pgroups.append(rect("Rows" + n, (0.5, 0.5), None, (0.5, 0.5), (0, -90), (900, 440), [], [
+            upgrade_row("Capacity", "Capacity", 100, "UpgradePrinterCapacity", i),
+            upgrade_row("Speed", "Speed", -110, "UpgradePrinterSpeed", i)], active=(i == 0)))
+    printer_panel = panel("PrinterUpgradePanel", "Printers", pcats + pgroups)
+    machine_panel = panel("MachineUpgradePanel", "Material machine", [
+        upgrade_row("Capacity", "Capacity", 100, "UpgradeMachineCapacity"),
+        upgrade_row("Speed", "Speed", -110, "UpgradeMachineSpeed")], size=(960, 700))
+    player_panel = panel("PlayerUpgradePanel", "Worker", [
+        upgrade_row("Capacity", "Capacity", 100, "UpgradePlayerCapacity"),
+        upgrade_row("Speed", "Speed", -110, "UpgradePlayerSpeed")], size=(960, 700))
+    complete = rect("LevelCompletePanel", (0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0), [image("#00000099")], [
+        label("Title", "Level complete!", (0, 200), (900, 120), 80, key="level.complete"),
+        button("Next", "Next", "Managers", "NextLevel", None, (0, -100), (420, 140), "#4CC25A", 56, key="level.next")],
+        active=False)
+    fail = rect("LevelFailPanel", (0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0), [image("#00000099")], [
+        label("Title", "Try again", (0, 200), (900, 120), 80, key="level.fail"),
+        button("Retry", "Retry", "Managers", "TryAgain", None, (0, -100), (420, 140), "#E84A5F", 56, key="level.retry")],
+        active=False)
+    # Labels that follow world objects (purchase displays, part icons, signs).
+    followers = []
+    for p in PRINTERS:
+        pid = p[0]
+        name = "Printer%d" % pid
+        followers.append(world_label(name + "Label", name + "/BuyUI",
+                                     rect("Content", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (220, 120),
+                                          [image("#00000088", raycast=False)], [
+                                              rect("Fill", (0, 0), None, (0, 0), (0, 0), (220, 16),
+                                                   [image("#FFD35C", raycast=False, imageType=3, fillMethod=0, fillAmount=0)]),
+                                              label("Price", "$0", (0, 12), (210, 80), 48, "#FFFFFF")]),
+                                     follow_active=True))
+        followers.append(world_label(name + "Icon", name + "/HeadY", rect("Content", (0.5, 0.5), None, (0.5, 0.5),
+                                                                          (0, 90), (90, 90),
+                                                                          [image("#FFFFFFDD", raycast=False)]),
+                                     (0, 0.6, 0)))
+        followers.append(world_label(name + "NoProjectLabel", name + "/NoProject",
+                                     label("Content", "No project", (0, 0), (260, 60), 34, "#FFFFFF", key="printer.noproject"),
+                                     follow_active=True))
+        followers.append(world_label(name + "MaxLabel", name + "/MaxSign",
+                                     label("Content", "MAX", (0, 0), (140, 60), 40, "#FFFFFF", key="sign.max"),
+                                     follow_active=True))
+    followers.append(world_label("MachineMaxLabel", "MaterialMachine/MaxSign",
+                                 label("Content", "MAX", (0, 0), (140, 60), 40, "#FFFFFF", key="sign.max"),
+                                 follow_active=True))
+    followers.append(world_label("WorkerMaxLabel", "WorkerMaxSign",
+                                 label("Content", "MAX", (0, 0), (140, 60), 40, "#FFFFFF", key="sign.max"),
+                                 follow_active=True))
+    joystick = rect("Joystick", (0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0),
+                    [c("FloatingJoystick", radius=140, deadZone=0.05, color="#FFFFFF66", raycastTarget=True)])
+    canvas = obj("Canvas", comps=[c("Canvas", referenceResolution=[1080, 1920], matchWidthOrHeight=0.5, sortOrder=0)],
+                 children=[joystick] + followers + [hud, sold, desc, select, printer_panel, machine_panel, player_panel,
+                                                    complete, fail])
+    return canvas
+
+
+# --------------------------------------------------------------------------------------------
+
+
+def managers(tray_levels):
+    tables = []
+    for i, u in enumerate(UPGRADES):
+        t = dict(u)
+        if u["upgradeType"] == 0:
+            t.update(upgrade_table_widgets("Canvas/PrinterUpgradePanel/Rows" + SIZE_NAMES[u["printerSize"]], ""))
+        elif u["upgradeType"] == 1:
+            t.update(upgrade_table_widgets("Canvas/MachineUpgradePanel", ""))
+            t["placementPoints"] = [{"points": ["MaterialMachine/" + p for p in lv["points"]],
+                                     "trayModel": "MaterialMachine/" + lv["trayModel"]} for lv in tray_levels]
+        else:
+            t.update(upgrade_table_widgets("Canvas/PlayerUpgradePanel", ""))
+        tables.append(t)
+    game_data = {
+        "playerSpeedLevel": 1, "playerCapcityLevel": 1,
+        "upgradeDataProperties": [{"type": u["upgradeType"], "printerSize": u["printerSize"], "speedLevel": 1,
+                                   "capacityLevel": 1} for u in UPGRADES],
+        "printerDataProperties": [{"id": p[0], "price": float(p[5]), "isUnlocked": p[4], "isSetted": False}
+                                  for p in PRINTERS],
+        "completedTutorials": [],
+    }
+    steps = [
+        ("go_to_select_project", "Walk to the blue desk to choose a project", "ProjectDesk/Desk"),
+        ("select_project", "Pick a project you can print", None),
+        ("go_to_material_productor", "Fetch material from the machine", "MaterialMachine/Body"),
+        ("go_to_printer", "Drop the material into the printer", "Printer1/Base"),
+        ("take_product_part", "The part is printed: pick it up", "Printer1/Base"),
+        ("go_to_merge_area", "Bring the part to the assembly table", "MergeTable/Table"),
+        ("sell_product", "Sell the product at the green desk", "SalesDesk/Desk"),
+    ]
+    tutorial = [{"tutorialName": n, "description": d, "showArrow": t is not None, "arrowTarget": t or "",
+                 "objectsToOpen": []} for n, d, t in steps]
+    comps = [
+        c("GameManager", gameData=game_data),
+        c("LevelManager", levelItems=[{"environment": "Environment%d" % (i + 1), "moneyToAdd": m}
+                                      for i, m in enumerate([250.0, 400.0, 600.0])], testLevel=0),
+        c("MoneyManager", moneyPiece="MoneyPiece", addMoney=0),
+        c("UpgradeManager", upgradeProperties=tables,
+          printerUpgradeCategoryButtons=["Canvas/PrinterUpgradePanel/Cat" + n for n in SIZE_NAMES],
+          printerUpgradeRowGroups=["Canvas/PrinterUpgradePanel/Rows" + n for n in SIZE_NAMES],
+          printerUpgradeCategoryButtonSelectedTextColor="#FFFFFF",
+          printerUpgradeCategoryButtonNonSelectedTextColor="#9AA3AE"),
+        c("PrinterManager", printers=["Printer%d" % p[0] for p in PRINTERS]),
+        c("ProductManager", productButton="ProductButton", productButtonsParent="Canvas/ProductSelectPanel/ProductList",
+          productSpawnPoint="MergeTable/ProductSpawnPoint",
+          categoryButtons=["Canvas/ProductSelectPanel/Cat" + n for n in SIZE_NAMES],
+          products=[p[0] for p in PRODUCTS], categoryButtonSelectedTextColor="#FFFFFF",
+          categoryButtonNonSelectedTextColor="#9AA3AE",
+          remainingPartsUIParent="Canvas/GamePlayPanel/RemainingParts", remainingPartUI="RemainingPart",
+          moneyStackStartPoint="MoneyStackStart", moneyStackParent="MoneyStack", maxColumnCount=4, maxRowCount=4,
+          columnSpace=0.36, rowSpace=0.52, ySpace=0.11, spawnDelay=0.03, soldPanel="Canvas/SoldPanel",
+          soldPriceText="Canvas/SoldPanel/SoldPrice"),
+        c("CustomerManager", salesDeskPoint="SalesDeskPoint", customerSpawnPoint="CustomerSpawnPoint",
+          customer="Customer"),
+        c("TutorialManager", enableTutorial=True, tutorialProperties=tutorial, descText="Canvas/TutorialPanel/TutorialText",
+          descPanel="Canvas/TutorialPanel"),
+    ]
+    return obj("Managers", comps=comps)
+
+
+def main():
+    tray_levels = []
+    objects = world(tray_levels)
+    templates = [block_template(), money_template(), customer_template(), product_button_template(),
+                 remaining_part_template()]
+    for name, size, parts in PRODUCTS:
+        for p in parts:
+            templates.append(part_template(name, p))
+        templates.append(product_template(name, size, parts))
+    ui_root = ui()
+    scene = {"comment": "Generated by tools/gen_factory.py; edit the generator, not this file.",
+             "templates": templates, "objects": [managers(tray_levels), obj("UI", comps=[c("UIManager",
+                 gamePlayPanel="Canvas/GamePlayPanel", levelCompletePanel="Canvas/LevelCompletePanel",
+                 levelFailPanel="Canvas/LevelFailPanel", productSelectPanel="Canvas/ProductSelectPanel",
+                 printerUpgradePanel="Canvas/PrinterUpgradePanel", machineUpgradePanel="Canvas/MachineUpgradePanel",
+                 playerUpgradePanel="Canvas/PlayerUpgradePanel", levelTexts=["Canvas/GamePlayPanel/LevelText"],
+                 totalMoneyText="Canvas/GamePlayPanel/MoneyBox/TotalMoneyText")])] + objects + [ui_root]}
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "assets", "scenes",
+                                                              "factory.json")
+    with open(out, "w") as f:
+        json.dump(scene, f, indent=1)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    main()
