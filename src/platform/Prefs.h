@@ -11,7 +11,10 @@
 // Recovery: a file that cannot be read or parsed is reported in one line, moved aside as
 // "prefs.json.corrupt-<UTC timestamp>", and the backup is loaded instead; with no usable backup
 // the store starts empty. A store that failed to load never writes over the last good file with
-// an empty one: the first save after such a start keeps the moved-aside copy untouched.
+// an empty one: the first save after such a start keeps the moved-aside copy untouched. A broken
+// backup is moved aside the same way ("prefs.json.bak.corrupt-<UTC timestamp>"), and a
+// "prefs.json.tmp" left by a write that was killed before its rename is removed unread. A failed
+// write is reported once and retried every few seconds; the files on disk stay as they were.
 //
 // Types: each key holds one type; setting it with another type replaces the value. A read with
 // the wrong type returns the default, except that an int read as float gives the int converted

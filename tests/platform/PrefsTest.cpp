@@ -1,0 +1,339 @@
+#include "platform/Prefs.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <regex>
+
+#include "platform/FileIo.h"
+#include "platform/Log.h"
+
+using namespace pw;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct PrefsFixture : ::testing::Test {
+    std::string dir, file, backup;
+    std::unique_ptr<Engine> engine;
+
+    void SetUp() override {
+        dir = ::testing::TempDir() + "/prefs/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(dir);
+        file = dir + "/prefs.json";
+        backup = file + ".bak";
+        Log::Clear();
+    }
+    void TearDown() override {
+        SetWriteFaultForTests(WriteFault::None);
+        engine.reset();
+    }
+    // Destroys the running engine (its shutdown flushes) and starts a new one on the same folder.
+    void Restart() {
+        engine.reset();
+        Log::Clear();
+        engine = std::make_unique<Engine>(EngineConfig{.dataDir = dir});
+    }
+    PrefsStore& store() { return engine->System<PrefsStore>(); }
+
+    // Files in the folder whose name starts with `prefix`.
+    std::vector<std::string> FilesStartingWith(const std::string& prefix) {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().rfind(prefix, 0) == 0) out.push_back(e.path().string());
+        return out;
+    }
+    size_t ErrorLines() {
+        size_t n = 0;
+        for (const auto& l : Log::Captured()) n += l.level == LogLevel::Error;
+        return n;
+    }
+};
+
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+}  // namespace
+
+TEST_F(PrefsFixture, EveryTypeAndDeletionSurviveARestart) {
+    const std::pair<const char*, int> ints[] = {{"zero", 0}, {"CurrentLevel", 7}, {"min", INT_MIN}, {"max", INT_MAX}};
+    const std::pair<const char*, float> floats[] = {
+        {"TotalMoney", 12.6f}, {"tenth", 0.1f}, {"negZero", -0.f}, {"whole", 5.f}, {"tiny", 1e-45f},
+        {"huge", FLT_MAX}, {"third", 1.f / 3.f}, {"inf", INFINITY}, {"negInf", -INFINITY}};
+    const std::pair<const char*, std::string> strings[] = {
+        {"GameData", R"({"playerSpeedLevel":1,"completedTutorials":["go_to_select_project"]})"},
+        {"empty", ""},
+        {"escapes", "quote \" backslash \\ newline \n tab \t bell \x07"},
+        {"unicode", "D\xc3\xa9j\xc3\xa0 vu \xe2\x9c\x93 \xf0\x9f\x96\xa8"},
+        {"nul", std::string("a\0b", 3)},
+        {"notUtf8", "\xff\xfe\xc0\xaf"},
+        {"unicode \xe2\x9c\x93 key", "x"}};
+
+    Restart();
+    for (auto& [k, v] : ints) Prefs::SetInt(k, v);
+    for (auto& [k, v] : floats) Prefs::SetFloat(k, v);
+    for (auto& [k, v] : strings) Prefs::SetString(k, v);
+    Prefs::SetFloat("nan", NAN);
+    Prefs::SetInt("deleted", 3);
+    Prefs::SetInt("retyped", 3);
+    Prefs::SetString("retyped", "now text");
+    engine->Step(1);
+    Prefs::DeleteKey("deleted");  // deleted after it reached the disk
+    Restart();                    // no explicit save: shutdown flushes
+
+    EXPECT_EQ(ErrorLines(), 0u);
+    for (auto& [k, v] : ints) EXPECT_EQ(Prefs::GetInt(k, -99), v) << k;
+    for (auto& [k, v] : floats) EXPECT_EQ(Bits(Prefs::GetFloat(k, -99.f)), Bits(v)) << k;
+    for (auto& [k, v] : strings) EXPECT_EQ(Prefs::GetString(k, "default"), v) << k;
+    EXPECT_TRUE(std::isnan(Prefs::GetFloat("nan")));
+    EXPECT_FALSE(Prefs::HasKey("deleted"));
+    EXPECT_EQ(Prefs::GetInt("deleted", -1), -1);
+    EXPECT_EQ(Prefs::GetString("retyped"), "now text");
+    EXPECT_EQ(Prefs::GetInt("retyped", -1), -1) << "setting another type replaces the value";
+
+    // Floats are stored in their shortest exact text.
+    const std::string text = ReadFile(file).value_or("");
+    EXPECT_NE(text.find(R"("TotalMoney": {"t": "float", "v": 12.6})"), std::string::npos) << text;
+    EXPECT_NE(text.find(R"("tenth": {"t": "float", "v": 0.1})"), std::string::npos) << text;
+
+    Prefs::DeleteAll();
+    Restart();
+    EXPECT_FALSE(Prefs::HasKey("GameData"));
+    EXPECT_FALSE(Prefs::HasKey("TotalMoney"));
+}
+
+TEST_F(PrefsFixture, ReadingWithAnotherTypeGivesTheDefaultExceptIntAsFloat) {
+    Restart();
+    Prefs::SetInt("i", 42);
+    Prefs::SetFloat("f", 2.5f);
+    Prefs::SetString("s", "17");
+    EXPECT_EQ(Prefs::GetFloat("i", -1.f), 42.f);
+    EXPECT_EQ(Prefs::GetInt("f", -1), -1);
+    EXPECT_EQ(Prefs::GetString("f", "d"), "d");
+    EXPECT_EQ(Prefs::GetInt("s", -1), -1);
+    EXPECT_EQ(Prefs::GetFloat("s", -1.f), -1.f);
+    EXPECT_EQ(Prefs::GetString("i", "d"), "d");
+    EXPECT_EQ(Prefs::GetFloat("missing", 3.f), 3.f);
+    EXPECT_TRUE(Prefs::HasKey("s"));
+}
+
+TEST_F(PrefsFixture, SavingIsDebouncedInRealTimeAndSaveWritesAtOnce) {
+    Restart();
+    for (int i = 0; i < 100; ++i) Prefs::SetInt("k" + std::to_string(i), i);
+    engine->Step(1);
+    store().WaitForWriter();
+    EXPECT_EQ(store().stats().snapshots, 1u);
+    EXPECT_EQ(store().stats().writes, 1u) << "one frame of sets is one write";
+    EXPECT_NE(ReadFile(file).value_or("").find("\"k99\""), std::string::npos);
+
+    // A change right after a write waits for the debounce, counted in real time (paused game too).
+    Time::SetTimeScale(0);
+    Prefs::SetInt("k0", -1);
+    engine->Step(int(Prefs::kSaveDebounce * 60) - 2);
+    EXPECT_EQ(store().stats().snapshots, 1u);
+    engine->Step(3);
+    store().WaitForWriter();
+    EXPECT_EQ(store().stats().snapshots, 2u);
+    EXPECT_EQ(store().stats().writes, 2u);
+
+    // Nothing changed: frames write nothing.
+    engine->Step(120);
+    EXPECT_EQ(store().stats().snapshots, 2u);
+
+    // Save() is on disk when it returns, without a frame.
+    Prefs::SetString("GameData", "{}");
+    Prefs::Save();
+    EXPECT_NE(ReadFile(file).value_or("").find(R"("GameData": {"t": "string", "v": "{}"})"), std::string::npos);
+    EXPECT_EQ(store().stats().writes, 3u);
+}
+
+TEST_F(PrefsFixture, TheWriterAlwaysEndsOnTheNewestSnapshot) {
+    Restart();
+    Prefs::SetInt("n", 0);
+    ASSERT_TRUE(store().Save());
+    // A snapshot every frame (frames longer than the debounce) outpaces the disk; stale ones may
+    // be dropped, but the file must end with the last value.
+    for (int i = 1; i <= 200; ++i) {
+        Prefs::SetInt("n", i);
+        engine->Step(1, Prefs::kSaveDebounce);
+    }
+    store().WaitForWriter();
+    EXPECT_EQ(store().stats().snapshots, 201u);
+    EXPECT_LE(store().stats().writes, 201u);
+    EXPECT_NE(ReadFile(file).value_or("").find(R"("n": {"t": "int", "v": 200})"), std::string::npos);
+    // The backup is the version before the newest one, and complete.
+    const std::string bak = ReadFile(backup).value_or("");
+    ASSERT_GE(bak.size(), 4u);
+    EXPECT_EQ(bak.find("\"v\": 200}"), std::string::npos) << bak;
+    EXPECT_EQ(bak.substr(0, 2), "{\n");
+    EXPECT_EQ(bak.substr(bak.size() - 2), "}\n");
+}
+
+TEST_F(PrefsFixture, AnInterruptedWriteLeavesTheOldFileReadable) {
+    for (WriteFault fault : {WriteFault::ShortWrite, WriteFault::BeforeRename}) {
+        SCOPED_TRACE(int(fault));
+        fs::remove_all(dir);
+        Restart();
+        Prefs::SetInt("CurrentLevel", 1);
+        ASSERT_TRUE(store().Save());
+
+        Prefs::SetInt("CurrentLevel", 2);
+        SetWriteFaultForTests(fault, "/prefs.json");
+        EXPECT_FALSE(store().Save());
+        EXPECT_TRUE(Log::Contains("saving failed")) << "a failed save is reported";
+        EXPECT_TRUE(FileExists(file + ".tmp"));
+        engine.reset();  // "killed": the flush at shutdown fails the same way
+        SetWriteFaultForTests(WriteFault::None);
+
+        Restart();
+        EXPECT_EQ(Prefs::GetInt("CurrentLevel"), 1);
+        EXPECT_EQ(ErrorLines(), 0u);
+        EXPECT_FALSE(FileExists(file + ".tmp")) << "the unfinished write is removed";
+        EXPECT_TRUE(Log::Contains("prefs.json.tmp"));
+    }
+}
+
+TEST_F(PrefsFixture, AFailedWriteIsReportedOnceAndRetriedLater) {
+    Restart();
+    Prefs::SetInt("a", 1);
+    engine->Step(1);
+    store().WaitForWriter();
+    SetWriteFaultForTests(WriteFault::BeforeRename, "/prefs.json");
+    Prefs::SetInt("a", 2);
+    engine->RunFor(Prefs::kSaveDebounce + 0.05);
+    store().WaitForWriter();
+    EXPECT_EQ(store().stats().failedWrites, 1u);
+    EXPECT_EQ(ErrorLines(), 1u);
+
+    // Retries back off to a few seconds and do not repeat the report.
+    const uint64_t snapshots = store().stats().snapshots;
+    engine->RunFor(4.0);
+    EXPECT_EQ(store().stats().snapshots, snapshots);
+    engine->RunFor(1.1);
+    store().WaitForWriter();
+    EXPECT_EQ(store().stats().failedWrites, 2u);
+    EXPECT_EQ(ErrorLines(), 1u);
+    EXPECT_NE(ReadFile(file).value_or("").find(R"("a": {"t": "int", "v": 1})"), std::string::npos);
+
+    SetWriteFaultForTests(WriteFault::None);
+    engine->RunFor(5.1);
+    store().WaitForWriter();
+    EXPECT_NE(ReadFile(file).value_or("").find(R"("a": {"t": "int", "v": 2})"), std::string::npos);
+    EXPECT_TRUE(Log::Contains("saved " + file + " again"));
+}
+
+TEST_F(PrefsFixture, ACorruptFileIsMovedAsideReportedAndTheBackupLoads) {
+    const std::pair<const char*, std::string> corruptions[] = {
+        {"truncated", "{\n  \"TotalMoney\": {\"t\": \"float\", \"v\": 9"},
+        {"empty", ""},
+        {"not an object", "[1, 2, 3]"},
+        {"binary", std::string("\x00\x01\xff garbage", 11)},
+    };
+    for (const auto& [name, bytes] : corruptions) {
+        SCOPED_TRACE(name);
+        fs::remove_all(dir);
+        Restart();
+        Prefs::SetFloat("TotalMoney", 12.6f);
+        ASSERT_TRUE(store().Save());
+        Prefs::SetFloat("TotalMoney", 99.f);
+        ASSERT_TRUE(store().Save());  // the backup now holds 12.6
+        engine.reset();
+        const std::string goodBackup = ReadFile(backup).value_or("");
+        ASSERT_TRUE(WriteFileAtomic(file, bytes));
+
+        Restart();
+        EXPECT_EQ(Prefs::GetFloat("TotalMoney"), 12.6f);
+        ASSERT_EQ(ErrorLines(), 1u);
+        std::string line;
+        for (const auto& l : Log::Captured())
+            if (l.level == LogLevel::Error) line = l.text;
+        EXPECT_NE(line.find(file), std::string::npos) << line;
+        EXPECT_NE(line.find("moved it aside"), std::string::npos) << line;
+        EXPECT_TRUE(Log::Contains("loaded the backup"));
+        const auto aside = FilesStartingWith("prefs.json.corrupt-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(std::regex_match(fs::path(aside[0]).filename().string(),
+                                     std::regex(R"(prefs\.json\.corrupt-\d{8}T\d{6}Z)")));
+        EXPECT_EQ(ReadFile(aside[0]), bytes);
+        EXPECT_FALSE(FileExists(file));
+
+        // The first save writes a new file and keeps the backup it came from.
+        Prefs::SetInt("CurrentLevel", 2);
+        ASSERT_TRUE(store().Save());
+        EXPECT_EQ(ReadFile(backup), goodBackup);
+        EXPECT_EQ(ReadFile(aside[0]), bytes);
+    }
+}
+
+TEST_F(PrefsFixture, ACorruptFileWithNoGoodBackupStartsEmptyAndKeepsTheBrokenCopies) {
+    for (bool brokenBackup : {false, true}) {
+        SCOPED_TRACE(brokenBackup);
+        fs::remove_all(dir);
+        ASSERT_TRUE(EnsureDirectory(dir));
+        const std::string broken = R"({"GameData": {"t": "string", "v": "{\"playerSpee)";
+        ASSERT_TRUE(WriteFileAtomic(file, broken));
+        if (brokenBackup) ASSERT_TRUE(WriteFileAtomic(backup, "{{{"));
+
+        Restart();
+        EXPECT_FALSE(Prefs::HasKey("GameData"));
+        EXPECT_EQ(ErrorLines(), brokenBackup ? 2u : 1u);
+        const auto aside = FilesStartingWith("prefs.json.corrupt-");
+        ASSERT_EQ(aside.size(), 1u);
+        const auto asideBackup = FilesStartingWith("prefs.json.bak.corrupt-");
+        ASSERT_EQ(asideBackup.size(), brokenBackup ? 1u : 0u);
+
+        // Saves of the fresh store (two, so the backup rotates) leave the broken copies as found.
+        Prefs::SetInt("CurrentLevel", 1);
+        ASSERT_TRUE(store().Save());
+        Prefs::SetInt("CurrentLevel", 2);
+        ASSERT_TRUE(store().Save());
+        EXPECT_EQ(ReadFile(aside[0]), broken);
+        if (brokenBackup) EXPECT_EQ(ReadFile(asideBackup[0]), "{{{");
+        Restart();
+        EXPECT_EQ(Prefs::GetInt("CurrentLevel"), 2);
+        EXPECT_EQ(ErrorLines(), 0u);
+    }
+}
+
+TEST_F(PrefsFixture, UnreadableEntriesAreSkippedAndTheRestLoads) {
+    ASSERT_TRUE(EnsureDirectory(dir));
+    ASSERT_TRUE(WriteFileAtomic(file, R"({
+        "good": {"t": "int", "v": 4},
+        "badType": {"t": "double", "v": 1},
+        "badValue": {"t": "int", "v": "four"},
+        "outOfRange": {"t": "int", "v": 3000000000},
+        "plain": 5,
+        "money": {"t": "float", "v": 7}})"));
+    Restart();
+    EXPECT_EQ(Prefs::GetInt("good"), 4);
+    EXPECT_EQ(Prefs::GetFloat("money"), 7.f);
+    EXPECT_FALSE(Prefs::HasKey("badType"));
+    EXPECT_FALSE(Prefs::HasKey("outOfRange"));
+    ASSERT_EQ(ErrorLines(), 1u);
+    EXPECT_TRUE(Log::Contains("skipped 4 unreadable entries"));
+    EXPECT_TRUE(FilesStartingWith("prefs.json.corrupt-").empty()) << "a readable file is not moved aside";
+}
+
+namespace {
+class SavesOnDestroy final : public Component {
+public:
+    void OnDestroy() override { Prefs::SetInt("destroyed", 1); }
+};
+PW_COMPONENT(SavesOnDestroy);
+}  // namespace
+
+TEST_F(PrefsFixture, ValuesSetWhileTheEngineShutsDownAreKept) {
+    Restart();
+    ASSERT_TRUE(engine->scene().Create({.name = "Saver"})->AddComponent<SavesOnDestroy>());
+    engine->Step(1);
+    Restart();
+    EXPECT_EQ(Prefs::GetInt("destroyed"), 1);
+}
