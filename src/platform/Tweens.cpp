@@ -1,0 +1,907 @@
+#include "platform/Tweens.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "platform/Random.h"
+
+namespace pw {
+namespace {
+uint32_t gNextSystemId = 1;
+
+// Records live in fixed chunks that never move, so a callback that creates tweens (and so
+// grows the pool) never invalidates the record whose callback is running.
+constexpr uint32_t kChunkBits = 8;
+constexpr uint32_t kChunkSize = 1u << kChunkBits;
+constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+constexpr int kPathSamplesPerSpan = 10;
+constexpr float kTwoPi = 6.28318530717959f;
+// Frame times are floats summed into double clocks, so 5 fixed steps of 0.02 s add up to a hair
+// under 0.1 s; this much slack lets such a tween end on the step where it is due.
+constexpr double kTimeSlack = 1e-6;
+
+enum class Kind : uint8_t {
+    Move, LocalMove, LocalMoveAxis, MoveBy, Rotate, LocalRotate, Scale,
+    PunchScale, PunchPosition, ShakePosition, ShakeRotation, LookAt, Path, Value,
+};
+
+enum : uint16_t {
+    kAlive = 1 << 0,    // running or waiting for its delay; cleared by completion and kills
+    kStarted = 1 << 1,  // the delay is over and the start value was read
+    kFixed = 1 << 2,
+    kRealtime = 1 << 3,
+    kSpeedBased = 1 << 4,
+    kFullWay = 1 << 5,
+    kSnapping = 1 << 6,
+    kFadeOut = 1 << 7,
+    kHasOnUpdate = 1 << 8,  // spares the pass a look at the cold half for most tweens
+    kOnUpdateSet = 1 << 9,  // OnUpdate was called while the callback ran
+};
+
+Vec4 ToVec4(Quat q) { return {q.x, q.y, q.z, q.w}; }
+Quat ToQuat(Vec4 v) { return Quat(v.w, v.x, v.y, v.z); }
+
+// Spherical interpolation the short way that also extrapolates, since Back and Elastic eases
+// (and incremental loops) ask for fractions outside 0..1.
+Quat Slerp(Quat a, Quat b, float s) {
+    float d = glm::dot(a, b);
+    if (d < 0) {
+        b = -b;
+        d = -d;
+    }
+    if (d > 0.9995f) return glm::normalize(a + (b - a) * s);
+    const float theta = std::acos(std::min(d, 1.f));
+    const float sn = std::sin(theta);
+    return glm::normalize(a * (std::sin((1.f - s) * theta) / sn) + b * (std::sin(s * theta) / sn));
+}
+
+// Angle between two rotations, degrees.
+float AngleBetween(Quat a, Quat b) {
+    const float d = std::min(std::abs(glm::dot(a, b)), 1.f);
+    return 2.f * std::acos(d) * kRad2Deg;
+}
+
+// The world rotation that turns +Z towards `dir`, with the same up rule as Transform::LookAt.
+Quat LookRotation(Vec3 dir, Quat fallback) {
+    if (glm::dot(dir, dir) < 1e-12f) return fallback;
+    dir = glm::normalize(dir);
+    Vec3 up(0, 1, 0);
+    if (std::abs(glm::dot(dir, up)) > 0.9999f) up = Vec3(0, 0, 1);
+    return glm::quatLookAtLH(dir, up);
+}
+
+Vec3 RandomUnit() {
+    const float z = Random::Range(-1.f, 1.f);
+    const float a = Random::Range(0.f, kTwoPi);
+    const float r = std::sqrt(std::max(0.f, 1.f - z * z));
+    return {r * std::cos(a), r * std::sin(a), z};
+}
+
+// `v` turned by up to `maxDegrees` about a random axis perpendicular to it.
+Vec3 TurnRandomly(Vec3 v, float maxDegrees) {
+    Vec3 axis = glm::cross(v, RandomUnit());
+    if (glm::dot(axis, axis) < 1e-8f) axis = glm::cross(v, Vec3(0, 1, 0));
+    if (glm::dot(axis, axis) < 1e-8f) axis = Vec3(1, 0, 0);
+    axis = glm::normalize(axis);
+    const float angle = Random::Range(-maxDegrees, maxDegrees) * kDeg2Rad;
+    return glm::angleAxis(angle, axis) * v;
+}
+
+Vec3 CatmullRom(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, float u) {
+    const float u2 = u * u, u3 = u2 * u;
+    return 0.5f * (2.f * p1 + (p2 - p0) * u + (2.f * p0 - 5.f * p1 + 4.f * p2 - p3) * u2 +
+                   (3.f * p1 - p0 - 3.f * p2 + p3) * u3);
+}
+
+// Offsets at equal time steps from an implicit zero start; the last offset is zero.
+Vec3 Waypoint(const std::vector<Vec3>& points, float p) {
+    const size_t n = points.size();
+    if (n == 0) return Vec3(0.f);
+    const float pos = Clamp01(p) * float(n);
+    const size_t seg = std::min(size_t(pos), n - 1);
+    const float f = pos - float(seg);
+    const Vec3 a = seg ? points[seg - 1] : Vec3(0.f);
+    return a + (points[seg] - a) * f;
+}
+
+float Sanitize(float seconds) { return seconds > 0.f ? seconds : 0.f; }  // NaN and negatives read as 0
+}  // namespace
+
+// =============================================================================================
+struct Tweens::State {
+    struct Core {
+        uint32_t generation = 1;
+        uint16_t flags = 0;
+        Kind kind = Kind::Value;
+        pw::Ease ease = kDefaultEase;
+        LoopType loopType = LoopType::Restart;
+        uint8_t sub = 0;  // LocalMoveAxis: the axis; Value: the ValueKind
+        int32_t loops = 1;     // cycles in all; -1 forever
+        float duration = 0;    // seconds (a speed until a speed-based tween starts)
+        float delay = 0;       // seconds
+        float lastS = 0;       // MoveBy: the fraction of the offset applied so far
+        float vibrato = 10;    // punches and shakes: swings per second
+        float aux = 1;         // punch elasticity, shake randomness (degrees)
+        double startClock = 0; // clock value at creation (game, real or fixed time)
+        Handle object;         // the moved scene object
+        Handle target;         // the kill key and owner; defaults to the object
+        Vec4 from{0.f}, to{0.f};  // vectors, colours, Euler angles; quaternions as (x, y, z, w)
+        double dFrom = 0, dTo = 0;  // Int, Long, Double
+        Vec3 param{0.f};       // punch, shake strength, look-at point
+    };
+    struct Cold {
+        TweenCallback onUpdate, onComplete;
+        Setter setter;
+        std::vector<Vec3> points;   // path control points; punch and shake offsets
+        std::vector<Vec3> samples;  // the path's polyline
+        std::vector<float> lengths; // cumulative length at each sample
+    };
+    struct Chunk {
+        Core core[kChunkSize];
+        Cold cold[kChunkSize];
+    };
+    // One entry per record in the list it advances in, in creation order. An entry whose
+    // generation no longer matches, or whose record moved to the other list, is stale.
+    struct Entry {
+        uint32_t index, generation;
+    };
+
+    Engine* engine;
+    std::vector<std::unique_ptr<Chunk>> chunks;
+    std::vector<uint32_t> freeList;
+    std::vector<Entry> frame, fixed;
+
+    Core& core(uint32_t i) { return chunks[i >> kChunkBits]->core[i & (kChunkSize - 1)]; }
+    Cold& cold(uint32_t i) { return chunks[i >> kChunkBits]->cold[i & (kChunkSize - 1)]; }
+
+    Core* Live(uint32_t i, uint32_t generation) {
+        if (generation == 0 || i >= chunks.size() * kChunkSize) return nullptr;
+        Core& c = core(i);
+        return c.generation == generation && (c.flags & kAlive) ? &c : nullptr;
+    }
+
+    double Now(uint16_t flags) const {
+        const TimeState& t = engine->time();
+        if (flags & kFixed) return t.fixedTime;
+        return (flags & kRealtime) ? t.unscaledTime : t.time;
+    }
+
+    uint32_t Acquire() {
+        if (freeList.empty()) {
+            const uint32_t base = uint32_t(chunks.size()) * kChunkSize;
+            chunks.push_back(std::make_unique<Chunk>());
+            freeList.reserve(chunks.size() * kChunkSize);
+            for (uint32_t k = kChunkSize; k-- > 0;) freeList.push_back(base + k);
+        }
+        const uint32_t i = freeList.back();
+        freeList.pop_back();
+        Core& c = core(i);
+        const uint32_t generation = c.generation;
+        c = Core{};
+        c.generation = generation;
+        c.flags = kAlive;
+        return i;
+    }
+
+    void Release(uint32_t i) {
+        Core& c = core(i);
+        c.flags = 0;
+        if (++c.generation == 0) c.generation = 1;
+        Cold& cd = cold(i);
+        cd.onUpdate.Reset();
+        cd.onComplete.Reset();
+        cd.setter.Reset();
+        cd.points.clear();  // capacities stay for the next tween in this slot
+        freeList.push_back(i);
+    }
+
+    uint32_t Begin(Kind kind, Handle object, Handle target, float duration) {
+        if (object.generation && !Resolve(object)) return kNone;
+        if (target.generation && !Resolve(target)) return kNone;
+        const uint32_t i = Acquire();
+        Core& c = core(i);
+        c.kind = kind;
+        c.object = object;
+        c.target = target;
+        c.duration = Sanitize(duration);
+        c.startClock = Now(c.flags);
+        frame.push_back({i, c.generation});
+        return i;
+    }
+
+    // The moved object, or nullptr when the tween has none. `dead` is set when the object or the
+    // target was destroyed.
+    SceneObject* Resolved(const Core& c, bool& dead) {
+        dead = false;
+        SceneObject* o = nullptr;
+        if (c.object.generation) {
+            o = static_cast<SceneObject*>(Resolve(c.object));
+            if (!o) dead = true;
+        }
+        if (!dead && c.target.generation && !(c.target == c.object) && !Resolve(c.target)) dead = true;
+        return o;
+    }
+
+    bool Dead(const Core& c) {
+        bool dead;
+        Resolved(c, dead);
+        return dead;
+    }
+
+    // --- start-up: read the start value, build waypoints and paths, resolve speed ------------
+    void BuildPunch(Core& c, Cold& cd) {
+        const int n = std::max(2, int(c.vibrato * c.duration));
+        const float elasticity = std::clamp(c.aux, 0.f, 1.f);
+        cd.points.resize(size_t(n));
+        for (int i = 0; i < n - 1; ++i) {
+            const float decay = 1.f - float(i) / float(n - 1);
+            cd.points[size_t(i)] = (i % 2 == 0) ? c.param * decay : -c.param * (decay * elasticity);
+        }
+        cd.points[size_t(n - 1)] = Vec3(0.f);
+    }
+
+    void BuildShake(Core& c, Cold& cd) {
+        const int n = std::max(2, int(c.vibrato * c.duration));
+        const float randomness = std::clamp(c.aux, 0.f, 180.f);
+        cd.points.resize(size_t(n));
+        // Directions stay on the axes that have a strength, so a flat (x, y) shake swings at
+        // full strength instead of losing whatever a random direction put into z.
+        const Vec3 mask(c.param.x != 0.f, c.param.y != 0.f, c.param.z != 0.f);
+        auto onAxes = [&](Vec3 d, Vec3 fallback) {
+            d *= mask;
+            return glm::dot(d, d) > 1e-8f ? glm::normalize(d) : fallback;
+        };
+        Vec3 dir = onAxes(RandomUnit(), glm::normalize(mask + Vec3(1e-6f)));
+        for (int i = 0; i < n - 1; ++i) {
+            if (i > 0) dir = onAxes(TurnRandomly(-dir, randomness), -dir);
+            const float fade = (c.flags & kFadeOut) ? 1.f - float(i) / float(n - 1) : 1.f;
+            cd.points[size_t(i)] = dir * c.param * fade;
+        }
+        cd.points[size_t(n - 1)] = Vec3(0.f);
+    }
+
+    void BuildPath(Cold& cd, Vec3 start) {
+        const std::vector<Vec3>& pts = cd.points;
+        const int n = int(pts.size()) + 1;  // the start plus the given points
+        auto P = [&](int j) { j = std::clamp(j, 0, n - 1); return j == 0 ? start : pts[size_t(j - 1)]; };
+        cd.samples.clear();
+        cd.lengths.clear();
+        cd.samples.reserve(size_t((n - 1) * kPathSamplesPerSpan + 1));
+        cd.lengths.reserve(cd.samples.capacity());
+        for (int s = 0; s + 1 < n; ++s)
+            for (int k = 0; k < kPathSamplesPerSpan; ++k)
+                cd.samples.push_back(CatmullRom(P(s - 1), P(s), P(s + 1), P(s + 2), float(k) / kPathSamplesPerSpan));
+        cd.samples.push_back(P(n - 1));
+        float total = 0;
+        cd.lengths.push_back(0);
+        for (size_t k = 1; k < cd.samples.size(); ++k) {
+            total += glm::length(cd.samples[k] - cd.samples[k - 1]);
+            cd.lengths.push_back(total);
+        }
+    }
+
+    static Vec3 PathAt(const Cold& cd, float p) {
+        const float total = cd.lengths.back();
+        if (total <= 0.f) return cd.samples.back();
+        const float d = Clamp01(p) * total;
+        const auto it = std::upper_bound(cd.lengths.begin(), cd.lengths.end(), d);
+        if (it == cd.lengths.end()) return cd.samples.back();
+        const size_t b = size_t(it - cd.lengths.begin());
+        const size_t a = b - 1;
+        const float span = cd.lengths[b] - cd.lengths[a];
+        const float f = span > 0.f ? (d - cd.lengths[a]) / span : 0.f;
+        return cd.samples[a] + (cd.samples[b] - cd.samples[a]) * f;
+    }
+
+    float Distance(const Core& c, const Cold& cd) const {
+        switch (c.kind) {
+            case Kind::LocalMoveAxis: return std::abs(c.to.x - c.from.x);
+            case Kind::MoveBy: return glm::length(c.param);
+            case Kind::Rotate:
+            case Kind::LocalRotate:
+                if (c.flags & kFullWay) return glm::length(Vec3(c.to) - Vec3(c.from));
+                return AngleBetween(ToQuat(c.from), ToQuat(c.to));
+            case Kind::LookAt: return AngleBetween(ToQuat(c.from), ToQuat(c.to));
+            case Kind::Path: return cd.lengths.back();
+            case Kind::Value: {
+                const auto vk = ValueKind(c.sub);
+                if (vk == ValueKind::Int || vk == ValueKind::Long || vk == ValueKind::Double)
+                    return float(std::abs(c.dTo - c.dFrom));
+                return glm::length(c.to - c.from);
+            }
+            default: return glm::length(Vec3(c.to) - Vec3(c.from));
+        }
+    }
+
+    void Startup(Core& c, Cold& cd, SceneObject* o) {
+        Transform* tr = o ? &o->transform() : nullptr;
+        bool speedApplies = true;
+        switch (c.kind) {
+            case Kind::Move: c.from = Vec4(tr->position(), 0); break;
+            case Kind::LocalMove: c.from = Vec4(tr->localPosition(), 0); break;
+            case Kind::LocalMoveAxis: c.from.x = tr->localPosition()[c.sub]; break;
+            case Kind::MoveBy: c.lastS = 0; break;
+            case Kind::Rotate:
+            case Kind::LocalRotate: {
+                const Quat cur = c.kind == Kind::Rotate ? tr->rotation() : tr->localRotation();
+                if (c.flags & kFullWay) {
+                    c.from = Vec4(EulerFromQuat(cur), 0);
+                } else {
+                    Quat to = QuatFromEuler(Vec3(c.to));
+                    if (glm::dot(cur, to) < 0) to = -to;
+                    c.from = ToVec4(cur);
+                    c.to = ToVec4(to);
+                }
+                break;
+            }
+            case Kind::Scale: c.from = Vec4(tr->localScale(), 0); break;
+            case Kind::PunchScale:
+                c.from = Vec4(tr->localScale(), 0);
+                BuildPunch(c, cd);
+                speedApplies = false;
+                break;
+            case Kind::PunchPosition:
+                c.from = Vec4(tr->localPosition(), 0);
+                BuildPunch(c, cd);
+                speedApplies = false;
+                break;
+            case Kind::ShakePosition:
+                c.from = Vec4(tr->localPosition(), 0);
+                BuildShake(c, cd);
+                speedApplies = false;
+                break;
+            case Kind::ShakeRotation:
+                c.from = ToVec4(tr->localRotation());
+                BuildShake(c, cd);
+                speedApplies = false;
+                break;
+            case Kind::LookAt: {
+                const Quat cur = tr->rotation();
+                Quat to = LookRotation(c.param - tr->position(), cur);
+                if (glm::dot(cur, to) < 0) to = -to;
+                c.from = ToVec4(cur);
+                c.to = ToVec4(to);
+                break;
+            }
+            case Kind::Path: BuildPath(cd, tr->position()); break;
+            case Kind::Value: break;
+        }
+        if ((c.flags & kSpeedBased) && speedApplies) {
+            const float speed = c.duration;
+            c.duration = speed > 0.f ? Distance(c, cd) / speed : 0.f;
+        }
+        c.flags |= kStarted;
+    }
+
+    // --- progress and values ---------------------------------------------------------------
+    // The eased fraction `p` of cycle `k` where the tween ends.
+    static void FinalProgress(const Core& c, float& p, int& k) {
+        if (c.loops < 0) {  // completing an endless tween: the end of one forward cycle
+            p = 1;
+            k = 0;
+            return;
+        }
+        k = c.loops - 1;
+        p = (c.loopType == LoopType::Yoyo && (k & 1)) ? 0.f : 1.f;
+    }
+
+    // Where a started tween stands `t` seconds after its delay.
+    static bool Progress(const Core& c, double t, float& p, int& k) {
+        const double d = c.duration;
+        if (d <= 0 || (c.loops > 0 && t >= d * c.loops - kTimeSlack)) {
+            FinalProgress(c, p, k);
+            return true;
+        }
+        const double cycles = std::max(t, 0.0) / d;  // >= 0, so truncation is floor
+        k = cycles < 2e9 ? int(cycles) : 2000000000;
+        const double whole = double(k);
+        const float frac = float(cycles - whole);
+        const bool backward = c.loopType == LoopType::Yoyo && (k & 1);
+        p = Evaluate(c.ease, backward ? 1.f - frac : frac);
+        return false;
+    }
+
+    void ApplyValue(Core& c, Cold& cd, float s) {
+        if (!cd.setter) return;
+        const Vec4 v = c.from + (c.to - c.from) * s;
+        const double dv = c.dFrom + (c.dTo - c.dFrom) * double(s);
+        switch (ValueKind(c.sub)) {
+            case ValueKind::Float: {
+                const float x = v.x;
+                cd.setter(&x);
+                break;
+            }
+            case ValueKind::Int: {
+                const int x = int(std::lround(std::clamp(dv, -2147483648.0, 2147483647.0)));
+                cd.setter(&x);
+                break;
+            }
+            case ValueKind::Long: {
+                const int64_t x = int64_t(std::llround(std::clamp(dv, -9.2e18, 9.2e18)));
+                cd.setter(&x);
+                break;
+            }
+            case ValueKind::Double: cd.setter(&dv); break;
+            case ValueKind::Color: {
+                const Color x = Color::FromVec4(v);
+                cd.setter(&x);
+                break;
+            }
+            case ValueKind::Vec2: {
+                const Vec2 x(v);
+                cd.setter(&x);
+                break;
+            }
+            case ValueKind::Vec3: {
+                const Vec3 x(v);
+                cd.setter(&x);
+                break;
+            }
+        }
+    }
+
+    void Apply(Core& c, Cold& cd, SceneObject* o, float p, int k) {
+        const float s = c.loopType == LoopType::Incremental ? p + float(k) : p;
+        if (c.kind == Kind::Value) {
+            ApplyValue(c, cd, s);
+            return;
+        }
+        Transform& tr = o->transform();
+        const Vec3 from(c.from), to(c.to);
+        switch (c.kind) {
+            case Kind::Move: tr.SetPosition(from + (to - from) * s); break;
+            case Kind::LocalMove: tr.SetLocalPosition(from + (to - from) * s); break;
+            case Kind::LocalMoveAxis: {
+                Vec3 lp = tr.localPosition();
+                lp[c.sub] = c.from.x + (c.to.x - c.from.x) * s;
+                tr.SetLocalPosition(lp);
+                break;
+            }
+            case Kind::MoveBy:
+                tr.Translate(c.param * (s - c.lastS));
+                c.lastS = s;
+                break;
+            case Kind::Rotate:
+            case Kind::LocalRotate: {
+                const Quat q = (c.flags & kFullWay) ? QuatFromEuler(from + (to - from) * s)
+                                                    : Slerp(ToQuat(c.from), ToQuat(c.to), s);
+                if (c.kind == Kind::Rotate) tr.SetRotation(q);
+                else tr.SetLocalRotation(q);
+                break;
+            }
+            case Kind::Scale: tr.SetLocalScale(from + (to - from) * s); break;
+            case Kind::PunchScale: tr.SetLocalScale(from + Waypoint(cd.points, p)); break;
+            case Kind::PunchPosition:
+            case Kind::ShakePosition: {
+                Vec3 lp = from + Waypoint(cd.points, p);
+                if (c.flags & kSnapping) lp = glm::round(lp);
+                tr.SetLocalPosition(lp);
+                break;
+            }
+            case Kind::ShakeRotation: tr.SetLocalRotation(ToQuat(c.from) * QuatFromEuler(Waypoint(cd.points, p))); break;
+            case Kind::LookAt: tr.SetRotation(Slerp(ToQuat(c.from), ToQuat(c.to), s)); break;
+            case Kind::Path: {
+                Vec3 pos = PathAt(cd, p);
+                if (c.loopType == LoopType::Incremental) pos += (cd.samples.back() - cd.samples.front()) * float(k);
+                tr.SetPosition(pos);
+                break;
+            }
+            case Kind::Value: break;
+        }
+    }
+
+    // Applies the value of (p, k), then runs OnUpdate and, when `done`, OnComplete. User code
+    // may kill this tween or destroy its object at any callback, so each step re-checks.
+    void Step(uint32_t i, Core& c, SceneObject* o, float p, int k, bool done) {
+        Cold& cd = cold(i);
+        Apply(c, cd, o, p, k);
+        if (!(c.flags & kAlive)) return;
+        if (c.flags & kHasOnUpdate) {
+            // Run a moved-out copy, so the callback may replace or clear its own slot.
+            TweenCallback fn = std::move(cd.onUpdate);
+            c.flags &= uint16_t(~kOnUpdateSet);
+            fn();
+            if (!(c.flags & kAlive)) return;
+            if (!(c.flags & kOnUpdateSet)) cd.onUpdate = std::move(fn);
+        }
+        if (!done) return;
+        c.flags &= uint16_t(~kAlive);
+        if (Dead(c)) return;
+        if (cd.onComplete) cd.onComplete();
+    }
+
+    void Advance(uint32_t i, double now) {
+        Core& c = core(i);
+        bool dead;
+        SceneObject* o = Resolved(c, dead);
+        if (dead) {
+            c.flags &= uint16_t(~kAlive);
+            return;
+        }
+        const double elapsed = now - c.startClock;
+        if (!(c.flags & kStarted)) {
+            if (elapsed < double(c.delay) - kTimeSlack) return;
+            Startup(c, cold(i), o);
+        }
+        float p;
+        int k;
+        const bool done = Progress(c, elapsed - double(c.delay), p, k);
+        Step(i, c, o, p, k, done);
+    }
+
+    // Jumps to the end value and completes (Kill with complete).
+    void Complete(uint32_t i) {
+        Core& c = core(i);
+        if (!(c.flags & kAlive)) return;
+        bool dead;
+        SceneObject* o = Resolved(c, dead);
+        if (dead) {
+            c.flags &= uint16_t(~kAlive);
+            return;
+        }
+        if (!(c.flags & kStarted)) Startup(c, cold(i), o);
+        float p;
+        int k;
+        FinalProgress(c, p, k);
+        Step(i, c, o, p, k, true);
+    }
+
+    bool Owns(const Entry& e, bool fixedList) {
+        const Core& c = core(e.index);
+        return c.generation == e.generation && bool(c.flags & kFixed) == fixedList;
+    }
+
+    void Pass(std::vector<Entry>& list, bool fixedList, double gameNow, double realNow) {
+        const size_t n = list.size();  // tweens created during the pass wait for the next one
+        size_t w = 0;
+        for (size_t r = 0; r < n; ++r) {
+            const Entry e = list[r];
+            if (!Owns(e, fixedList)) continue;
+            Core& c = core(e.index);
+            if (c.flags & kAlive) Advance(e.index, (c.flags & kRealtime) && !fixedList ? realNow : gameNow);
+            if (c.flags & kAlive) list[w++] = e;
+            else Release(e.index);
+        }
+        for (size_t r = n; r < list.size(); ++r) list[w++] = list[r];
+        list.resize(w);
+    }
+
+    template <class F>
+    void ForEachLive(F&& f) {
+        for (int l = 0; l < 2; ++l) {
+            std::vector<Entry>& list = l == 0 ? frame : fixed;
+            const size_t n = list.size();
+            for (size_t r = 0; r < n; ++r) {
+                const Entry e = list[r];
+                if (!Owns(e, l == 1)) continue;
+                if (core(e.index).flags & kAlive) f(e.index);
+            }
+        }
+    }
+
+    void ReleaseAll() {
+        // Every record in use has exactly one owning entry, killed ones included.
+        for (int l = 0; l < 2; ++l) {
+            std::vector<Entry>& list = l == 0 ? frame : fixed;
+            for (const Entry& e : list)
+                if (Owns(e, l == 1)) Release(e.index);
+            list.clear();
+        }
+    }
+};
+
+// =============================================================================================
+Tweens::Tweens(Engine& engine) : engine_(engine), id_(gNextSystemId++), s_(std::make_unique<State>()) {
+    s_->engine = &engine;
+    s_->frame.reserve(256);
+    s_->fixed.reserve(64);
+}
+
+Tweens::~Tweens() = default;
+
+Tweens& Tweens::Get() { return Engine::Get().System<Tweens>(); }
+
+Tween Tweens::Make(uint32_t index) {
+    return index == kNone ? Tween() : Tween(id_, index, s_->core(index).generation);
+}
+
+uint32_t Tweens::BeginTransform(int kind, const Ref<SceneObject>& target, Vec3 to, float duration) {
+    const uint32_t i = s_->Begin(Kind(kind), target.handle(), target.handle(), duration);
+    if (i != kNone) s_->core(i).to = Vec4(to, 0);
+    return i;
+}
+
+Tween Tweens::Move(Ref<SceneObject> target, Vec3 to, float duration) {
+    return Make(BeginTransform(int(Kind::Move), target, to, duration));
+}
+Tween Tweens::LocalMove(Ref<SceneObject> target, Vec3 to, float duration) {
+    return Make(BeginTransform(int(Kind::LocalMove), target, to, duration));
+}
+
+Tween Tweens::LocalMoveX(Ref<SceneObject> target, float to, float duration) {
+    const uint32_t i = BeginTransform(int(Kind::LocalMoveAxis), target, Vec3(to, 0, 0), duration);
+    if (i != kNone) s_->core(i).sub = 0;
+    return Make(i);
+}
+Tween Tweens::LocalMoveY(Ref<SceneObject> target, float to, float duration) {
+    const uint32_t i = BeginTransform(int(Kind::LocalMoveAxis), target, Vec3(to, 0, 0), duration);
+    if (i != kNone) s_->core(i).sub = 1;
+    return Make(i);
+}
+Tween Tweens::LocalMoveZ(Ref<SceneObject> target, float to, float duration) {
+    const uint32_t i = BeginTransform(int(Kind::LocalMoveAxis), target, Vec3(to, 0, 0), duration);
+    if (i != kNone) s_->core(i).sub = 2;
+    return Make(i);
+}
+
+Tween Tweens::MoveBy(Ref<SceneObject> target, Vec3 offset, float duration) {
+    const uint32_t i = BeginTransform(int(Kind::MoveBy), target, Vec3(0.f), duration);
+    if (i != kNone) s_->core(i).param = offset;
+    return Make(i);
+}
+
+Tween Tweens::Rotate(Ref<SceneObject> target, Vec3 eulerTo, float duration, RotateMode mode) {
+    const uint32_t i = BeginTransform(int(Kind::Rotate), target, eulerTo, duration);
+    if (i != kNone && mode == RotateMode::FullWay) s_->core(i).flags |= kFullWay;
+    return Make(i);
+}
+Tween Tweens::LocalRotate(Ref<SceneObject> target, Vec3 eulerTo, float duration, RotateMode mode) {
+    const uint32_t i = BeginTransform(int(Kind::LocalRotate), target, eulerTo, duration);
+    if (i != kNone && mode == RotateMode::FullWay) s_->core(i).flags |= kFullWay;
+    return Make(i);
+}
+
+Tween Tweens::Scale(Ref<SceneObject> target, Vec3 to, float duration) {
+    return Make(BeginTransform(int(Kind::Scale), target, to, duration));
+}
+
+Tween Tweens::PunchScale(Ref<SceneObject> target, Vec3 punch, float duration, int vibrato, float elasticity) {
+    const uint32_t i = BeginTransform(int(Kind::PunchScale), target, Vec3(0.f), duration);
+    if (i != kNone) {
+        State::Core& c = s_->core(i);
+        c.param = punch;
+        c.vibrato = float(std::max(vibrato, 1));
+        c.aux = elasticity;
+    }
+    return Make(i);
+}
+
+Tween Tweens::PunchPosition(Ref<SceneObject> target, Vec3 punch, float duration, int vibrato, float elasticity,
+                            bool snapping) {
+    const uint32_t i = BeginTransform(int(Kind::PunchPosition), target, Vec3(0.f), duration);
+    if (i != kNone) {
+        State::Core& c = s_->core(i);
+        c.param = punch;
+        c.vibrato = float(std::max(vibrato, 1));
+        c.aux = elasticity;
+        if (snapping) c.flags |= kSnapping;
+    }
+    return Make(i);
+}
+
+Tween Tweens::ShakePosition(Ref<SceneObject> target, float duration, Vec3 strength, int vibrato, float randomness,
+                            bool snapping, bool fadeOut) {
+    const uint32_t i = BeginTransform(int(Kind::ShakePosition), target, Vec3(0.f), duration);
+    if (i != kNone) {
+        State::Core& c = s_->core(i);
+        c.param = strength;
+        c.vibrato = float(std::max(vibrato, 1));
+        c.aux = randomness;
+        if (snapping) c.flags |= kSnapping;
+        if (fadeOut) c.flags |= kFadeOut;
+    }
+    return Make(i);
+}
+
+Tween Tweens::ShakeRotation(Ref<SceneObject> target, float duration, Vec3 strength, int vibrato, float randomness,
+                            bool fadeOut) {
+    const uint32_t i = BeginTransform(int(Kind::ShakeRotation), target, Vec3(0.f), duration);
+    if (i != kNone) {
+        State::Core& c = s_->core(i);
+        c.param = strength;
+        c.vibrato = float(std::max(vibrato, 1));
+        c.aux = randomness;
+        if (fadeOut) c.flags |= kFadeOut;
+    }
+    return Make(i);
+}
+
+Tween Tweens::LookAt(Ref<SceneObject> target, Vec3 worldPoint, float duration) {
+    const uint32_t i = BeginTransform(int(Kind::LookAt), target, Vec3(0.f), duration);
+    if (i != kNone) s_->core(i).param = worldPoint;
+    return Make(i);
+}
+
+Tween Tweens::Path(Ref<SceneObject> target, std::span<const Vec3> points, float duration) {
+    const uint32_t i = BeginTransform(int(Kind::Path), target, Vec3(0.f), duration);
+    if (i != kNone) s_->cold(i).points.assign(points.begin(), points.end());
+    return Make(i);
+}
+
+Tween Tweens::CreateValue(ValueKind kind, Vec4 from, Vec4 to, double dFrom, double dTo, float duration, Setter setter,
+                          Handle owner) {
+    const uint32_t i = s_->Begin(Kind::Value, Handle{}, owner, duration);
+    if (i == kNone) return {};
+    State::Core& c = s_->core(i);
+    c.sub = uint8_t(kind);
+    c.from = from;
+    c.to = to;
+    c.dFrom = dFrom;
+    c.dTo = dTo;
+    s_->cold(i).setter = std::move(setter);
+    return Make(i);
+}
+
+// ---------------------------------------------------------------------------------------------
+int Tweens::Kill(Handle target, bool complete) {
+    if (target.generation == 0) return 0;
+    int count = 0;
+    s_->ForEachLive([&](uint32_t i) {
+        State::Core& c = s_->core(i);
+        if (!(c.object == target || c.target == target)) return;
+        if (!(c.flags & kAlive)) return;  // ended by an earlier completion callback
+        ++count;
+        if (complete) s_->Complete(i);
+        else c.flags &= uint16_t(~kAlive);
+    });
+    return count;
+}
+
+void Tweens::KillAll() {
+    s_->ForEachLive([&](uint32_t i) { s_->core(i).flags &= uint16_t(~kAlive); });
+}
+
+bool Tweens::IsTweening(Handle target) const {
+    if (target.generation == 0) return false;
+    bool found = false;
+    s_->ForEachLive([&](uint32_t i) {
+        const State::Core& c = s_->core(i);
+        if ((c.object == target || c.target == target) && !s_->Dead(c)) found = true;
+    });
+    return found;
+}
+
+int Tweens::ActiveCount() const {
+    int n = 0;
+    s_->ForEachLive([&](uint32_t i) {
+        if (!s_->Dead(s_->core(i))) ++n;
+    });
+    return n;
+}
+
+void Tweens::FixedStep(float) {
+    const TimeState& t = engine_.time();
+    s_->Pass(s_->fixed, true, t.fixedTime, t.fixedTime);
+}
+
+void Tweens::Update(float, float) {
+    const TimeState& t = engine_.time();
+    s_->Pass(s_->frame, false, t.time, t.unscaledTime);
+}
+
+// Tweens with neither object nor owner cannot tell whether what their callbacks capture
+// survives the reload, so they end with the scene.
+void Tweens::BeforeSceneReload() {
+    s_->ForEachLive([&](uint32_t i) {
+        State::Core& c = s_->core(i);
+        if (c.object.generation == 0 && c.target.generation == 0) c.flags &= uint16_t(~kAlive);
+    });
+}
+
+// Drops at once the tweens of objects that did not survive, so their callbacks are released.
+void Tweens::AfterSceneLoad() {
+    s_->ForEachLive([&](uint32_t i) {
+        State::Core& c = s_->core(i);
+        if (s_->Dead(c)) c.flags &= uint16_t(~kAlive);
+    });
+}
+
+void Tweens::Shutdown() { s_->ReleaseAll(); }
+
+// =============================================================================================
+Tweens* Tween::System() const {
+    if (generation_ == 0) return nullptr;
+    Engine* e = Engine::TryGet();
+    if (!e) return nullptr;
+    Tweens& t = e->System<Tweens>();
+    return t.id_ == system_ ? &t : nullptr;
+}
+
+// Resolves the live record behind this handle, or returns *this from the calling option.
+#define PW_TWEEN_LIVE(c)                                  \
+    Tweens* sys = System();                               \
+    if (!sys) return *this;                               \
+    Tweens::State& st = *sys->s_;                         \
+    Tweens::State::Core* c = st.Live(index_, generation_); \
+    if (!c) return *this
+
+Tween& Tween::Ease(pw::Ease e) {
+    PW_TWEEN_LIVE(c);
+    c->ease = e;
+    return *this;
+}
+
+Tween& Tween::Delay(float seconds) {
+    PW_TWEEN_LIVE(c);
+    if (!(c->flags & kStarted)) c->delay = Sanitize(seconds);
+    return *this;
+}
+
+Tween& Tween::Loops(int count, LoopType type) {
+    PW_TWEEN_LIVE(c);
+    c->loops = count == 0 ? 1 : std::max(count, -1);
+    c->loopType = type;
+    return *this;
+}
+
+Tween& Tween::SpeedBased(bool on) {
+    PW_TWEEN_LIVE(c);
+    if (c->flags & kStarted) return *this;
+    if (on) c->flags |= kSpeedBased;
+    else c->flags &= uint16_t(~kSpeedBased);
+    return *this;
+}
+
+Tween& Tween::OnUpdate(TweenCallback fn) {
+    PW_TWEEN_LIVE(c);
+    if (fn) c->flags |= kHasOnUpdate;
+    else c->flags &= uint16_t(~kHasOnUpdate);
+    c->flags |= kOnUpdateSet;
+    st.cold(index_).onUpdate = std::move(fn);
+    return *this;
+}
+
+Tween& Tween::OnComplete(TweenCallback fn) {
+    PW_TWEEN_LIVE(c);
+    (void)c;
+    st.cold(index_).onComplete = std::move(fn);
+    return *this;
+}
+
+Tween& Tween::UpdateOnFixed() {
+    PW_TWEEN_LIVE(c);
+    if (c->flags & kFixed) return *this;
+    const double elapsed = st.Now(c->flags) - c->startClock;
+    c->flags |= kFixed;
+    c->startClock = st.Now(c->flags) - elapsed;
+    st.fixed.push_back({index_, generation_});  // the frame list's entry turns stale
+    return *this;
+}
+
+Tween& Tween::Realtime(bool on) {
+    PW_TWEEN_LIVE(c);
+    const double elapsed = st.Now(c->flags) - c->startClock;
+    if (on) c->flags |= kRealtime;
+    else c->flags &= uint16_t(~kRealtime);
+    c->startClock = st.Now(c->flags) - elapsed;
+    return *this;
+}
+
+Tween& Tween::SetTarget(Handle target) {
+    PW_TWEEN_LIVE(c);
+    c->target = target;
+    return *this;
+}
+
+#undef PW_TWEEN_LIVE
+
+bool Tween::IsActive() const {
+    Tweens* sys = System();
+    if (!sys) return false;
+    Tweens::State::Core* c = sys->s_->Live(index_, generation_);
+    return c && !sys->s_->Dead(*c);
+}
+
+void Tween::Kill(bool complete) {
+    Tweens* sys = System();
+    if (!sys) return;
+    Tweens::State::Core* c = sys->s_->Live(index_, generation_);
+    if (!c) return;
+    if (complete) sys->s_->Complete(index_);
+    else c->flags &= uint16_t(~kAlive);
+}
+
+PW_ENGINE_SYSTEM(Tweens, 20);
+
+}  // namespace pw

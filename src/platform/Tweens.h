@@ -1,0 +1,320 @@
+#pragma once
+// Tweens: timed motions of scene objects and timed values, owned and advanced by the engine.
+//
+//     Tweens::Get().Move(block, slot, 0.35f).Ease(Ease::OutQuad).Delay(0.1f).OnComplete([this] { Stored(); });
+//     Tweens::Get().PunchScale(button, {0.1f, 0.1f, 0.1f}, 0.2f);
+//     Tweens::Get().Float(0.f, 250.f, 1.f, [this](float v) { ShowMoney(v); }, handle());
+//     Tweens::Get().Kill(block);                       // or Kill(block, /*complete=*/true)
+//
+// Contract the game relies on:
+//  - A tween with duration d and delay s, created at game time t, is advanced in every frame's
+//    tween pass (after Update and the sequences) and reaches its end value at the first pass where
+//    the elapsed time (game time now - t) is >= s + d. The eased fraction is computed from elapsed
+//    time, never from frame counts. A zero-duration tween completes in its first pass.
+//  - The start value of a transform tween is read when its delay is over, not when it is created.
+//  - Tweens run in creation order, so of two tweens on one property the later one decides.
+//  - A tween whose object or target (owner) was destroyed is dropped silently: no setter, no
+//    callback, nothing is touched.
+//  - OnComplete runs after the final value is applied. Callbacks may create and kill tweens,
+//    their own included. Tweens created inside a callback are first advanced in the next pass.
+//  - Records are pooled; creating a tween in steady state allocates nothing as long as each
+//    callback's captures fit TweenFn's inline storage (kInlineBytes).
+//  - Units: positions in scene units, rotations as Euler angles in degrees, times in seconds.
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <new>
+#include <span>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/Ease.h"
+#include "platform/Engine.h"
+#include "platform/Handle.h"
+#include "platform/Math.h"
+#include "platform/Scene.h"
+
+namespace pw {
+
+// ---------------------------------------------------------------------------------------------
+// A move-only callable with inline storage, so that typical callbacks ([this], [this, index],
+// a std::function) are stored without a heap allocation. Larger captures fall back to the heap.
+template <class Sig>
+class TweenFn;
+
+template <class R, class... A>
+class TweenFn<R(A...)> {
+public:
+    static constexpr std::size_t kInlineBytes = 48;
+
+    TweenFn() noexcept = default;
+    TweenFn(std::nullptr_t) noexcept {}
+    template <class F, class D = std::decay_t<F>,
+              class = std::enable_if_t<!std::is_same_v<D, TweenFn> && std::is_invocable_r_v<R, D&, A...>>>
+    TweenFn(F&& f) {
+        Emplace<D>(std::forward<F>(f));
+    }
+    TweenFn(TweenFn&& o) noexcept { TakeFrom(o); }
+    TweenFn& operator=(TweenFn&& o) noexcept {
+        if (this != &o) {
+            Reset();
+            TakeFrom(o);
+        }
+        return *this;
+    }
+    TweenFn(const TweenFn&) = delete;
+    TweenFn& operator=(const TweenFn&) = delete;
+    ~TweenFn() { Reset(); }
+
+    explicit operator bool() const { return call_ != nullptr; }
+    R operator()(A... a) { return call_(buf_, std::forward<A>(a)...); }
+    void Reset() {
+        if (manage_) manage_(buf_, nullptr);
+        call_ = nullptr;
+        manage_ = nullptr;
+    }
+
+private:
+    template <class D>
+    static constexpr bool kFitsInline = sizeof(D) <= kInlineBytes && alignof(D) <= alignof(std::max_align_t) &&
+                                        std::is_nothrow_move_constructible_v<D>;
+
+    template <class D, class F>
+    void Emplace(F&& f) {
+        if constexpr (std::is_constructible_v<bool, const D&>) {
+            if (!static_cast<bool>(f)) return;  // an empty std::function or a null pointer stays empty
+        }
+        if constexpr (kFitsInline<D>) {
+            ::new (static_cast<void*>(buf_)) D(std::forward<F>(f));
+            call_ = [](void* b, A... a) -> R { return (*std::launder(static_cast<D*>(b)))(std::forward<A>(a)...); };
+            // manage(self, dst): moves into dst when dst is set, then destroys self.
+            manage_ = [](void* self, void* dst) {
+                D* d = std::launder(static_cast<D*>(self));
+                if (dst) ::new (dst) D(std::move(*d));
+                d->~D();
+            };
+        } else {
+            D* p = new D(std::forward<F>(f));
+            ::new (static_cast<void*>(buf_)) D*(p);
+            call_ = [](void* b, A... a) -> R { return (**static_cast<D**>(b))(std::forward<A>(a)...); };
+            manage_ = [](void* self, void* dst) {
+                D* q = *static_cast<D**>(self);
+                if (dst) ::new (dst) D*(q);
+                else delete q;
+            };
+        }
+    }
+    void TakeFrom(TweenFn& o) noexcept {
+        if (!o.call_) return;
+        o.manage_(o.buf_, buf_);
+        call_ = o.call_;
+        manage_ = o.manage_;
+        o.call_ = nullptr;
+        o.manage_ = nullptr;
+    }
+
+    alignas(std::max_align_t) unsigned char buf_[kInlineBytes];
+    R (*call_)(void*, A...) = nullptr;
+    void (*manage_)(void*, void*) = nullptr;
+};
+
+using TweenCallback = TweenFn<void()>;
+
+enum class LoopType : uint8_t {
+    Restart,      // every cycle starts again from the start value
+    Yoyo,         // odd cycles play backwards
+    Incremental,  // every cycle continues from where the last one ended
+};
+
+enum class RotateMode : uint8_t {
+    Fast,     // the short way, by quaternion slerp
+    FullWay,  // Euler angles interpolated component by component (0 -> 360 is a full turn)
+};
+
+class Tweens;
+
+// ---------------------------------------------------------------------------------------------
+// A handle to one tween and its fluent options. Handles are generation-checked: once the tween
+// has ended (completed, killed or dropped) every call is a harmless no-op and IsActive is false.
+// Options apply from the next pass on; Delay and SpeedBased only matter before the tween starts.
+class Tween {
+public:
+    Tween() = default;
+
+    Tween& Ease(pw::Ease e);
+    Tween& Delay(float seconds);
+    // `count` cycles in all (1 = play once; -1 = forever; 0 reads as 1).
+    Tween& Loops(int count, LoopType type = LoopType::Restart);
+    // Reads the duration argument as a speed: units (or degrees) per second.
+    Tween& SpeedBased(bool on = true);
+    Tween& OnUpdate(TweenCallback fn);
+    Tween& OnComplete(TweenCallback fn);
+    // Advances in the engine's fixed step (game time) instead of once per frame.
+    Tween& UpdateOnFixed();
+    // Advances in real (unscaled) time; ignored by fixed-step tweens.
+    Tween& Realtime(bool on = true);
+    // Sets the key that Kill(target) matches; the tween is also dropped when it dies.
+    Tween& SetTarget(Handle target);
+    template <class T>
+    Tween& SetTarget(const Ref<T>& target) {
+        return SetTarget(target.handle());
+    }
+    Tween& SetTarget(const Object* target) { return SetTarget(target ? target->handle() : Handle{}); }
+
+    bool IsActive() const;
+    // Ends the tween; with `complete` it first jumps to its end value and runs OnComplete.
+    void Kill(bool complete = false);
+
+private:
+    friend class Tweens;
+    Tween(uint32_t system, uint32_t index, uint32_t generation)
+        : system_(system), index_(index), generation_(generation) {}
+    Tweens* System() const;
+
+    uint32_t system_ = 0;
+    uint32_t index_ = 0;
+    uint32_t generation_ = 0;
+};
+using TweenHandle = Tween;
+
+// ---------------------------------------------------------------------------------------------
+class Tweens final : public EngineSystem {
+public:
+    explicit Tweens(Engine& engine);
+    ~Tweens() override;
+    Tweens(const Tweens&) = delete;
+    Tweens& operator=(const Tweens&) = delete;
+
+    // The tween system of the running engine.
+    static Tweens& Get();
+
+    // Transform tweens. The start value is the object's value when the delay is over.
+    Tween Move(Ref<SceneObject> target, Vec3 to, float duration);       // world position
+    Tween LocalMove(Ref<SceneObject> target, Vec3 to, float duration);  // local position
+    Tween LocalMoveX(Ref<SceneObject> target, float to, float duration);
+    Tween LocalMoveY(Ref<SceneObject> target, float to, float duration);
+    Tween LocalMoveZ(Ref<SceneObject> target, float to, float duration);
+    // Translates by a world offset in steps, so it adds to other motion of the same object.
+    Tween MoveBy(Ref<SceneObject> target, Vec3 offset, float duration);
+    Tween Rotate(Ref<SceneObject> target, Vec3 eulerTo, float duration, RotateMode mode = RotateMode::Fast);
+    Tween LocalRotate(Ref<SceneObject> target, Vec3 eulerTo, float duration, RotateMode mode = RotateMode::Fast);
+    Tween Scale(Ref<SceneObject> target, Vec3 to, float duration);  // local scale
+    Tween Scale(Ref<SceneObject> target, float to, float duration) { return Scale(target, Vec3(to), duration); }
+    // Punches: oscillate around the start value and return to it exactly. `vibrato` is in
+    // oscillations per second; `elasticity` (0..1) is how far each swing goes back past the start.
+    Tween PunchScale(Ref<SceneObject> target, Vec3 punch, float duration, int vibrato = 10, float elasticity = 1.f);
+    Tween PunchPosition(Ref<SceneObject> target, Vec3 punch, float duration, int vibrato = 10,
+                        float elasticity = 1.f, bool snapping = false);
+    // Shakes of the local position (strength in units) or local rotation (strength in degrees),
+    // drawn from the engine's seeded Random. `randomness` (0..180 degrees) is how far each
+    // swing's direction may turn from straight back; the shake ends on the start value.
+    Tween ShakePosition(Ref<SceneObject> target, float duration, Vec3 strength, int vibrato = 10,
+                        float randomness = 90.f, bool snapping = false, bool fadeOut = true);
+    Tween ShakePosition(Ref<SceneObject> target, float duration, float strength = 1.f, int vibrato = 10,
+                        float randomness = 90.f, bool snapping = false, bool fadeOut = true) {
+        return ShakePosition(target, duration, Vec3(strength), vibrato, randomness, snapping, fadeOut);
+    }
+    Tween ShakeRotation(Ref<SceneObject> target, float duration, Vec3 strength, int vibrato = 10,
+                        float randomness = 90.f, bool fadeOut = true);
+    Tween ShakeRotation(Ref<SceneObject> target, float duration, float strength = 90.f, int vibrato = 10,
+                        float randomness = 90.f, bool fadeOut = true) {
+        return ShakeRotation(target, duration, Vec3(strength), vibrato, randomness, fadeOut);
+    }
+    // Turns the object's +Z towards a world point (world up kept up).
+    Tween LookAt(Ref<SceneObject> target, Vec3 worldPoint, float duration);
+    // Moves along a Catmull-Rom curve from the current world position through `points` (world),
+    // sampled at 10 points per span and walked at constant speed.
+    Tween Path(Ref<SceneObject> target, std::span<const Vec3> points, float duration);
+    Tween Path(Ref<SceneObject> target, std::initializer_list<Vec3> points, float duration) {
+        return Path(target, std::span<const Vec3>(points.begin(), points.size()), duration);
+    }
+
+    // Value tweens: `setter` receives the value on every advance. With an `owner`, the tween is
+    // dropped when the owner dies, and Kill(owner) kills it. Int and Long round to the nearest.
+    template <class F>
+    Tween Float(float from, float to, float duration, F&& setter, Handle owner = {}) {
+        return CreateValue(ValueKind::Float, Vec4(from, 0, 0, 0), Vec4(to, 0, 0, 0), 0, 0, duration,
+                           Wrap<float>(std::forward<F>(setter)), owner);
+    }
+    template <class F>
+    Tween Int(int from, int to, float duration, F&& setter, Handle owner = {}) {
+        return CreateValue(ValueKind::Int, {}, {}, from, to, duration, Wrap<int>(std::forward<F>(setter)), owner);
+    }
+    template <class F>
+    Tween Long(int64_t from, int64_t to, float duration, F&& setter, Handle owner = {}) {
+        return CreateValue(ValueKind::Long, {}, {}, double(from), double(to), duration,
+                           Wrap<int64_t>(std::forward<F>(setter)), owner);
+    }
+    template <class F>
+    Tween Double(double from, double to, float duration, F&& setter, Handle owner = {}) {
+        return CreateValue(ValueKind::Double, {}, {}, from, to, duration, Wrap<double>(std::forward<F>(setter)), owner);
+    }
+    template <class F>
+    Tween ColorTo(Color from, Color to, float duration, F&& setter, Handle owner = {}) {
+        return CreateValue(ValueKind::Color, from.ToVec4(), to.ToVec4(), 0, 0, duration,
+                           Wrap<Color>(std::forward<F>(setter)), owner);
+    }
+    template <class F>
+    Tween Vec2To(Vec2 from, Vec2 to, float duration, F&& setter, Handle owner = {}) {
+        return CreateValue(ValueKind::Vec2, Vec4(from, 0, 0), Vec4(to, 0, 0), 0, 0, duration,
+                           Wrap<Vec2>(std::forward<F>(setter)), owner);
+    }
+    template <class F>
+    Tween Vec3To(Vec3 from, Vec3 to, float duration, F&& setter, Handle owner = {}) {
+        return CreateValue(ValueKind::Vec3, Vec4(from, 0), Vec4(to, 0), 0, 0, duration,
+                           Wrap<Vec3>(std::forward<F>(setter)), owner);
+    }
+
+    // Ends every tween whose target (the moved object, the owner, or SetTarget's key) is
+    // `target`, in creation order; with `complete` each first jumps to its end value and runs
+    // OnComplete. Returns how many were ended.
+    int Kill(Handle target, bool complete = false);
+    template <class T>
+    int Kill(const Ref<T>& target, bool complete = false) {
+        return Kill(target.handle(), complete);
+    }
+    int Kill(const Object* target, bool complete = false) {
+        return target ? Kill(target->handle(), complete) : 0;
+    }
+    // Ends every tween, running no callback.
+    void KillAll();
+    bool IsTweening(Handle target) const;
+    template <class T>
+    bool IsTweening(const Ref<T>& target) const {
+        return IsTweening(target.handle());
+    }
+    bool IsTweening(const Object* target) const { return target && IsTweening(target->handle()); }
+    // Tweens that are running or waiting for their delay.
+    int ActiveCount() const;
+
+    // Engine hooks.
+    void FixedStep(float fixedDeltaTime) override;
+    void Update(float deltaTime, float unscaledDeltaTime) override;
+    void BeforeSceneReload() override;
+    void AfterSceneLoad() override;
+    void Shutdown() override;
+
+private:
+    friend class Tween;
+    enum class ValueKind : uint8_t { Float, Int, Long, Double, Color, Vec2, Vec3 };
+    using Setter = TweenFn<void(const void*)>;
+    struct State;
+
+    template <class V, class F>
+    static Setter Wrap(F&& f) {
+        static_assert(std::is_invocable_v<std::decay_t<F>&, V>, "the setter must take the tweened value");
+        return Setter([fn = std::forward<F>(f)](const void* v) mutable { fn(*static_cast<const V*>(v)); });
+    }
+    Tween Make(uint32_t index);
+    uint32_t BeginTransform(int kind, const Ref<SceneObject>& target, Vec3 to, float duration);
+    Tween CreateValue(ValueKind kind, Vec4 from, Vec4 to, double dFrom, double dTo, float duration, Setter setter,
+                      Handle owner);
+
+    Engine& engine_;
+    uint32_t id_;
+    std::unique_ptr<State> s_;
+};
+
+}  // namespace pw

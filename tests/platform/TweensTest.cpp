@@ -1,0 +1,567 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+#include "platform/Engine.h"
+#include "platform/Random.h"
+#include "platform/Time.h"
+#include "platform/Tweens.h"
+
+using namespace pw;
+
+namespace {
+// Frame times that are exact in binary, so "elapsed >= delay + duration" lands on a known frame.
+constexpr float kDt = 0.125f;
+
+struct TweensFixture : ::testing::Test {
+    Engine engine{EngineConfig{.dataDir = ::testing::TempDir() + "/tweens-test"}};
+    Tweens& tweens = Tweens::Get();
+
+    SceneObject* Make(Vec3 position = Vec3(0.f), const char* name = "T") {
+        return engine.scene().Create({.name = name, .localPosition = position});
+    }
+    // Steps frames of `dt` until `done` holds; returns the frame count, or -1 after `limit`.
+    template <class F>
+    int FramesUntil(F done, float dt = kDt, int limit = 1000) {
+        for (int i = 1; i <= limit; ++i) {
+            engine.Step(1, dt);
+            if (done()) return i;
+        }
+        return -1;
+    }
+};
+
+void ExpectVec(Vec3 actual, Vec3 expected, float tol = 1e-4f) {
+    EXPECT_NEAR(actual.x, expected.x, tol);
+    EXPECT_NEAR(actual.y, expected.y, tol);
+    EXPECT_NEAR(actual.z, expected.z, tol);
+}
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+TEST_F(TweensFixture, ReachesEndValueAndCompletesOnceAtDelayPlusDuration) {
+    struct Case {
+        float duration, delay;
+        int endFrame;  // first frame whose elapsed time is >= delay + duration
+    };
+    const Case cases[] = {{0.5f, 0.f, 4}, {0.5f, 0.25f, 6}, {0.f, 0.f, 1}, {0.f, 0.375f, 3}, {1.f, 0.5f, 12}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "duration " << c.duration << " delay " << c.delay);
+        SceneObject* o = Make();
+        int completions = 0, frameOfCompletion = -1, frame = 0;
+        tweens.Move(o, {8, 0, 0}, c.duration).Delay(c.delay).OnComplete([&] {
+            ++completions;
+            frameOfCompletion = frame;
+            EXPECT_EQ(o->transform().position(), Vec3(8, 0, 0)) << "the final value is applied first";
+        });
+        for (frame = 1; frame <= c.endFrame + 5; ++frame) {
+            engine.Step(1, kDt);
+            if (frame < c.endFrame) {
+                EXPECT_LT(o->transform().position().x, 8.f) << "frame " << frame;
+            }
+        }
+        EXPECT_EQ(completions, 1);
+        EXPECT_EQ(frameOfCompletion, c.endFrame);
+        EXPECT_EQ(o->transform().position(), Vec3(8, 0, 0));
+        engine.scene().Destroy(o);
+    }
+}
+
+TEST_F(TweensFixture, StartValueIsReadWhenTheDelayIsOver) {
+    SceneObject* o = Make({1, 0, 0});
+    tweens.LocalMove(o, {3, 0, 0}, 0.5f).Delay(0.25f).Ease(Ease::Linear);
+    engine.Step(1, kDt);
+    o->transform().SetLocalPosition({2, 0, 0});  // moved by someone else during the delay
+    engine.Step(1, kDt);                          // delay over: starts from 2
+    ExpectVec(o->transform().localPosition(), {2, 0, 0});
+    engine.Step(2, kDt);
+    ExpectVec(o->transform().localPosition(), {2.5f, 0, 0});
+}
+
+TEST_F(TweensFixture, FractionFollowsTheEaseOfElapsedTime) {
+    struct Case {
+        Ease ease;
+        bool setEase;
+    };
+    for (const Case& c : {Case{Ease::InQuad, true}, Case{Ease::OutBack, true}, Case{Ease::OutQuad, false}}) {
+        SCOPED_TRACE(EaseName(c.ease));
+        float v = -1;
+        Tween t = tweens.Float(0.f, 10.f, 1.f, [&](float x) { v = x; });
+        if (c.setEase) t.Ease(c.ease);
+        engine.Step(2, 0.25f);
+        EXPECT_NEAR(v, 10.f * Evaluate(c.ease, 0.5f), 1e-4f);
+        // Uneven frames: the fraction depends on elapsed time only.
+        engine.Step(1, 0.125f);
+        engine.Step(1, 0.0625f);
+        EXPECT_NEAR(v, 10.f * Evaluate(c.ease, 0.6875f), 1e-4f);
+        t.Kill();
+    }
+}
+
+TEST_F(TweensFixture, LoopsRestartYoyoAndIncrement) {
+    struct Case {
+        int loops;
+        LoopType type;
+        float at5, at9, atEnd;  // values after 5 and 9 frames of 0.25 s, and at the end
+        int endFrame;           // the frame that runs OnComplete
+    };
+    const Case cases[] = {
+        {3, LoopType::Yoyo, 0.75f, 0.25f, 1.f, 12},
+        {2, LoopType::Yoyo, 0.75f, 0.f, 0.f, 8},
+        {3, LoopType::Restart, 0.25f, 0.25f, 1.f, 12},
+        {3, LoopType::Incremental, 1.25f, 2.25f, 3.f, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.loops << " loops, type " << int(c.type));
+        float v = -1;
+        int frame = 0, completedAt = -1, completions = 0;
+        tweens.Float(0.f, 1.f, 1.f, [&](float x) { v = x; })
+            .Ease(Ease::Linear)
+            .Loops(c.loops, c.type)
+            .OnComplete([&] {
+                ++completions;
+                completedAt = frame;
+            });
+        for (frame = 1; frame <= 16; ++frame) {
+            engine.Step(1, 0.25f);
+            if (frame == 5) {
+                EXPECT_NEAR(v, c.at5, 1e-5f);
+            }
+            if (frame == 9) {
+                EXPECT_NEAR(v, c.at9, 1e-5f);
+            }
+        }
+        EXPECT_EQ(completions, 1);
+        EXPECT_EQ(completedAt, c.endFrame);
+        EXPECT_NEAR(v, c.atEnd, 1e-5f);
+    }
+}
+
+TEST_F(TweensFixture, EndlessLoopsRunUntilKilledAndCompleteToOneCycleEnd) {
+    SceneObject* o = Make();
+    int completions = 0;
+    Tween t = tweens.LocalMove(o, {1, 0, 0}, 0.5f).Loops(-1, LoopType::Yoyo).OnComplete([&] { ++completions; });
+    engine.Step(100, kDt);
+    EXPECT_TRUE(t.IsActive());
+    EXPECT_EQ(completions, 0);
+    t.Kill(/*complete=*/true);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(o->transform().localPosition(), Vec3(1, 0, 0));
+    EXPECT_FALSE(t.IsActive());
+}
+
+// ---------------------------------------------------------------------------------------------
+TEST_F(TweensFixture, KillWithAndWithoutCompleting) {
+    SceneObject* a = Make();
+    SceneObject* b = Make();
+    float value = 0;
+    int completions = 0;
+    tweens.LocalMove(a, {4, 0, 0}, 1.f).Ease(Ease::Linear).OnComplete([&] { ++completions; });
+    tweens.Scale(a, 2.f, 1.f).OnComplete([&] { ++completions; });
+    tweens.LocalMove(b, {4, 0, 0}, 1.f).Ease(Ease::Linear).OnComplete([&] { ++completions; });
+    tweens.Float(0.f, 5.f, 1.f, [&](float v) { value = v; }, b->handle()).OnComplete([&] { ++completions; });
+    engine.Step(2, kDt);
+    EXPECT_TRUE(tweens.IsTweening(a));
+
+    EXPECT_EQ(tweens.Kill(a), 2);
+    EXPECT_FALSE(tweens.IsTweening(a));
+    EXPECT_TRUE(tweens.IsTweening(b));
+    EXPECT_EQ(completions, 0);
+    ExpectVec(a->transform().localPosition(), {1, 0, 0});  // stays where it was
+
+    EXPECT_EQ(tweens.Kill(Ref<SceneObject>(b), /*complete=*/true), 2);
+    EXPECT_EQ(completions, 2);
+    EXPECT_EQ(b->transform().localPosition(), Vec3(4, 0, 0));
+    EXPECT_EQ(value, 5.f);
+
+    engine.Step(20, kDt);
+    EXPECT_EQ(completions, 2) << "killed tweens never complete later";
+    ExpectVec(a->transform().localPosition(), {1, 0, 0});
+    EXPECT_EQ(tweens.ActiveCount(), 0);
+    EXPECT_EQ(tweens.Kill(a), 0);
+}
+
+TEST_F(TweensFixture, StaleHandleDoesNotReachTheTweenThatReusedItsSlot) {
+    SceneObject* o = Make();
+    Tween first = tweens.LocalMove(o, {1, 0, 0}, 0.f);
+    engine.Step(1, kDt);
+    EXPECT_FALSE(first.IsActive());
+    int completions = 0;
+    Tween second = tweens.LocalMove(o, {2, 0, 0}, 1.f).OnComplete([&] { ++completions; });
+    first.Kill(true);
+    first.Ease(Ease::Linear).Delay(5.f).OnComplete([&] { completions += 100; });
+    EXPECT_TRUE(second.IsActive());
+    engine.Step(8, kDt);
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(o->transform().localPosition(), Vec3(2, 0, 0));
+    Tween none;
+    none.Kill(true);  // a default handle is inert
+    EXPECT_FALSE(none.IsActive());
+}
+
+TEST_F(TweensFixture, KillAllEndsEverythingWithoutCallbacks) {
+    SceneObject* o = Make();
+    int calls = 0;
+    tweens.LocalMove(o, {1, 0, 0}, 1.f).OnComplete([&] { ++calls; });
+    tweens.Float(0, 1, 1.f, [&](float) { ++calls; }).UpdateOnFixed();
+    tweens.Int(0, 1, 0.f, [&](int) { ++calls; });
+    tweens.KillAll();
+    engine.Step(20, kDt);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(tweens.ActiveCount(), 0);
+}
+
+TEST_F(TweensFixture, LaterTweenOnTheSamePropertyDecides) {
+    SceneObject* o = Make();
+    tweens.LocalMove(o, {5, 0, 0}, 0.5f);
+    tweens.LocalMove(o, {-5, 0, 0}, 0.5f);
+    engine.Step(1, kDt);
+    EXPECT_LT(o->transform().localPosition().x, 0.f);
+    engine.Step(10, kDt);
+    EXPECT_EQ(o->transform().localPosition(), Vec3(-5, 0, 0));
+}
+
+// ---------------------------------------------------------------------------------------------
+class Holder final : public Component {
+public:
+    float shown = 0;
+};
+PW_COMPONENT(Holder);
+
+TEST_F(TweensFixture, DeadTargetOrOwnerIsDroppedSilently) {
+    SceneObject* mover = Make();
+    SceneObject* host = Make();
+    Holder* holder = host->AddComponent<Holder>();
+    int updates = 0, completions = 0;
+    tweens.Move(mover, {1, 2, 3}, 1.f)
+        .OnUpdate([&] { ++updates; })
+        .OnComplete([&] { ++completions; });
+    tweens.Float(0.f, 9.f, 1.f, [holder](float v) { holder->shown = v; }, holder->handle())
+        .OnComplete([&] { ++completions; });
+    Tween late = tweens.Scale(mover, 3.f, 0.5f).Delay(0.5f).OnComplete([&] { ++completions; });
+    engine.Step(2, kDt);
+    const int updatesBefore = updates;
+
+    const Ref<SceneObject> gone(mover);
+    engine.scene().Destroy(mover);
+    engine.scene().Destroy(host);  // the setter would write into freed memory if it ran
+    EXPECT_FALSE(late.IsActive());
+    EXPECT_EQ(tweens.ActiveCount(), 0);
+    EXPECT_EQ(tweens.Kill(gone, true), 2) << "killing by a dead handle ends them silently";
+    late.Kill(true);
+    engine.Step(20, kDt);
+    EXPECT_EQ(updates, updatesBefore);
+    EXPECT_EQ(completions, 0);
+
+    // A dead reference yields an inert handle.
+    Tween t = tweens.Move(gone, {0, 0, 0}, 1.f);
+    EXPECT_FALSE(t.IsActive());
+}
+
+TEST_F(TweensFixture, TweenDroppedWhenItsCallbackDestroysTheTarget) {
+    SceneObject* o = Make();
+    int completions = 0;
+    tweens.LocalMove(o, {1, 0, 0}, 0.25f)
+        .OnUpdate([&] { engine.scene().Destroy(o); })
+        .OnComplete([&] { ++completions; });
+    engine.Step(4, kDt);
+    EXPECT_EQ(completions, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+TEST_F(TweensFixture, RealtimeIgnoresTheTimeScale) {
+    Time::SetTimeScale(0.5f);
+    float game = 0, real = 0;
+    int realDone = 0;
+    tweens.Float(0.f, 1.f, 1.f, [&](float v) { game = v; }).Ease(Ease::Linear);
+    tweens.Float(0.f, 1.f, 1.f, [&](float v) { real = v; }).Ease(Ease::Linear).Realtime().OnComplete([&] { ++realDone; });
+    engine.Step(4, 0.25f);  // one real second, half a game second
+    EXPECT_EQ(real, 1.f);
+    EXPECT_EQ(realDone, 1);
+    EXPECT_NEAR(game, 0.5f, 1e-5f);
+    Time::SetTimeScale(0.f);
+    engine.Step(4, 0.25f);
+    EXPECT_NEAR(game, 0.5f, 1e-5f) << "paused game time holds game-time tweens";
+}
+
+TEST_F(TweensFixture, FixedStepTweensAdvanceOncePerFixedStep) {
+    // 0.04 s frames: two fixed steps of 0.02 s each.
+    std::vector<float> fixedValues, frameValues;
+    int fixedDone = 0;
+    tweens.Float(0.f, 1.f, 0.1f, [&](float v) { fixedValues.push_back(v); })
+        .Ease(Ease::Linear)
+        .UpdateOnFixed()
+        .OnComplete([&] { ++fixedDone; });
+    tweens.Float(0.f, 1.f, 0.1f, [&](float v) { frameValues.push_back(v); }).Ease(Ease::Linear);
+    engine.Step(1, 0.04f);
+    ASSERT_EQ(fixedValues.size(), 2u);
+    EXPECT_NEAR(fixedValues[0], 0.2f, 1e-4f);
+    EXPECT_NEAR(fixedValues[1], 0.4f, 1e-4f);
+    EXPECT_EQ(frameValues.size(), 1u);
+    engine.Step(1, 0.04f);
+    EXPECT_EQ(fixedDone, 0);
+    engine.Step(1, 0.04f);  // steps 5 and 6: completes at the fifth
+    EXPECT_EQ(fixedDone, 1);
+    ASSERT_EQ(fixedValues.size(), 5u);
+    EXPECT_EQ(fixedValues.back(), 1.f);
+    EXPECT_EQ(frameValues.size(), 3u);
+}
+
+TEST_F(TweensFixture, SpeedBasedReadsDurationAsUnitsPerSecond) {
+    SceneObject* o = Make();
+    int done = 0;
+    tweens.Move(o, {10, 0, 0}, 5.f).SpeedBased().OnComplete([&] { ++done; });
+    float value = 0;
+    tweens.Float(0.f, 3.f, 6.f, [&](float v) { value = v; }).SpeedBased();
+    EXPECT_EQ(FramesUntil([&] { return done > 0; }), 16);  // 2 s of 0.125 s frames
+    EXPECT_EQ(value, 3.f);
+}
+
+// ---------------------------------------------------------------------------------------------
+TEST_F(TweensFixture, TransformKindsLandOnTheirEndState) {
+    SceneObject* parent = Make({10, 0, 0}, "Parent");
+    parent->transform().SetLocalScale(Vec3(2.f));
+    SceneObject* child = engine.scene().Create({.name = "Child", .parent = &parent->transform()});
+    SceneObject* axis = Make({1, 2, 3});
+    SceneObject* by = Make({1, 1, 1});
+    SceneObject* turner = Make();
+    SceneObject* looker = Make({0, 0, 0});
+    SceneObject* scaled = Make();
+
+    tweens.Move(child, {12, 4, 0}, 0.5f);                // world position under a scaled parent
+    tweens.LocalMoveY(axis, 7.f, 0.5f);
+    tweens.MoveBy(by, {2, 0, 0}, 0.5f).Ease(Ease::OutBack);
+    tweens.MoveBy(by, {0, 0, -1}, 0.5f);                 // relative moves add up
+    tweens.LocalRotate(turner, {0, 90, 0}, 0.5f);
+    tweens.LookAt(looker, {5, 0, 5}, 0.5f);
+    tweens.Scale(scaled, {1, 2, 3}, 0.5f).Ease(Ease::OutElastic);
+    engine.Step(5, kDt);
+
+    ExpectVec(child->transform().position(), {12, 4, 0});
+    ExpectVec(child->transform().localPosition(), {1, 2, 0});
+    EXPECT_EQ(axis->transform().localPosition(), Vec3(1, 7, 3));
+    ExpectVec(by->transform().position(), {3, 1, 0});
+    ExpectVec(turner->transform().localEulerAngles(), {0, 90, 0}, 1e-3f);
+    ExpectVec(looker->transform().forward(), glm::normalize(Vec3(1, 0, 1)));
+    EXPECT_EQ(scaled->transform().localScale(), Vec3(1, 2, 3));
+}
+
+TEST_F(TweensFixture, RotateTakesTheShortWayUnlessFullWayIsAsked) {
+    SceneObject* fast = Make();
+    SceneObject* full = Make();
+    tweens.Rotate(fast, {0, 270, 0}, 1.f).Ease(Ease::Linear);
+    tweens.Rotate(full, {0, 270, 0}, 1.f, RotateMode::FullWay).Ease(Ease::Linear);
+    engine.Step(4, kDt);  // half way
+    EXPECT_NEAR(fast->transform().eulerAngles().y, 360.f - 45.f, 1e-2f);  // through -45
+    EXPECT_NEAR(full->transform().eulerAngles().y, 135.f, 1e-2f);
+    engine.Step(4, kDt);
+    EXPECT_NEAR(fast->transform().eulerAngles().y, 270.f, 1e-2f);
+    EXPECT_NEAR(full->transform().eulerAngles().y, 270.f, 1e-2f);
+}
+
+TEST_F(TweensFixture, PunchesReturnExactlyToTheStart) {
+    SceneObject* button = Make();
+    button->transform().SetLocalScale(Vec3(1.5f));
+    SceneObject* knock = Make({3, 1, 0});
+    tweens.PunchScale(button, {0.2f, 0.2f, 0.2f}, 0.5f);
+    tweens.PunchPosition(knock, {0, 1, 0}, 0.5f, 10, 0.5f);
+    float maxScale = 0, minY = 1;
+    for (int i = 0; i < 30; ++i) {
+        engine.Step(1, 1.f / 60.f);
+        maxScale = std::max(maxScale, button->transform().localScale().x);
+        minY = std::min(minY, knock->transform().localPosition().y);
+    }
+    EXPECT_GT(maxScale, 1.6f);
+    EXPECT_LE(maxScale, 1.7f + 1e-5f);
+    EXPECT_LT(minY, 1.f - 0.05f) << "elasticity swings back past the start";
+    EXPECT_EQ(button->transform().localScale(), Vec3(1.5f));
+    EXPECT_EQ(knock->transform().localPosition(), Vec3(3, 1, 0));
+    EXPECT_EQ(tweens.ActiveCount(), 0);
+}
+
+TEST_F(TweensFixture, ShakeStaysWithinStrengthEndsAtStartAndReplaysFromTheSeed) {
+    auto run = [&](std::vector<Vec3>& trace) {
+        Random::Seed(42);
+        SceneObject* o = Make({1, 1, 1});
+        SceneObject* r = Make();
+        tweens.ShakePosition(o, 0.5f, Vec3(0.5f, 0.5f, 0.f));
+        tweens.ShakeRotation(r, 0.5f, 30.f);
+        float maxOffset = 0;
+        for (int i = 0; i < 31; ++i) {
+            engine.Step(1, 1.f / 60.f);
+            trace.push_back(o->transform().localPosition());
+            const Vec3 d = o->transform().localPosition() - Vec3(1, 1, 1);
+            maxOffset = std::max(maxOffset, glm::length(d));
+            EXPECT_NEAR(d.z, 0.f, 1e-6f) << "zero strength on an axis keeps it still";
+        }
+        EXPECT_GT(maxOffset, 0.1f);
+        EXPECT_LE(maxOffset, 0.5f * std::sqrt(2.f) + 1e-4f);
+        EXPECT_EQ(o->transform().localPosition(), Vec3(1, 1, 1));
+        EXPECT_NEAR(glm::abs(glm::dot(r->transform().localRotation(), Quat(1, 0, 0, 0))), 1.f, 1e-5f);
+    };
+    std::vector<Vec3> first, second;
+    run(first);
+    run(second);
+    ASSERT_EQ(first.size(), second.size());
+    for (size_t i = 0; i < first.size(); ++i) ExpectVec(first[i], second[i], 1e-4f);
+}
+
+TEST_F(TweensFixture, PathPassesThroughItsPointsAtConstantSpeed) {
+    SceneObject* o = Make();
+    const Vec3 points[] = {{2, 0, 0}, {2, 0, 2}, {0, 1, 2}};
+    tweens.Path(o, points, 1.f).Ease(Ease::Linear);
+    float nearest[3] = {1e9f, 1e9f, 1e9f};
+    std::vector<float> steps;
+    Vec3 last = o->transform().position();
+    for (int i = 0; i < 240; ++i) {
+        engine.Step(1, 1.f / 240.f);
+        const Vec3 p = o->transform().position();
+        for (int k = 0; k < 3; ++k) nearest[k] = std::min(nearest[k], glm::length(p - points[k]));
+        steps.push_back(glm::length(p - last));
+        last = p;
+    }
+    // Each frame walks 1/240 of the path (about 6.6 units long), about 0.028 units.
+    for (float d : nearest) EXPECT_LT(d, 0.02f);
+    EXPECT_EQ(o->transform().position(), points[2]);
+    const auto [lo, hi] = std::minmax_element(steps.begin() + 1, steps.end() - 1);
+    EXPECT_GT(*lo / *hi, 0.8f) << "the sampled polyline is walked at constant speed";
+}
+
+TEST_F(TweensFixture, ValueKindsRoundAndLandExactly) {
+    int i = -1;
+    int64_t l = -1;
+    double d = -1;
+    Color c;
+    Vec2 v2{-1};
+    Vec3 v3{-1};
+    std::vector<int> seenInts;
+    tweens.Int(0, 3, 1.f, [&](int x) { i = x; seenInts.push_back(x); }).Ease(Ease::Linear);
+    tweens.Long(0, int64_t(1) << 50, 1.f, [&](int64_t x) { l = x; });
+    tweens.Double(0.0, 1e15 + 0.5, 1.f, [&](double x) { d = x; });
+    tweens.ColorTo(Color::White(), Color(0, 0.5f, 1, 0), 1.f, [&](Color x) { c = x; }).Ease(Ease::Linear);
+    tweens.Vec2To({0, 0}, {2, 4}, 1.f, [&](Vec2 x) { v2 = x; }).Ease(Ease::Linear);
+    tweens.Vec3To({0, 0, 0}, {1, 1, 1}, 1.f, [&](Vec3 x) { v3 = x; });
+    engine.Step(4, kDt);
+    EXPECT_EQ(i, 2);  // 1.5 rounds away from zero
+    EXPECT_TRUE(c == Color(0.5f, 0.75f, 1, 0.5f));
+    EXPECT_EQ(v2, Vec2(1, 2));
+    engine.Step(4, kDt);
+    EXPECT_EQ(i, 3);
+    EXPECT_EQ(l, int64_t(1) << 50);
+    EXPECT_EQ(d, 1e15 + 0.5);
+    EXPECT_TRUE(c == Color(0, 0.5f, 1, 0));
+    EXPECT_EQ(v3, Vec3(1));
+    EXPECT_TRUE(std::is_sorted(seenInts.begin(), seenInts.end()));
+}
+
+// ---------------------------------------------------------------------------------------------
+TEST_F(TweensFixture, CompletionCallbacksMayKillAndCreateTweens) {
+    SceneObject* a = Make();
+    SceneObject* b = Make();
+    int bDone = 0, chainDone = 0, selfCompletions = 0;
+    Tween self;
+    self = tweens.LocalMove(a, {1, 0, 0}, 0.25f).OnComplete([&] {
+        ++selfCompletions;
+        EXPECT_EQ(tweens.Kill(b), 2);          // kill by target from inside a callback
+        self.Kill(true);                       // and itself: it has already ended
+        EXPECT_EQ(tweens.Kill(a, true), 0);
+        tweens.LocalMove(a, {0, 5, 0}, 0.25f).OnComplete([&] { ++chainDone; });
+    });
+    tweens.LocalMove(b, {9, 9, 9}, 1.f).OnComplete([&] { ++bDone; });
+    tweens.Scale(b, 9.f, 0.25f).Delay(0.5f).OnComplete([&] { ++bDone; });
+    engine.Step(10, kDt);
+    EXPECT_EQ(selfCompletions, 1);
+    EXPECT_EQ(bDone, 0);
+    EXPECT_EQ(chainDone, 1);
+    EXPECT_EQ(a->transform().localPosition(), Vec3(0, 5, 0));
+    EXPECT_EQ(b->transform().localScale(), Vec3(1.f));
+}
+
+TEST_F(TweensFixture, KillCompleteFromACallbackCompletesTheOthersOnce) {
+    SceneObject* o = Make();
+    std::vector<int> order;
+    tweens.LocalMoveX(o, 1.f, 0.125f).OnComplete([&] {
+        order.push_back(1);
+        tweens.Kill(o, /*complete=*/true);
+    });
+    tweens.LocalMoveY(o, 2.f, 1.f).OnComplete([&] { order.push_back(2); });
+    tweens.LocalMoveZ(o, 3.f, 1.f).Delay(2.f).OnComplete([&] {
+        order.push_back(3);
+        tweens.Kill(o, true);  // re-entrant: finds nothing left to complete
+    });
+    engine.Step(30, kDt);
+    EXPECT_EQ(order, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(o->transform().localPosition(), Vec3(1, 2, 3));
+}
+
+TEST_F(TweensFixture, OnUpdateMayReplaceItselfOrKillItsTween) {
+    float v = 0;
+    int first = 0, second = 0;
+    Tween t;
+    t = tweens.Float(0.f, 1.f, 1.f, [&](float x) { v = x; }).OnUpdate([&] {
+        ++first;
+        t.OnUpdate([&] {
+            if (++second == 2) t.Kill();
+        });
+    });
+    engine.Step(10, kDt);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+    EXPECT_FALSE(t.IsActive());
+    EXPECT_LT(v, 1.f);
+}
+
+// ---------------------------------------------------------------------------------------------
+TEST_F(TweensFixture, SceneReloadKeepsSurvivorsTweensAndDropsTheRest) {
+    ASSERT_TRUE(engine.LoadSceneText(R"({"objects": [{"name": "Floor"}]})", "reload.json"));
+    SceneObject* keeper = Make({0, 0, 0}, "Keeper");
+    keeper->dontDestroyOnLoad = true;
+    SceneObject* floor = engine.scene().Find("Floor");
+    int keeperDone = 0, floorDone = 0, freeCalls = 0, ownedCalls = 0;
+    tweens.LocalMove(keeper, {4, 0, 0}, 1.f).OnComplete([&] { ++keeperDone; });
+    tweens.LocalMove(floor, {4, 0, 0}, 1.f).OnComplete([&] { ++floorDone; });
+    tweens.Float(0, 1, 1.f, [&](float) { ++freeCalls; });
+    tweens.Float(0, 1, 1.f, [&](float) { ++ownedCalls; }, keeper->handle());
+    engine.Step(2, kDt);
+    const int freeBefore = freeCalls;
+    engine.scene().RequestReload();
+    engine.Step(1, kDt);
+    EXPECT_EQ(tweens.ActiveCount(), 2);
+    engine.Step(10, kDt);
+    EXPECT_EQ(keeperDone, 1);
+    EXPECT_EQ(floorDone, 0);
+    EXPECT_EQ(freeCalls, freeBefore + 1) << "the frame of the reload still ran it, then it ended";
+    EXPECT_GT(ownedCalls, freeCalls);
+    EXPECT_EQ(keeper->transform().localPosition(), Vec3(4, 0, 0));
+}
+
+TEST(TweenFn, StoresSmallCallablesInlineAndLargeOnesOnTheHeap) {
+    int hits = 0;
+    TweenFn<void(int)> small([&hits](int n) { hits += n; });
+    TweenFn<void(int)> moved(std::move(small));
+    EXPECT_FALSE(small);
+    moved(2);
+    struct Big {
+        int* hits;
+        char pad[200];
+        void operator()(int n) const { *hits += n * 10; }
+    };
+    TweenFn<void(int)> big(Big{&hits, {}});
+    TweenFn<void(int)> bigMoved;
+    bigMoved = std::move(big);
+    bigMoved(1);
+    EXPECT_EQ(hits, 12);
+    std::function<void(int)> empty;
+    EXPECT_FALSE(TweenFn<void(int)>(empty));
+    auto shared = std::make_shared<int>(0);
+    {
+        TweenFn<void()> holds([shared] { ++*shared; });
+        EXPECT_EQ(shared.use_count(), 2);
+        holds();
+    }
+    EXPECT_EQ(shared.use_count(), 1) << "the stored callable is destroyed";
+    EXPECT_EQ(*shared, 1);
+}
