@@ -247,16 +247,19 @@ def customer_template():
 
 
 def product_button_template():
-    return rect("ProductButton", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (300, 340),
-                [image("#FFFFFF"), c("Button", onClick={"target": "ProductButton", "call": "OnClick"}),
-                 c("ProductButton", buttonName="Name", button="ProductButton", require="Require",
+    return rect("ProductButton", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (280, 300),
+                [image("#FFFFFF"),
+                 c("ProductButton", buttonName="Name", button="Start", require="Require",
                    finishTheProject="Busy", tutorialHand="Hand", productImage="Icon", requireText="Require")],
-                [rect("Icon", (0.5, 1), None, (0.5, 1), (0, -20), (180, 180), [image("#FFD35C", raycast=False)]),
-                 label("Name", "Product", (0, 70), (280, 60), 40, "#333344"),
-                 label("Require", "", (0, 20), (280, 50), 30, "#E84A5F"),
-                 rect("Busy", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (300, 340), [image("#00000088", raycast=False)],
-                      [label("BusyText", "In progress", (0, 0), (280, 60), 36)], active=False),
-                 rect("Hand", (0.5, 0), None, (0.5, 0.5), (60, 40), (90, 90), [image("#FFD35C", raycast=False)],
+                [rect("Icon", (0.5, 1), None, (0.5, 1), (0, -16), (150, 150), [image("#FFD35C", raycast=False)]),
+                 label("Name", "Product", (0, 40), (260, 50), 38, "#333344"),
+                 rect("Start", (0.5, 0), None, (0.5, 0), (0, 20), (220, 80),
+                      [image("#4CC25A"), c("Button", onClick={"target": "ProductButton", "call": "OnClick"})],
+                      [label("Caption", "Start", (0, 0), (200, 70), 38, key="product.start")]),
+                 label("Require", "", (0, -90), (260, 60), 28, "#E84A5F"),
+                 rect("Busy", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (280, 300), [image("#00000088", raycast=False)],
+                      [label("BusyText", "In progress", (0, 0), (260, 60), 34, key="product.busy")], active=False),
+                 rect("Hand", (0.5, 0), None, (0.5, 0.5), (80, 30), (80, 80), [image("#FFD35C", raycast=False)],
                       active=False)])
 
 
@@ -355,6 +358,8 @@ def worker():
             mesh("Cap", (0, 1.75, 0.05), (0.48, 0.15, 0.55), "rounded_box", "Plastic", color="#FFD35C")]
     return obj("Worker", (0, 0, -7),
                [c("CharacterController", radius=0.45, height=1.8, center=[0, 0.9, 0]),
+                # The trigger volume that sees the zones of the floor.
+                c("SphereCollider", isTrigger=True, radius=0.5, center=[0, 0.9, 0]),
                 c("Animator"),
                 c("JoystickMovement", speed=10, lookAtJoystickDir=True, canWalk=True, canControlAnimator=True),
                 c("PlayerController", maxUI="WorkerMaxSign", tutorialArrow="TutorialArrow", materialTakeTime=0.12,

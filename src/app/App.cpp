@@ -1,19 +1,40 @@
 #include "app/App.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/Autopilot.h"
 #include "app/HeadlessSummary.h"
 #include "platform/Engine.h"
+#include "platform/GlRenderer.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
+#include "platform/Render.h"
+#include "platform/Window.h"
 
 namespace pw {
 namespace {
 volatile std::sig_atomic_t gStop = 0;
 void OnSignal(int) { gStop = 1; }
+
+double WallSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool DisplayAvailable() {
+    const char* x = std::getenv("DISPLAY");
+    const char* w = std::getenv("WAYLAND_DISPLAY");
+    const char* v = std::getenv("SDL_VIDEODRIVER");
+    if (v && *v && std::string(v) != "offscreen" && std::string(v) != "dummy") return true;
+    return (x && *x) || (w && *w);
+}
+
+constexpr float kHeadlessFrame = 1.f / 60.f;
 }  // namespace
 
 std::string DefaultScenePath() {
@@ -32,10 +53,10 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     app.add_flag("--reset-save", o.resetSave, "Start from an empty save");
     app.add_option("--screenshot", o.screenshot, "Write a PNG rendered offscreen at --at seconds, then exit");
     app.add_option("--at", o.at, "Simulated time of the screenshot, seconds")->check(CLI::NonNegativeNumber);
-    app.add_flag("--stats", o.stats, "Print frame statistics at exit");
+    app.add_flag("--stats", o.stats, "Print frame time percentiles and draw calls at exit");
     try {
         app.parse(argc, argv);
-    } catch (const CLI::CallForHelp& e) {
+    } catch (const CLI::CallForHelp&) {
         std::printf("%s", app.help().c_str());
         return 0;
     } catch (const CLI::ParseError& e) {
@@ -45,36 +66,143 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     return -1;
 }
 
-int RunApp(int argc, char** argv) {
-    AppOptions o;
-    if (int code = ParseCommandLine(argc, argv, o); code >= 0) return code;
-    if (o.scene.empty()) o.scene = DefaultScenePath();
+App::App(AppOptions options) : o_(std::move(options)) {}
+App::~App() {
+    if (engine_) engine_->Shutdown();
+    renderer_.reset();
+    engine_.reset();
+    window_.reset();
+}
 
-    std::signal(SIGINT, OnSignal);
-    std::signal(SIGTERM, OnSignal);
+int App::Start() {
+    if (o_.scene.empty()) o_.scene = DefaultScenePath();
+    screenshotMode_ = !o_.screenshot.empty();
+    headless_ = o_.headless && !screenshotMode_;
+    if (!headless_ && !screenshotMode_ && !DisplayAvailable()) {
+        std::printf("printworks: no display found; running headless with the autopilot\n");
+        headless_ = true;
+        o_.autoplay = true;
+    }
+    if (!headless_) {
+        WindowDesc d;
+        d.forceOffscreen = screenshotMode_;
+        std::string error;
+        window_ = Window::Open(d, &error);
+        if (!window_) {
+            if (screenshotMode_) {
+                std::fprintf(stderr, "printworks: cannot render a screenshot: %s\n", error.c_str());
+                return 1;
+            }
+            std::printf("printworks: no window could be opened (%s); running headless with the autopilot\n",
+                        error.c_str());
+            headless_ = true;
+            o_.autoplay = true;
+        } else if (window_->offscreen() && !screenshotMode_) {
+            std::printf("printworks: no display found; running headless with the autopilot\n");
+            window_.reset();
+            headless_ = true;
+            o_.autoplay = true;
+        }
+    }
 
     EngineConfig cfg;
-    cfg.dataDir = o.dataDir;
-    cfg.seed = o.seed;
-    cfg.headless = true;
-    Engine engine(cfg);
-    if (o.resetSave) {
+    cfg.dataDir = o_.dataDir;
+    cfg.seed = o_.seed;
+    cfg.headless = headless_;
+    engine_ = std::make_unique<Engine>(cfg);
+    if (window_) {
+        renderer_ = std::make_unique<GlRenderer>();
+        std::string error;
+        if (!renderer_->Init(&error)) {
+            std::fprintf(stderr, "printworks: the renderer failed to start: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    if (o_.resetSave) {
         Prefs::DeleteAll();
         Prefs::Save();
     }
-    LoadResult r = engine.LoadScene(o.scene);
+    const LoadResult r = engine_->LoadScene(o_.scene);
     if (!r) {
         std::fprintf(stderr, "printworks: %s\n", r.error.c_str());
         return 1;
     }
+    if (o_.autoplay) engine_->scene().Create({.name = "Autopilot"})->AddComponent<Autopilot>();
+    seconds_ = o_.seconds > 0 ? o_.seconds : (headless_ ? 60.0 : 0.0);
+    if (screenshotMode_) seconds_ = o_.at;
+    frameTimes_.reserve(1 << 16);
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+    return -1;
+}
 
-    const double seconds = o.seconds > 0 ? o.seconds : 60.0;
-    constexpr float kFrame = 1.f / 60.f;
-    while (engine.time().time < seconds - 1e-9 && !engine.quitRequested() && !gStop) engine.RunFrame(kFrame);
+void App::Record(double frameSeconds) {
+    if (!o_.stats) return;
+    if (frameTimes_.size() < frameTimes_.capacity()) frameTimes_.push_back(float(frameSeconds * 1000.0));
+}
 
-    std::printf("%s\n", HeadlessSummary(engine).c_str());
-    engine.Shutdown();  // flushes the save
-    return 0;
+bool App::RenderOnce() {
+    RenderWorld* world = RenderWorld::Current();
+    if (!window_ || !renderer_ || !world) return false;
+    window_->MakeCurrent();
+    window_->BindFramebuffer();
+    renderer_->RenderFrame(*world, window_->drawableWidth(), window_->drawableHeight());
+    drawCalls_ = renderer_->stats().drawCalls;
+    return true;
+}
+
+bool App::RunFrame() {
+    if (gStop || engine_->quitRequested()) return false;
+    if (seconds_ > 0 && engine_->time().time >= seconds_ - 1e-9) return false;
+    const double t0 = WallSeconds();
+    if (headless_ || screenshotMode_) {
+        engine_->RunFrame(kHeadlessFrame);
+        Record(WallSeconds() - t0);
+        return true;
+    }
+    window_->PollEvents();
+    if (window_->quitRequested()) return false;
+    const double now = WallSeconds();
+    const float dt = lastTick_ < 0 ? kHeadlessFrame : float(std::min(now - lastTick_, 0.1));
+    lastTick_ = now;
+    engine_->RunFrame(dt);
+    RenderOnce();
+    window_->Present();
+    Record(WallSeconds() - t0);
+    return true;
+}
+
+int App::Finish() {
+    if (screenshotMode_) {
+        RenderOnce();
+        std::string error;
+        if (!window_->SaveScreenshot(o_.screenshot, &error)) {
+            std::fprintf(stderr, "printworks: %s\n", error.c_str());
+            exitCode_ = 1;
+        } else {
+            std::printf("printworks: wrote %s at %.2f s\n", o_.screenshot.c_str(), engine_->time().time);
+        }
+    }
+    if (headless_ || screenshotMode_) std::printf("%s\n", HeadlessSummary(*engine_).c_str());
+    if (o_.stats && !frameTimes_.empty()) {
+        std::vector<float> t = frameTimes_;
+        std::sort(t.begin(), t.end());
+        auto pct = [&](double p) { return t[std::min(t.size() - 1, size_t(p * double(t.size())))]; };
+        std::printf("stats: frames=%zu p50=%.3fms p95=%.3fms p99=%.3fms max=%.3fms drawCalls=%d\n", t.size(), pct(0.5),
+                    pct(0.95), pct(0.99), t.back(), drawCalls_);
+    }
+    engine_->Shutdown();  // flushes the save
+    return exitCode_;
+}
+
+int RunApp(int argc, char** argv) {
+    AppOptions o;
+    if (int code = ParseCommandLine(argc, argv, o); code >= 0) return code;
+    App app(std::move(o));
+    if (int code = app.Start(); code >= 0) return code;
+    while (app.RunFrame()) {
+    }
+    return app.Finish();
 }
 
 }  // namespace pw

@@ -1,10 +1,16 @@
 #pragma once
-// The printworks program: command line, engine set-up, and the frame loop for headless and
-// windowed runs.
+// The printworks program: command line, engine set-up, and the frame loop for headless, windowed
+// and screenshot runs. The loop is one RunFrame per host frame, so a browser can drive it.
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace pw {
+
+class Engine;
+class Window;
+class GlRenderer;
 
 struct AppOptions {
     bool headless = false;
@@ -22,7 +28,40 @@ struct AppOptions {
 // Parses the command line; returns the exit code to use when the program must stop now
 // (--help, a bad flag), or -1 to go on.
 int ParseCommandLine(int argc, char** argv, AppOptions& out);
-int RunApp(int argc, char** argv);
 std::string DefaultScenePath();
+
+class App {
+public:
+    explicit App(AppOptions options);
+    ~App();
+
+    // Sets everything up. Returns -1 to go on, or the exit code to stop with.
+    int Start();
+    // One frame. False when the program should stop.
+    bool RunFrame();
+    // Prints the summary (headless) and the statistics, saves, and returns the exit code.
+    int Finish();
+
+    Engine& engine() { return *engine_; }
+    bool windowed() const { return window_ != nullptr && !screenshotMode_; }
+
+private:
+    bool RenderOnce();
+    void Record(double frameSeconds);
+
+    AppOptions o_;
+    std::unique_ptr<Engine> engine_;
+    std::unique_ptr<Window> window_;
+    std::unique_ptr<GlRenderer> renderer_;
+    bool screenshotMode_ = false;
+    bool headless_ = true;
+    double seconds_ = 0;
+    double lastTick_ = -1;
+    int exitCode_ = 0;
+    std::vector<float> frameTimes_;  // milliseconds, for --stats
+    int drawCalls_ = 0;
+};
+
+int RunApp(int argc, char** argv);
 
 }  // namespace pw
