@@ -131,6 +131,7 @@ int App::Start() {
     seconds_ = o_.seconds > 0 ? o_.seconds : (headless_ ? 60.0 : 0.0);
     if (screenshotMode_) seconds_ = o_.at;
     frameTimes_.reserve(1 << 16);
+    if (const char* p = std::getenv("PW_PROGRESS"); p && *p == '1') progress_ = true;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     return -1;
@@ -151,8 +152,20 @@ bool App::RenderOnce() {
     return true;
 }
 
+void App::ReportProgress() {
+    // One line per quarter second of game time, flushed at once, so a test that kills the process
+    // knows what the game had reached just before.
+    if (!progress_) return;
+    const double t = engine_->time().time;
+    if (t < nextProgress_) return;
+    nextProgress_ = t + 0.25;
+    std::printf("progress %s\n", HeadlessSummary(*engine_).c_str());
+    std::fflush(stdout);
+}
+
 bool App::RunFrame() {
     if (gStop || engine_->quitRequested()) return false;
+    ReportProgress();
     if (seconds_ > 0 && engine_->time().time >= seconds_ - 1e-9) return false;
     const double t0 = WallSeconds();
     if (headless_ || screenshotMode_) {

@@ -48,6 +48,7 @@ public:
 private:
     bool RenderOnce();
     void Record(double frameSeconds);
+    void ReportProgress();
 
     AppOptions o_;
     std::unique_ptr<Engine> engine_;
@@ -60,6 +61,8 @@ private:
     int exitCode_ = 0;
     std::vector<float> frameTimes_;  // milliseconds, for --stats
     int drawCalls_ = 0;
+    bool progress_ = false;  // PW_PROGRESS=1: a summary line every 0.25 s of game time
+    double nextProgress_ = 0;
 };
 
 int RunApp(int argc, char** argv);

@@ -416,9 +416,11 @@ void Autopilot::Decide() {
         Go(&cheapest->gameObject(), true, "buying a printer");
         return;
     }
+    // Save up for the next printer unless an upgrade is cheap next to it.
+    const float upgradeBudget = cheapest && cheapest->buyPrice <= money * 4.f ? cheapest->buyPrice * 0.15f : money;
     SceneObject* upgradeZone = nullptr;
     if (!(target_.zone && std::string(activity_) == "buying an upgrade" && InZone(*target_.zone)) &&
-        WantsUpgrade(money, &upgradeZone)) {
+        WantsUpgrade(std::min(money, upgradeBudget / 0.6f), &upgradeZone)) {
         Go(upgradeZone, true, "going to an upgrade");
         return;
     }

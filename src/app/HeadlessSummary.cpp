@@ -4,6 +4,8 @@
 
 #include "game/frame/GameManager.h"
 #include "game/frame/LevelManager.h"
+#include "game/progression/TutorialManager.h"
+#include "game/worker/PlayerController.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
 #include "util/Format.h"
@@ -14,6 +16,7 @@ std::string HeadlessSummary(Engine& engine) {
     std::string s = "summary: time=" + FormatF0(engine.time().time) + "s";
     s += " money=" + FormatF0(Prefs::GetFloat("TotalMoney", 0));
     s += " level=" + std::to_string(Prefs::GetInt(LevelManager::kCurrentLevelForUIKey, 1));
+    if (PlayerController* pc = PlayerController::Instance()) s += " sales=" + std::to_string(pc->productsSold);
     if (GameManager* gm = GameManager::Instance()) {
         int owned = 0;
         for (auto& p : gm->gameData.printerDataProperties) owned += p.isUnlocked ? 1 : 0;
@@ -28,6 +31,7 @@ std::string HeadlessSummary(Engine& engine) {
         }
         s += " upgrades=" + levels;
         s += " tutorials=" + std::to_string(gm->gameData.completedTutorials.size());
+        if (TutorialManager* tm = TutorialManager::Instance()) s += std::string(" tutorialDone=") + (tm->AllCompleted() ? "yes" : "no");
     }
     return s;
 }

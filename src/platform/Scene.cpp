@@ -549,6 +549,11 @@ void Scene::DestroyNow(SceneObject* o) {
     }
     o->activeInHierarchy_ = false;
     o->transform_.DetachFromParent();
+    // A descendant queued on its own before its parent goes with the parent: its queue entry
+    // must not outlive it.
+    if (o->destroyQueued_)
+        for (SceneObject*& q : destroyQueue_)
+            if (q == o) q = nullptr;
     // Swap-remove keeps removal O(1); creation order matters only for the per-type lists.
     const size_t i = o->index_;
     std::unique_ptr<SceneObject> holder = std::move(objects_[i]);
@@ -581,7 +586,7 @@ void Scene::FlushDestroyed() {
         if (!destroyQueue_.empty()) {
             SceneObject* o = destroyQueue_.back();
             destroyQueue_.pop_back();
-            DestroyNow(o);
+            if (o) DestroyNow(o);
         }
     }
     for (int p = 0; p < 3; ++p) {

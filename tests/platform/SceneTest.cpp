@@ -184,3 +184,16 @@ TEST_F(SceneFixture, TransformHierarchyKeepsWorldOrLocal) {
     c->transform().LookAt(c->transform().position() + Vec3(0, 0, -1));
     EXPECT_NEAR(glm::distance(c->transform().forward(), Vec3(0, 0, -1)), 0, 1e-5);
 }
+
+TEST_F(SceneFixture, DestroyingAChildThenItsParentInOneFrameIsSafe) {
+    SceneObject* parent = engine.scene().Create({.name = "P"});
+    SceneObject* child = engine.scene().Create({.name = "C", .parent = &parent->transform()});
+    child->AddComponent<Probe>()->label = "c";
+    engine.Step(1);
+    gEvents.clear();
+    engine.scene().Destroy(child);
+    engine.scene().Destroy(parent);
+    engine.Step(1);  // the child's queue entry must not outlive it (ASan would catch a use after free)
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"c.OnDisable", "c.OnDestroy"}));
+    EXPECT_EQ(engine.scene().objectCount(), 0u);
+}

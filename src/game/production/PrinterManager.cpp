@@ -7,6 +7,8 @@ namespace pw {
 PW_COMPONENT(PrinterManager);
 PW_METHOD(PrinterManager, OnProductSold);
 
+void PrinterManager::Visit(Fields& f) { f("printers", printers); }
+
 void PrinterManager::Start() { SetSizes(); }
 
 Task PrinterManager::FillSizes() {

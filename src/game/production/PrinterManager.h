@@ -15,7 +15,7 @@ public:
     std::vector<Ref<Printer>> printers;
     std::vector<PartSize> sizesCanProduct;  // each size at most once, in the order it became available
 
-    void Visit(Fields& f) override { f("printers", printers); }
+    void Visit(Fields& f) override;
     void Start() override;
 
     void SetSizes() { StartSequence(FillSizes()); }

@@ -19,7 +19,6 @@ public:
         f("customerSpawnPoint", customerSpawnPoint);
         f("customer", customer);
     }
-    void Awake() override { Register(); }
 
     // Creates a customer at the spawn point (no parent) unless one is already waiting.
     void SpawnCustomer();

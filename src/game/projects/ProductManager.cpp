@@ -60,6 +60,7 @@ void ProductManager::ListProduct(Product* prod) {
     SceneObject* copy = scene().Instantiate(tmpl->gameObject(), {.parent = &parent->transform()});
     copy->transform().SetAsLastSibling();
     ProductButton* b = copy->GetComponent<ProductButton>();
+    if (Text* label = b->buttonName.Get()) label->SetText(prod->productName);
     b->product = prod;
     productButtons.push_back(b);
 }

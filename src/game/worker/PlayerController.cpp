@@ -256,6 +256,7 @@ void PlayerController::TakeProduct(Product& product) {
 void PlayerController::SellProduct() {
     TutorialClose("sell_product");
     if (ProductManager* pm = ProductManager::Instance()) pm->SellProduct();
+    ++productsSold;
     SetCarryAnimation(0);
     carriedProduct.Reset();
     Vibrate(100);

@@ -36,6 +36,7 @@ public:
     Ref<SceneObject> carryPoint;
     std::vector<Ref<SceneObject>> carriedMaterials;  // [0] is the bottom block
     bool panelOpened = false;
+    int productsSold = 0;  // sales since the scene loaded (not saved; for summaries)
 
     static constexpr float kStackSpacing = 0.25f;
 

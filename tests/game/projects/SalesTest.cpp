@@ -1,0 +1,183 @@
+// The sales desk: the sold panel, the customer's visit, the sell area and selling single parts.
+#include "ProjectsFixture.h"
+
+using namespace pw;
+using namespace pw::test;
+
+namespace {
+
+struct SalesFixture : ProjectsFixture {
+    // Starts a project of `name` and lands every one of its parts.
+    Product* CompleteProject(const char* name) {
+        pm->SpawnProduct(Catalogue(name));
+        engine.Step(1);
+        Product* product = pm->currentProduct.Get();
+        std::vector<ProductPart*> parts;
+        for (auto& t : product->productPartsToPrint) parts.push_back(PrintedPart(t->gameObject().name.c_str(), Vec3(0, 0, -3)));
+        engine.Step(1);
+        for (ProductPart* p : parts) p->PlaceThePart(product);
+        engine.RunFor(0.55);
+        EXPECT_TRUE(product->isComplete);
+        return product;
+    }
+    Customer* Current() { return CustomerManager::Instance()->currentCustomer.Get(); }
+    void SetUp() override {
+        Load();
+        engine.Step(1);
+    }
+};
+
+TEST_F(SalesFixture, SoldPanelShowsTheDollarPriceForTwoSeconds) {
+    struct Case { float price; const char* text; } cases[] = {
+        {60, "$60"}, {12.5f, "$12.5"}, {12.6f, "$12.6"}, {0.1f, "$0.1"}, {1234567, "$1234567"}};
+    SceneObject* panel = Find("SoldPanel");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        pm->OpenSoldPanel(c.price);
+        EXPECT_EQ(Get<Text>("SoldPrice")->text(), c.text);
+        engine.RunFor(0.32);
+        ExpectNear(panel->transform().localScale(), Vec3(1.f));
+        engine.RunFor(1.6);
+        ExpectNear(panel->transform().localScale(), Vec3(1.f));
+        engine.RunFor(0.32);
+        ExpectNear(panel->transform().localScale(), Vec3(0.f));
+    }
+}
+
+TEST_F(SalesFixture, ACustomerWalksInWhenTheProductCompletesAndLeavesWithIt) {
+    Product* product = CompleteProject("Stool");
+    Customer* customer = Current();
+    ASSERT_NE(customer, nullptr);
+    Animator* anim = customer->GetComponent<Animator>();
+    int looks = 0;
+    for (auto& m : customer->models) looks += m->activeSelf() ? 1 : 0;
+    EXPECT_EQ(looks, 1) << "exactly one look";
+
+    // Walking in: 1 s from the door (0, 0, 9) to the counter (0, 0, 3).
+    engine.Step(1);
+    EXPECT_TRUE(anim->GetBool("Move"));
+    engine.RunFor(0.5);
+    const float z = customer->transform().position().z;
+    EXPECT_GT(z, 3.1f);
+    EXPECT_LT(z, 8.9f);
+    engine.RunFor(0.7);
+    ExpectNear(customer->transform().position(), Vec3(0, 0, 3));
+    EXPECT_FALSE(anim->GetBool("Move"));
+    // It then faces the world point (0, 0, 1) from the counter: along -z.
+    ExpectNear(customer->transform().forward(), Vec3(0, 0, -1), 0.01f);
+
+    // Turn the customer a little so that the way out differs from the way in.
+    customer->transform().SetEulerAngles({0, 225, 0});
+    const Vec3 facing = customer->transform().forward();
+    pm->SellProduct();
+    EXPECT_FALSE(pm->currentProduct);
+    EXPECT_EQ(Current(), nullptr) << "released at the sale";
+    EXPECT_TRUE(pm->remainingPartProperties.empty());
+    EXPECT_EQ(anim->GetInteger("CarrySize"), 1);
+    EXPECT_EQ(product->transform().parent(), &customer->carryPoint->transform());
+    engine.RunFor(0.25);
+    ExpectNear(product->transform().localPosition(), Vec3(0, 0.5f, 0.25f));
+    ExpectNear(product->transform().localEulerAngles(), Vec3(0, 90, 0), 0.05f);
+    ExpectNear(customer->transform().position(), Vec3(0, 0, 3));  // it waits 1 s
+
+    engine.RunFor(0.9);  // 1.15 s after the sale: turned round, walking out
+    ExpectNear(customer->transform().eulerAngles(), Vec3(0, 180, 0), 0.05f);
+    EXPECT_TRUE(anim->GetBool("Move"));
+    const Vec3 exit = -20.f * facing;  // a world point, not relative to the customer
+    Ref<Customer> leaving = customer;
+    Ref<Product> carried = product;
+    engine.RunFor(2.0);
+    ASSERT_TRUE(leaving);
+    const Vec3 halfway = customer->transform().position();
+    EXPECT_GT(glm::length(halfway - Vec3(0, 0, 3)), 5.f);
+    EXPECT_GT(glm::length(halfway - exit), 1.f);
+    engine.RunFor(2.7);
+    ASSERT_TRUE(leaving);
+    ExpectNear(customer->transform().position(), exit, 0.1f);
+    engine.RunFor(0.3);
+    EXPECT_FALSE(leaving) << "vanished at the exit";
+    EXPECT_FALSE(carried) << "with the product";
+}
+
+TEST_F(SalesFixture, TheExitIsTwentyUnitsFromTheOriginOppositeTheFacing) {
+    CompleteProject("Crane");
+    engine.RunFor(1.2);
+    Customer* customer = Current();
+    customer->transform().SetPosition({4, 0, 4});
+    customer->transform().SetEulerAngles({0, 90, 0});  // facing +x
+    pm->SellProduct();
+    engine.RunFor(1.0 + 4.9);
+    ExpectNear(customer->transform().position(), Vec3(-20, 0, 0), 0.2f);
+}
+
+TEST_F(SalesFixture, ANewProductCallsANewCustomerWhileTheLastOneLeaves) {
+    CompleteProject("Crane");
+    Ref<Customer> first = Current();
+    engine.RunFor(1.2);
+    pm->SellProduct();
+    engine.RunFor(1.5);
+    CompleteProject("Crane");
+    ASSERT_TRUE(first) << "still walking out";
+    ASSERT_NE(Current(), nullptr);
+    EXPECT_NE(Current(), first.Get());
+}
+
+TEST_F(SalesFixture, SellAreaShowsOnlyWhenThereIsSomethingToSell) {
+    SceneObject* area = Get<ProjectDesk>("Desk")->sellArea.Get();
+    engine.Step(2);
+    EXPECT_FALSE(area->activeSelf()) << "no project";
+    pm->SpawnProduct(Catalogue("Crane"));
+    engine.Step(2);
+    EXPECT_FALSE(area->activeSelf()) << "an unfinished project with empty hands";
+    pm->currentProduct = nullptr;
+    CompleteProject("Crane");
+    engine.Step(1);
+    EXPECT_TRUE(area->activeSelf()) << "a complete product";
+    pm->SellProduct();
+    engine.Step(1);
+    EXPECT_FALSE(area->activeSelf());
+}
+
+TEST_F(SalesFixture, SellAreaShowsWhileTheWorkerCarriesAPart) {
+    Load(WithWorker());
+    engine.Step(1);
+    SceneObject* area = Get<ProjectDesk>("Desk")->sellArea.Get();
+    PlayerController* worker = PlayerController::Instance();
+    ASSERT_NE(worker, nullptr);
+    pm->SpawnProduct(Catalogue("Stool"));
+    engine.Step(2);
+    EXPECT_FALSE(area->activeSelf());
+    worker->carriedProductPart = PrintedPart("PartA", Vec3(0, 0, -3));
+    engine.Step(1);
+    EXPECT_TRUE(area->activeSelf());
+    worker->PlaceCarriedProductPart();
+    engine.Step(1);
+    EXPECT_FALSE(area->activeSelf()) << "hidden again in the next frame";
+}
+
+TEST_F(SalesFixture, ASinglePartPaysItsPriceWithoutPanelOrCustomer) {
+    pm->SpawnProduct(Catalogue("Stool"));
+    engine.Step(1);
+    ProductPart* part = PrintedPart("PartD", Vec3(0, 0, -3));
+    part->price = 40;
+    pm->SellProductPart(part);
+    engine.RunFor(0.5);
+    EXPECT_EQ(pm->moneys.size(), 4u);
+    EXPECT_FLOAT_EQ(pm->moneys[0]->amount, 10.f);
+    ExpectNear(Find("SoldPanel")->transform().localScale(), Vec3(0.f));
+    EXPECT_EQ(Current(), nullptr);
+    EXPECT_TRUE(pm->currentProduct) << "the project goes on";
+}
+
+TEST_F(SalesFixture, ASaleWithNoCustomerEndsTheProjectAndRemovesTheProduct) {
+    Product* product = CompleteProject("Crane");
+    Ref<Product> ref = product;
+    engine.scene().Destroy(&Current()->gameObject());
+    pm->SellProduct();
+    EXPECT_FALSE(pm->currentProduct);
+    EXPECT_FALSE(ref);
+    engine.RunFor(1.0);
+    EXPECT_EQ(pm->moneys.size(), 1u) << "the sale is paid all the same";
+}
+
+}  // namespace
