@@ -201,7 +201,9 @@ void SceneLoader::ReadFields(const Pending& p) {
         // The i-th entry of this type on the object (an object may carry several of one type).
         int nth = 0;
         for (size_t k = 0; k < i; ++k)
-            if (comps[k].is_object() && comps[k].value("type", std::string()) == info->name) ++nth;
+            if (comps[k].is_object() && comps[k].contains("type") && comps[k]["type"].is_string() &&
+                comps[k]["type"].get<std::string>() == info->name)
+                ++nth;
         Component* target = nullptr;
         for (auto& ec : p.object->components())
             if (ec->typeId() == info->id && nth-- == 0) {

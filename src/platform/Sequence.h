@@ -13,6 +13,7 @@
 // coroutine's promise.
 #include <cstdint>
 #include <exception>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -94,8 +95,11 @@ struct WaitUntilAwaiter {
     }
     void await_resume() const noexcept {}
 };
+// The predicate must own nothing (capture raw pointers, handles or plain values): g++ 12 may
+// destroy the captures of a temporary awaiter twice across the suspension.
 template <class Pred>
 WaitUntilAwaiter<Pred> WaitUntil(Pred pred) {
+    static_assert(std::is_trivially_destructible_v<Pred>, "WaitUntil: the predicate must not own resources");
     return {std::move(pred)};
 }
 

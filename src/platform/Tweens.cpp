@@ -404,8 +404,9 @@ struct Tweens::State {
 
     void ApplyValue(Core& c, Cold& cd, float s) {
         if (!cd.setter) return;
-        const Vec4 v = c.from + (c.to - c.from) * s;
-        const double dv = c.dFrom + (c.dTo - c.dFrom) * double(s);
+        // The end lands exactly on the target value, not on from + (to - from) * 1 rounded.
+        const Vec4 v = s == 1.f ? c.to : c.from + (c.to - c.from) * s;
+        const double dv = s == 1.f ? c.dTo : c.dFrom + (c.dTo - c.dFrom) * double(s);
         switch (ValueKind(c.sub)) {
             case ValueKind::Float: {
                 const float x = v.x;

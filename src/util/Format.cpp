@@ -1,8 +1,10 @@
 #include "util/Format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace pw {
 
@@ -42,6 +44,28 @@ std::string FormatGeneral(float value) {
             }
         }
         s = f;
+    }
+    return s;
+}
+
+std::string FormatGeneralDouble(double value) {
+    if (std::isnan(value)) return "NaN";
+    if (std::isinf(value)) return value > 0 ? "Infinity" : "-Infinity";
+    char buf[64];
+    int prec = 1;
+    for (; prec <= 17; ++prec) {
+        std::snprintf(buf, sizeof buf, "%.*g", prec, value);
+        if (std::strtod(buf, nullptr) == value) break;
+    }
+    if (prec > 17) prec = 17;
+    std::string s = buf;
+    if (s.find('e') != std::string::npos && std::fabs(value) >= 1e-5 && std::fabs(value) < 1e15) {
+        // The same significant digits written plainly: as many decimals as lie below them.
+        std::snprintf(buf, sizeof buf, "%.*e", prec - 1, value);
+        const char* e = std::strchr(buf, 'e');
+        const int exponent = e ? std::atoi(e + 1) : 0;
+        std::snprintf(buf, sizeof buf, "%.*f", std::max(0, prec - 1 - exponent), value);
+        s = buf;
     }
     return s;
 }

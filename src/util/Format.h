@@ -9,5 +9,8 @@ std::string FormatF0(double value);
 // General format: the shortest text that reads back as the same 32-bit float, without an
 // exponent for magnitudes in [1e-5, 1e15): 12.6 -> "12.6", 300 -> "300".
 std::string FormatGeneral(float value);
+// The same for a double: the shortest text that reads back as the same 64-bit value, without an
+// exponent for magnitudes in [1e-5, 1e15): 0.1 -> "0.1", 1e15 -> "1e+15".
+std::string FormatGeneralDouble(double value);
 
 }  // namespace pw

@@ -1,0 +1,147 @@
+// Renderer cost for a factory-sized scene: ~300 renderers (boxes, cylinders, spheres and rounded
+// boxes in a handful of materials, some clipped parts and see-through silhouettes, a floor).
+//
+//   BM_PrepareScene  the CPU half of a frame (cull, batch, sort, pack instances): no GL at all.
+//                    Counters: draw calls the frame needs (batches), instances, and heap
+//                    allocations per frame in steady state (expected 0).
+//   BM_RenderFrameGl the whole frame into an offscreen target with glFinish, on whatever GL the
+//                    machine has (llvmpipe on a server: the GPU work runs on the CPU too, so read
+//                    it as an upper bound). Skipped when no GL context can be made.
+//   BM_RenderFrameGlNoShadows the same without the shadow pass.
+// Read the figures as ratios from one run (for instance prepare time against the 16.7 ms of a
+// 60 fps frame).
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "platform/Engine.h"
+#include "platform/GlRenderer.h"
+#include "platform/Render.h"
+#include "platform/Screen.h"
+#include "platform/Window.h"
+
+namespace {
+uint64_t gAllocations = 0;  // main thread only
+}  // namespace
+
+void* operator new(std::size_t n) {
+    ++gAllocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t n) {
+    ++gAllocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+using namespace pw;
+
+constexpr int kWidth = 540, kHeight = 960;
+
+// A factory floor: 12 printer-like stations of 18 parts each, a material tray of 60 blocks,
+// 12 clipped parts, 12 silhouettes and the floor: 301 renderers.
+struct FactoryScene {
+    std::unique_ptr<Engine> engine;
+    Camera* camera = nullptr;
+
+    FactoryScene() {
+        engine = std::make_unique<Engine>(EngineConfig{.dataDir = "/tmp/printworks-bench-render"});
+        Scene& s = engine->scene();
+        auto add = [&](const char* mesh, const char* material, Vec3 p, Vec3 scale) {
+            SceneObject* o = s.Create({.name = mesh, .localPosition = p, .localScale = scale});
+            auto* r = o->AddComponent<MeshRenderer>();
+            r->SetMesh(mesh);
+            r->SetMaterials({material});
+            return r;
+        };
+        add("plane", "Floor", {0, 0, 0}, {40, 1, 40});
+        const char* bodyMeshes[] = {"box", "rounded_box", "cylinder", "sphere"};
+        const char* bodyMats[] = {"Metal", "Plastic", "Wall", "Wood"};
+        for (int st = 0; st < 12; ++st) {
+            const Vec3 base{float(st % 4) * 4.f - 6.f, 0, float(st / 4) * 5.f - 2.f};
+            for (int k = 0; k < 18; ++k) {
+                const Vec3 p = base + Vec3(float(k % 3) * 0.6f - 0.6f, 0.3f + float(k / 6) * 0.6f, float((k / 3) % 2) * 0.6f);
+                add(bodyMeshes[k % 4], bodyMats[(k + st) % 4], p, Vec3(0.5f));
+            }
+            MeshRenderer* part = add("box", "PrintedPart", base + Vec3(0, 1.2f, -1.f), {0.6f, 0.8f, 0.6f});
+            part->material().SetVector("_ClippingCentre", {0, 1.0f + 0.05f * float(st), 0, 0});
+            MeshRenderer* sil = add("cylinder", "Silhouette", base + Vec3(1.5f, 0.5f, -1.f), {0.5f, 1.f, 0.5f});
+            sil->material().SetRenderQueue(3000);
+        }
+        for (int b = 0; b < 60; ++b)
+            add("box", "Block", {float(b % 10) * 0.3f - 1.5f, 0.15f + float(b / 20) * 0.3f, -6.f + float((b / 10) % 2) * 0.3f},
+                Vec3(0.25f));
+        SceneObject* c = s.Create({.name = "Camera", .localPosition = {0, 14, -16}, .tag = "MainCamera"});
+        c->transform().LookAt({0, 0, 2});
+        camera = c->AddComponent<Camera>();
+        camera->fieldOfView = 45;
+    }
+    RenderWorld& world() { return engine->System<RenderWorld>(); }
+};
+
+void BM_PrepareScene(benchmark::State& state) {
+    Screen::Set(kWidth, kHeight, 320);
+    FactoryScene scene;
+    GlRenderer renderer;  // Prepare needs no GL context
+    renderer.Prepare(scene.world(), *scene.camera, kWidth, kHeight);  // warm the frame lists
+    const uint64_t before = gAllocations;
+    for (auto _ : state) {
+        renderer.Prepare(scene.world(), *scene.camera, kWidth, kHeight);
+        benchmark::DoNotOptimize(renderer.stats().batches);
+    }
+    const RenderStats& s = renderer.stats();
+    state.counters["renderers"] = double(s.renderers + s.culled);
+    state.counters["instances"] = double(s.instances);
+    state.counters["batches"] = double(s.batches);
+    state.counters["allocs_per_frame"] = double(gAllocations - before) / double(state.iterations());
+    Screen::Reset();
+}
+BENCHMARK(BM_PrepareScene)->Unit(benchmark::kMicrosecond);
+
+void RenderGl(benchmark::State& state, bool shadows) {
+    static std::string error;
+    static Window* window = Window::Open({.width = kWidth, .height = kHeight, .forceOffscreen = true}, &error).release();
+    if (!window) {
+        state.SkipWithError(("no GL context: " + error).c_str());
+        return;
+    }
+    window->MakeCurrent();
+    Screen::Set(kWidth, kHeight, 320);
+    FactoryScene scene;
+    GlRenderer renderer;
+    if (!renderer.Init(&error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    renderer.settings.shadows = shadows;
+    RenderTexture target;
+    target.Create(kWidth, kHeight);
+    renderer.RenderFrame(scene.world(), kWidth, kHeight, &target);
+    renderer.Finish();
+    const uint64_t before = gAllocations;
+    for (auto _ : state) {
+        renderer.RenderFrame(scene.world(), kWidth, kHeight, &target);
+        renderer.Finish();
+    }
+    state.counters["draw_calls"] = double(renderer.stats().drawCalls);
+    state.counters["allocs_per_frame"] = double(gAllocations - before) / double(state.iterations());
+    Screen::Reset();
+}
+
+void BM_RenderFrameGl(benchmark::State& state) { RenderGl(state, true); }
+void BM_RenderFrameGlNoShadows(benchmark::State& state) { RenderGl(state, false); }
+BENCHMARK(BM_RenderFrameGl)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderFrameGlNoShadows)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

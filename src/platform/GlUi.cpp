@@ -1,0 +1,376 @@
+#include "platform/GlUi.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "platform/Engine.h"
+#include "platform/Image.h"
+#include "platform/Log.h"
+#include "platform/Resources.h"
+#include "platform/Ui.h"
+#include "platform/detail/GlFont.h"
+#include "platform/detail/GlShaders.h"
+
+namespace pw {
+using namespace detail;
+
+namespace {
+
+struct UiVertex {
+    Vec2 position;  // pixels, bottom-left origin
+    Vec2 uv;
+    Vec4 color;     // straight alpha; the shader premultiplies
+    float mode;     // 0 image, 1 glyph
+};
+
+struct Scissor {
+    int x = 0, y = 0, w = -1, h = -1;  // w < 0: no clipping
+    bool operator==(const Scissor& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
+};
+
+struct UiBatch {
+    GLuint texture;
+    Scissor scissor;
+    uint32_t first, count;  // vertices
+};
+
+const FontAtlas* gMeasureFont = nullptr;
+
+Vec2 MeasureWithFont(const Text& t) {
+    const FontAtlas* f = gMeasureFont;
+    if (!f) return EstimateTextSize(t.plainText(), t.runs(), float(t.fontSize), t.bold);
+    return f->Layout(
+        t.plainText(), t.runs(), [&](const TextRun* r) { return r ? t.RunSize(*r) : float(t.fontSize); },
+        [&](const TextRun* r) { return r ? t.RunBold(*r) : t.bold; }, [](float) { return 0.f; },
+        [](const Glyph&, float, float, float, const TextRun*) {});
+}
+
+}  // namespace
+
+struct GlUiRenderer::Impl {
+    bool ready = false;
+    FontAtlas font;
+    GLuint program = 0, vao = 0, vbo = 0, atlas = 0, white = 0;
+    GLint screenLoc = -1, textureLoc = -1;
+    size_t capacity = 0;  // bytes of vbo
+    struct SpriteTexture {
+        GLuint id = 0;
+        bool missing = false;
+    };
+    std::map<std::string, SpriteTexture, std::less<>> sprites;
+
+    std::vector<UiVertex> vertices;
+    std::vector<UiBatch> batches;
+    std::vector<Canvas*> canvases;
+    std::vector<Scissor> scissors;
+    UiRenderStats stats;
+    int width = 1, height = 1;
+
+    ~Impl() {
+        if (gMeasureFont == &font) {
+            gMeasureFont = nullptr;
+            Ui::SetTextMeasurer(nullptr);
+        }
+        if (!ready) return;
+        for (auto& [name, s] : sprites)
+            if (s.id) glDeleteTextures(1, &s.id);
+        glDeleteTextures(1, &atlas);
+        glDeleteTextures(1, &white);
+        glDeleteBuffers(1, &vbo);
+        glDeleteVertexArrays(1, &vao);
+        glDeleteProgram(program);
+    }
+
+    static GLuint MakeTexture(int w, int h, GLenum internal, GLenum format, const void* pixels) {
+        GLuint t = 0;
+        glGenTextures(1, &t);
+        glBindTexture(GL_TEXTURE_2D, t);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GLint(internal), w, h, 0, format, GL_UNSIGNED_BYTE, pixels);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        return t;
+    }
+
+    // The texture of a sprite; white (with the error logged once) when it cannot be loaded.
+    GLuint Sprite(const std::string& name) {
+        if (name.empty()) return white;
+        auto it = sprites.find(name);
+        if (it == sprites.end()) {
+            SpriteTexture s;
+            std::string error;
+            std::shared_ptr<const Image> img = Image::LoadResource(name, &error);
+            if (img && !img->empty()) {
+                s.id = MakeTexture(img->width(), img->height(), GL_RGBA8, GL_RGBA, img->data());
+            } else {
+                s.missing = true;
+                Log::Error("UI sprite \"" + name + "\": " + (error.empty() ? "empty image" : error));
+            }
+            it = sprites.emplace(name, s).first;
+        }
+        return it->second.missing ? white : it->second.id;
+    }
+
+    void Begin(GLuint texture, const Scissor& sc) {
+        if (batches.empty() || batches.back().texture != texture || !(batches.back().scissor == sc))
+            batches.push_back({texture, sc, uint32_t(vertices.size()), 0});
+    }
+    void Tri(const UiVertex& a, const UiVertex& b, const UiVertex& c) {
+        vertices.push_back(a);
+        vertices.push_back(b);
+        vertices.push_back(c);
+        batches.back().count += 3;
+        ++stats.triangles;
+    }
+    void Quad(Vec2 p00, Vec2 p10, Vec2 p11, Vec2 p01, Vec2 uv00, Vec2 uv11, Vec4 color, float mode) {
+        const UiVertex a{p00, uv00, color, mode}, b{p10, {uv11.x, uv00.y}, color, mode}, c{p11, uv11, color, mode},
+            d{p01, {uv00.x, uv11.y}, color, mode};
+        Tri(a, b, c);
+        Tri(a, c, d);
+    }
+
+    void DrawImage(const UiImage& img, const RectTransform& rt, float alpha, const Scissor& sc) {
+        Vec4 color = img.color.ToVec4();
+        color.a *= alpha;
+        if (color.a <= 0.f) return;
+        Vec3 c[4];
+        rt.GetWorldCorners(c);  // bottom-left, top-left, top-right, bottom-right
+        const Vec2 o(c[0]), ex = Vec2(c[3]) - o, ey = Vec2(c[1]) - o;
+        // (u, v) in 0..1 over the rect, v up; sprite rows run from the top.
+        auto at = [&](Vec2 uv) { return o + ex * uv.x + ey * uv.y; };
+        auto tex = [](Vec2 uv) { return Vec2(uv.x, 1.f - uv.y); };
+        Begin(Sprite(img.sprite), sc);
+        ++stats.graphics;
+        const FillGeometry f = img.Fill();
+        if (!f.radial || std::abs(f.sweepDegrees) >= 360.f) {
+            const Vec2 lo = f.radial ? Vec2(0.f) : f.uvMin, hi = f.radial ? Vec2(1.f) : f.uvMax;
+            if (hi.x <= lo.x || hi.y <= lo.y) return;
+            Quad(at(lo), at({hi.x, lo.y}), at(hi), at({lo.x, hi.y}), tex(lo), tex(hi), color, 0.f);
+            return;
+        }
+        if (f.sweepDegrees == 0.f) return;
+        // A pie from the centre: between consecutive boundary points (the sweep's ends and the
+        // square's corners inside it) the boundary is straight, so each triangle is exact.
+        const float a0 = std::min(f.startDegrees, f.startDegrees + f.sweepDegrees);
+        const float a1 = std::max(f.startDegrees, f.startDegrees + f.sweepDegrees);
+        auto boundary = [](float deg) {
+            const float r = deg * kDeg2Rad;
+            const Vec2 d(std::cos(r), std::sin(r));
+            return Vec2(0.5f) + d * (0.5f / std::max(std::abs(d.x), std::abs(d.y)));
+        };
+        const Vec2 centre(0.5f);
+        const UiVertex vc{at(centre), tex(centre), color, 0.f};
+        float prev = a0;
+        for (float k = std::ceil((a0 - 45.f) / 90.f);; k += 1.f) {
+            const float corner = 45.f + 90.f * k;
+            const float next = corner < a1 ? corner : a1;
+            if (next > prev) {
+                const Vec2 p = boundary(prev), q = boundary(next);
+                Tri(vc, {at(p), tex(p), color, 0.f}, {at(q), tex(q), color, 0.f});
+            }
+            prev = next;
+            if (next >= a1) break;
+        }
+    }
+
+    void DrawText(const Text& t, const RectTransform& rt, float alpha, const Scissor& sc) {
+        const std::string& plain = t.plainText();
+        if (plain.empty()) return;
+        const UiRect r = rt.rect();
+        Vec3 c[4];
+        rt.GetWorldCorners(c);
+        const Vec2 o(c[0]);
+        // Pixels per canvas unit along the rect's axes (through its scale and rotation).
+        Vec2 ex, ey;
+        if (r.width() > 1e-4f && r.height() > 1e-4f) {
+            ex = (Vec2(c[3]) - o) / r.width();
+            ey = (Vec2(c[1]) - o) / r.height();
+        } else {
+            const Vec3 s = rt.transform().lossyScale();
+            ex = {s.x, 0.f};
+            ey = {0.f, s.y};
+        }
+        auto sizeOf = [&](const TextRun* run) { return run ? t.RunSize(*run) : float(t.fontSize); };
+        auto boldOf = [&](const TextRun* run) { return run ? t.RunBold(*run) : t.bold; };
+        const Vec2 block = font.Layout(plain, t.runs(), sizeOf, boldOf, [](float) { return 0.f; },
+                                       [](const Glyph&, float, float, float, const TextRun*) {});
+        const int anchor = std::clamp(int(t.alignment), 0, 8);
+        const int col = anchor % 3, row = anchor / 3;
+        const float w = r.width(), h = r.height();
+        const float top = row == 0 ? h : row == 1 ? (h + block.y) * 0.5f : block.y;
+        Begin(atlas, sc);
+        ++stats.graphics;
+        const Vec4 labelColor = [&] {
+            Color lc = t.color;
+            lc.a *= alpha;
+            return lc.ToVec4();
+        }();
+        font.Layout(
+            plain, t.runs(), sizeOf, boldOf,
+            [&](float lineWidth) { return col == 0 ? 0.f : col == 1 ? (w - lineWidth) * 0.5f : w - lineWidth; },
+            [&](const Glyph& g, float pen, float baseline, float size, const TextRun* run) {
+                if (g.x1 <= g.x0 || g.y1 <= g.y0) return;  // spaces
+                Vec4 color = labelColor;
+                if (run) {
+                    color = t.RunColor(*run).ToVec4();
+                    color.a *= alpha;
+                }
+                if (color.a <= 0.f) return;
+                const float k = size / FontAtlas::kBaseSize;
+                const float x0 = pen + g.x0 * k, x1 = pen + g.x1 * k;
+                const float y0 = top + baseline + g.y0 * k, y1 = top + baseline + g.y1 * k;
+                auto at = [&](float x, float y) { return o + ex * x + ey * y; };
+                Quad(at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y1), {g.u0, g.v1}, {g.u1, g.v0}, color, 1.f);
+                ++stats.glyphs;
+            });
+    }
+
+    void Walk(const Transform& t, float parentAlpha, Scissor sc) {
+        const SceneObject& obj = t.gameObject();
+        if (!obj.activeInHierarchy()) return;
+        float alpha = parentAlpha;
+        const RectTransform* rt = nullptr;
+        for (const auto& comp : obj.components()) {
+            Component* cp = comp.get();
+            if (!cp->IsAlive() || !cp->enabled()) continue;
+            if (auto* g = dynamic_cast<CanvasGroup*>(cp)) alpha = (g->ignoreParentGroups ? 1.f : alpha) * g->alpha;
+            else if (auto* r = dynamic_cast<RectTransform*>(cp)) rt = r;
+        }
+        if (rt) {
+            for (const auto& comp : obj.components()) {
+                Component* cp = comp.get();
+                if (!cp->IsAlive() || !cp->enabled()) continue;
+                if (auto* img = dynamic_cast<UiImage*>(cp)) DrawImage(*img, *rt, alpha, sc);
+                else if (auto* txt = dynamic_cast<Text*>(cp)) DrawText(*txt, *rt, alpha, sc);
+                else if (dynamic_cast<RectMask*>(cp)) {
+                    const UiRect m = rt->ScreenRect();
+                    int x0 = int(std::floor(m.min.x)), y0 = int(std::floor(m.min.y));
+                    int x1 = int(std::ceil(m.max.x)), y1 = int(std::ceil(m.max.y));
+                    if (sc.w >= 0) {
+                        x0 = std::max(x0, sc.x);
+                        y0 = std::max(y0, sc.y);
+                        x1 = std::min(x1, sc.x + sc.w);
+                        y1 = std::min(y1, sc.y + sc.h);
+                    }
+                    sc = {x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0)};
+                }
+            }
+        }
+        if (sc.w == 0 || sc.h == 0) return;  // clipped away entirely
+        for (const Transform* child : t.children()) Walk(*child, alpha, sc);
+    }
+};
+
+GlUiRenderer::GlUiRenderer() : impl_(std::make_unique<Impl>()) {}
+GlUiRenderer::~GlUiRenderer() = default;
+const UiRenderStats& GlUiRenderer::stats() const { return impl_->stats; }
+
+bool GlUiRenderer::Init(std::string* error) {
+    Impl& u = *impl_;
+    if (u.ready) return true;
+    std::string why;
+    const auto regular = Resources::PathOf("fonts/DejaVuSans.ttf");
+    const auto bold = Resources::PathOf("fonts/DejaVuSans-Bold.ttf");
+    if (!regular || !bold || !u.font.Load(*regular, *bold, why)) {
+        if (error) *error = "UI font: " + why;
+        return false;
+    }
+    u.program = BuildProgram(kUiVertexShader, kUiFragmentShader, "", why);
+    if (!u.program) {
+        if (error) *error = "UI program: " + why;
+        return false;
+    }
+    u.screenLoc = glGetUniformLocation(u.program, "uScreen");
+    u.textureLoc = glGetUniformLocation(u.program, "uTexture");
+    u.atlas = Impl::MakeTexture(u.font.width(), u.font.height(), GL_R8, GL_RED, u.font.pixels().data());
+    const uint8_t whitePixel[4] = {255, 255, 255, 255};
+    u.white = Impl::MakeTexture(1, 1, GL_RGBA8, GL_RGBA, whitePixel);
+    glGenVertexArrays(1, &u.vao);
+    glGenBuffers(1, &u.vbo);
+    glBindVertexArray(u.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, u.vbo);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, color)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, mode)));
+    glBindVertexArray(0);
+    u.vertices.reserve(16384);
+    u.batches.reserve(256);
+    u.canvases.reserve(16);
+    gMeasureFont = &u.font;
+    Ui::SetTextMeasurer(&MeasureWithFont);
+    if (Engine::TryGet()) Ui::System().MarkLayoutDirty();  // texts were sized by the estimate so far
+    u.ready = true;
+    return true;
+}
+
+void GlUiRenderer::Render(int width, int height) {
+    Impl& u = *impl_;
+    u.stats = {};
+    if (!u.ready || !Engine::TryGet()) return;
+    u.width = std::max(1, width);
+    u.height = std::max(1, height);
+    UiSystem& ui = Ui::System();
+    ui.EnsureLayout();
+    u.vertices.clear();
+    u.batches.clear();
+    u.canvases.clear();
+    for (Canvas* c : ui.canvases())
+        if (c->isActiveAndEnabled() && c->isRootCanvas()) u.canvases.push_back(c);
+    std::stable_sort(u.canvases.begin(), u.canvases.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+    for (const Canvas* c : u.canvases) u.Walk(c->transform(), 1.f, {});
+    if (u.vertices.empty()) return;
+
+    const size_t bytes = u.vertices.size() * sizeof(UiVertex);
+    glBindBuffer(GL_ARRAY_BUFFER, u.vbo);
+    if (bytes > u.capacity) u.capacity = std::max(bytes, u.capacity * 2);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(u.capacity), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(bytes), u.vertices.data());
+
+    glViewport(0, 0, u.width, u.height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(u.program);
+    glUniform2f(u.screenLoc, float(u.width), float(u.height));
+    glUniform1i(u.textureLoc, 0);
+    glActiveTexture(GL_TEXTURE0);
+    glBindVertexArray(u.vao);
+    GLuint boundTexture = 0;
+    Scissor boundScissor;
+    for (const UiBatch& b : u.batches) {
+        if (b.count == 0) continue;
+        if (b.texture != boundTexture) {
+            glBindTexture(GL_TEXTURE_2D, b.texture);
+            boundTexture = b.texture;
+        }
+        if (!(b.scissor == boundScissor)) {
+            if (b.scissor.w < 0) glDisable(GL_SCISSOR_TEST);
+            else {
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(b.scissor.x, b.scissor.y, b.scissor.w, b.scissor.h);
+            }
+            boundScissor = b.scissor;
+        }
+        glDrawArrays(GL_TRIANGLES, GLint(b.first), GLsizei(b.count));
+        ++u.stats.drawCalls;
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+}  // namespace pw

@@ -1,0 +1,34 @@
+#pragma once
+// The localisation table: for each language, the text and the texture (sprite) name of a key.
+// One file per language, assets/localization/<code>.json:
+//   {"texts": {"loading": "Loading..."}, "textures": {"logo": "ui/logo_en.png"}}
+// The tables load on first use. A key missing from the current language falls back to the
+// default language ("en"), then to the key itself for texts and "" for textures. A bad file is
+// reported once (with its path and field) and left out. Main thread only.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pw {
+
+class Localization {
+public:
+    static constexpr std::string_view kDefaultLanguage = "en";
+
+    // Language codes that have a table, sorted.
+    static std::vector<std::string> Languages();
+    static bool HasLanguage(std::string_view code);
+    static const std::string& CurrentLanguage();
+    // False (keeping the current language) when there is no table for `code`.
+    static bool SetLanguage(std::string_view code);
+
+    static std::string GetText(std::string_view key);
+    static bool HasText(std::string_view key);
+    static std::string GetTextureName(std::string_view key);
+    static bool HasTexture(std::string_view key);
+
+    // Reads the tables again from the assets folder (after Resources::SetAssetsDir in tests).
+    static void Reload();
+};
+
+}  // namespace pw

@@ -1,0 +1,246 @@
+#include "platform/detail/GlShaders.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace pw::detail {
+
+// ---------------------------------------------------------------------------------------------
+// Meshes: one lit program, with variants CLIP (hide above the clip height, bright cut) and UNLIT.
+const char* const kMeshVertexShader = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 7) in vec4 iColor;
+layout(location = 8) in vec4 iEmission;
+layout(location = 9) in vec4 iParams;
+
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+
+out vec3 vWorldPos;
+out vec3 vNormal;
+out vec4 vLightPos;
+out vec4 vColor;
+out vec3 vEmission;
+flat out vec4 vParams;
+
+void main() {
+    mat4 model = mat4(iModel0, iModel1, iModel2, iModel3);
+    vec4 world = model * vec4(aPosition, 1.0);
+    // Normals through the inverse transpose of a rotation × scale, without inverting a matrix:
+    // divide by the squared column lengths before rotating.
+    vec3 s2 = vec3(dot(iModel0.xyz, iModel0.xyz), dot(iModel1.xyz, iModel1.xyz), dot(iModel2.xyz, iModel2.xyz));
+    vNormal = mat3(model) * (aNormal / max(s2, vec3(1e-8)));
+    vWorldPos = world.xyz;
+    vLightPos = uLightViewProj * world;
+    vColor = iColor;
+    vEmission = iEmission.rgb;
+    vParams = iParams;
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* const kMeshFragmentShader = R"(
+in vec3 vWorldPos;
+in vec3 vNormal;
+in vec4 vLightPos;
+in vec4 vColor;
+in vec3 vEmission;
+flat in vec4 vParams;
+
+uniform vec3 uLightDir;       // towards the light, unit length
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uCameraPos;
+uniform float uShadowOn;
+uniform vec2 uShadowTexel;
+uniform float uShadowFloor;   // share of direct light that reaches shadowed areas
+uniform sampler2DShadow uShadowMap;
+uniform vec3 uCutEdgeColor;
+uniform float uCutEdgeWidth;
+
+layout(location = 0) out vec4 oColor;
+
+float Shadow(vec3 n) {
+    if (uShadowOn < 0.5) return 1.0;
+    vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
+    if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+    float bias = 0.0015 + 0.003 * (1.0 - clamp(dot(n, uLightDir), 0.0, 1.0));
+    float z = p.z - bias;
+    float s = 0.0;
+    s += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, z));
+    s += texture(uShadowMap, vec3(p.xy + vec2( 0.5, -0.5) * uShadowTexel, z));
+    s += texture(uShadowMap, vec3(p.xy + vec2(-0.5,  0.5) * uShadowTexel, z));
+    s += texture(uShadowMap, vec3(p.xy + vec2( 0.5,  0.5) * uShadowTexel, z));
+    return s * 0.25;
+}
+
+void main() {
+    float clipY = vParams.y;
+#ifdef CLIP
+    if (vWorldPos.y > clipY) discard;
+    // Through the cut one sees the inside of the part: paint it as a solid, bright cap.
+    if (!gl_FrontFacing) {
+        oColor = vec4(uCutEdgeColor, 1.0);
+        return;
+    }
+#endif
+    vec3 rgb;
+#ifdef UNLIT
+    rgb = vColor.rgb;
+#else
+    vec3 n = normalize(vNormal);
+    float diffuse = max(dot(n, uLightDir), 0.0);
+    float gloss = clamp(vParams.x, 0.0, 1.0);
+    vec3 v = normalize(uCameraPos - vWorldPos);
+    vec3 h = normalize(uLightDir + v);
+    float spec = pow(max(dot(n, h), 0.0), mix(8.0, 160.0, gloss)) * gloss * 0.6;
+    float shadow = mix(uShadowFloor, 1.0, Shadow(n));
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    rgb = vColor.rgb * (ambient + uLightColor * diffuse * shadow) + uLightColor * spec * shadow + vEmission;
+#endif
+#ifdef CLIP
+    // A glowing band just under the cut shows where the printer is laying material.
+    float below = clipY - vWorldPos.y;
+    rgb = mix(uCutEdgeColor, rgb, smoothstep(0.0, uCutEdgeWidth, below));
+#endif
+    float a = vColor.a;
+    if (mod(vParams.z, 2.0) >= 1.0) rgb *= a;
+    oColor = vec4(rgb, a);
+}
+)";
+
+// ---------------------------------------------------------------------------------------------
+// Depth only, for the shadow map (CLIP: hidden parts cast no shadow).
+const char* const kDepthVertexShader = R"(
+layout(location = 0) in vec3 aPosition;
+layout(location = 3) in vec4 iModel0;
+layout(location = 4) in vec4 iModel1;
+layout(location = 5) in vec4 iModel2;
+layout(location = 6) in vec4 iModel3;
+layout(location = 9) in vec4 iParams;
+
+uniform mat4 uViewProj;
+
+out float vWorldY;
+flat out float vClipY;
+
+void main() {
+    vec4 world = mat4(iModel0, iModel1, iModel2, iModel3) * vec4(aPosition, 1.0);
+    vWorldY = world.y;
+    vClipY = iParams.y;
+    gl_Position = uViewProj * world;
+}
+)";
+
+const char* const kDepthFragmentShader = R"(
+in float vWorldY;
+flat in float vClipY;
+layout(location = 0) out vec4 oColor;
+void main() {
+#ifdef CLIP
+    if (vWorldY > vClipY) discard;
+#endif
+    oColor = vec4(1.0);
+}
+)";
+
+// ---------------------------------------------------------------------------------------------
+// UI: textured, coloured quads in pixels. Mode in vMode: 0 plain image (texture × colour), 1 glyph
+// (texture's red channel is coverage).
+const char* const kUiVertexShader = R"(
+layout(location = 0) in vec2 aPosition;
+layout(location = 1) in vec2 aUv;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in float aMode;
+
+uniform vec2 uScreen;
+
+out vec2 vUv;
+out vec4 vColor;
+flat out float vMode;
+
+void main() {
+    vUv = aUv;
+    vColor = aColor;
+    vMode = aMode;
+    gl_Position = vec4(aPosition / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kUiFragmentShader = R"(
+in vec2 vUv;
+in vec4 vColor;
+flat in float vMode;
+uniform sampler2D uTexture;
+layout(location = 0) out vec4 oColor;
+void main() {
+    vec4 t = texture(uTexture, vUv);
+    vec4 c = vMode > 0.5 ? vec4(vColor.rgb, vColor.a * t.r) : vColor * t;
+    // Premultiplied output, blended with (One, OneMinusSrcAlpha).
+    oColor = vec4(c.rgb * c.a, c.a);
+}
+)";
+
+std::string GlslPrelude() {
+    if (epoxy_is_desktop_gl()) return "#version 330 core\n";
+    return "#version 300 es\nprecision highp float;\nprecision highp int;\nprecision highp sampler2DShadow;\n";
+}
+
+namespace {
+GLuint Compile(GLenum type, const std::string& source, std::string& error) {
+    GLuint s = glCreateShader(type);
+    const char* text = source.c_str();
+    glShaderSource(s, 1, &text, nullptr);
+    glCompileShader(s);
+    GLint ok = 0;
+    glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
+        std::vector<char> log(size_t(std::max(len, 1)));
+        glGetShaderInfoLog(s, GLsizei(log.size()), nullptr, log.data());
+        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log.data();
+        glDeleteShader(s);
+        return 0;
+    }
+    return s;
+}
+}  // namespace
+
+GLuint BuildProgram(const char* vertex, const char* fragment, const char* defines, std::string& error) {
+    const std::string head = GlslPrelude() + (defines ? defines : "");
+    GLuint vs = Compile(GL_VERTEX_SHADER, head + vertex, error);
+    if (!vs) return 0;
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, head + fragment, error);
+    if (!fs) {
+        glDeleteShader(vs);
+        return 0;
+    }
+    GLuint p = glCreateProgram();
+    glAttachShader(p, vs);
+    glAttachShader(p, fs);
+    glLinkProgram(p);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(p, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        GLint len = 0;
+        glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
+        std::vector<char> log(size_t(std::max(len, 1)));
+        glGetProgramInfoLog(p, GLsizei(log.size()), nullptr, log.data());
+        error = std::string("link: ") + log.data();
+        glDeleteProgram(p);
+        return 0;
+    }
+    return p;
+}
+
+}  // namespace pw::detail

@@ -1,0 +1,40 @@
+#pragma once
+// GLSL programs of the GL renderer. Sources are GLSL ES 3.00 bodies; the version line (and, for
+// ES, default precisions) is prepended per target, followed by the variant's #defines.
+// Private to the engine layer; needs a current GL context.
+#include <epoxy/gl.h>
+
+#include <string>
+
+namespace pw::detail {
+
+// Vertex attribute locations shared by every mesh program.
+enum GlAttrib : GLuint {
+    kAttribPosition = 0,
+    kAttribNormal = 1,
+    kAttribUv = 2,
+    kAttribModel0 = 3,  // 3..6: the four columns of the model matrix, per instance
+    kAttribColor = 7,     // per instance: main colour
+    kAttribEmission = 8,  // per instance: emission rgb
+    kAttribParams = 9,    // per instance: glossiness, clip height, flags, unused
+};
+
+// Instance flag bits in params.z.
+constexpr int kFlagPremultiply = 1;
+
+extern const char* const kMeshVertexShader;
+extern const char* const kMeshFragmentShader;
+extern const char* const kDepthVertexShader;
+extern const char* const kDepthFragmentShader;
+extern const char* const kUiVertexShader;
+extern const char* const kUiFragmentShader;
+
+// The line(s) that start every shader for the current context: "#version 330 core" on desktop GL,
+// "#version 300 es" with default precisions on GLES / WebGL2.
+std::string GlslPrelude();
+
+// Compiles and links; 0 with the compiler's log in `error` on failure. `defines` is inserted
+// after the prelude ("#define CLIP\n").
+GLuint BuildProgram(const char* vertex, const char* fragment, const char* defines, std::string& error);
+
+}  // namespace pw::detail

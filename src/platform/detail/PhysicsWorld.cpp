@@ -1,0 +1,784 @@
+#include "platform/detail/PhysicsWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/Log.h"
+#include "platform/Navigation.h"
+
+namespace pw::detail {
+namespace {
+
+constexpr float kMinExtent = 0.005f;      // smallest half extent or radius Box2D gets (its linear slop)
+constexpr int kVelocityIterations = 8;
+constexpr int kPositionIterations = 3;
+constexpr float kControllerMass = 1000.f;  // heavy enough that thrown bodies barely nudge a walker
+constexpr float kFloorFriction = 0.6f;     // sliding friction of rigid bodies on the floor
+constexpr float kMaxRayLength = 1.0e4f;    // an endless ray stops here (far beyond any floor)
+
+bool SameFloat(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameVec(Vec3 a, Vec3 b) { return SameFloat(a.x, b.x) && SameFloat(a.y, b.y) && SameFloat(a.z, b.z); }
+bool SameShape(const ColliderShape& a, const ColliderShape& b) {
+    return a.kind == b.kind && a.isTrigger == b.isTrigger && a.direction == b.direction && SameVec(a.center, b.center) &&
+           SameVec(a.size, b.size) && SameFloat(a.radius, b.radius) && SameFloat(a.height, b.height);
+}
+
+// A length authored in the scene: negative or non-finite values are bad data, zero is allowed
+// (a flat zone) and gets the smallest extent Box2D can hold.
+float Extent(float v, bool& bad) {
+    if (!std::isfinite(v)) {
+        bad = true;
+        return kMinExtent;
+    }
+    if (v < 0) {
+        bad = true;
+        v = -v;
+    }
+    return std::max(v, kMinExtent);
+}
+
+float Finite(float v, bool& bad) {
+    if (std::isfinite(v)) return v;
+    bad = true;
+    return 0.f;
+}
+
+// The object's place on the plane: position (x, z) and the Box2D angle of its yaw. A yaw of θ
+// turns local +x to (cos θ, -sin θ) on the plane, which is a Box2D angle of -θ.
+void PlaneTransform(const Transform& t, b2Vec2& pos, float& angle) {
+    const Vec3 p = t.position();
+    pos.Set(p.x, p.z);
+    const Quat q = t.rotation();
+    const Vec3 r = q * Vec3(1, 0, 0);
+    const Vec3 f = q * Vec3(0, 0, 1);
+    if (r.x * r.x + r.z * r.z >= f.x * f.x + f.z * f.z) angle = std::atan2(r.z, r.x);
+    else angle = std::atan2(-f.x, f.z);
+}
+
+bool HasSolid(const BodyRecord* r) {
+    for (const ColliderProxy* p : r->colliders)
+        if (!p->trigger) return true;
+    return false;
+}
+
+bool HasMover(const BodyRecord* r) { return r->mover.handle().generation != 0; }
+bool SameMover(const BodyRecord* a, const BodyRecord* b) {
+    return HasMover(a) && a->mover.handle() == b->mover.handle();
+}
+
+bool LayerIn(const Collider* c, int32_t mask) {
+    const int layer = c->gameObject().layer;
+    if (layer < 0 || layer > 31) return false;
+    return (uint32_t(mask) & (1u << uint32_t(layer))) != 0;
+}
+
+class Collect final : public b2QueryCallback {
+public:
+    explicit Collect(std::vector<b2Fixture*>& out) : out_(out) {}
+    bool ReportFixture(b2Fixture* f) override {
+        out_.push_back(f);
+        return true;
+    }
+
+private:
+    std::vector<b2Fixture*>& out_;
+};
+
+bool PairLess(const TriggerPair& a, const TriggerPair& b) {
+    return a.loId != b.loId ? a.loId < b.loId : a.hiId < b.hiId;
+}
+
+}  // namespace
+
+PW_ENGINE_SYSTEM(PhysicsWorld, 10);
+
+PhysicsWorld& PhysicsWorld::Get() { return Engine::Get().System<PhysicsWorld>(); }
+
+PhysicsWorld::PhysicsWorld(Engine&) : world_(b2Vec2(0.f, 0.f)) {
+    world_.SetContactFilter(this);
+    world_.SetAllowSleeping(true);
+    records_.reserve(256);
+    pairs_.reserve(256);
+    found_.reserve(256);
+    events_.reserve(256);
+    query_.reserve(256);
+    dead_.reserve(64);
+    exitStack_.resize(4);
+    for (auto& e : exitStack_) e.reserve(32);
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    // The scene is torn down before the systems, so normally nothing is left; detach what is.
+    for (BodyRecord* r : records_) {
+        if (!r) continue;
+        for (ColliderProxy* p : r->colliders) {
+            p->collider->proxy_ = nullptr;
+            delete p;
+        }
+        if (r->rigidbody) r->rigidbody->registered_ = false;
+        delete r;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Records and fixtures
+
+BodyRecord* PhysicsWorld::FindOrCreateRecord(SceneObject* o) {
+    for (BodyRecord* r : records_)
+        if (r && r->object == o) return r;
+    auto* r = new BodyRecord;
+    r->object = o;
+    const Transform& t = o->transform();
+    b2BodyDef def;
+    def.type = b2_staticBody;
+    PlaneTransform(t, def.position, def.angle);
+    def.fixedRotation = true;
+    def.userData.pointer = reinterpret_cast<uintptr_t>(r);
+    r->body = world_.CreateBody(&def);
+    r->synced = def.position;
+    r->syncedAngle = def.angle;
+    r->version = t.version();
+    r->scale = t.lossyScale();
+    r->mover = FindMover(o);
+    if (!freeSlots_.empty()) {
+        r->slot = freeSlots_.back();
+        freeSlots_.pop_back();
+        records_[size_t(r->slot)] = r;
+    } else {
+        r->slot = int(records_.size());
+        records_.push_back(r);
+    }
+    return r;
+}
+
+void PhysicsWorld::ReleaseRecordIfEmpty(BodyRecord* r) {
+    if (!r->colliders.empty() || r->rigidbody || r->controller) return;
+    world_.DestroyBody(r->body);
+    records_[size_t(r->slot)] = nullptr;
+    freeSlots_.push_back(r->slot);
+    delete r;
+}
+
+void PhysicsWorld::UpdateBodyType(BodyRecord* r) {
+    const bool dyn = r->controller || (r->rigidbody && !r->rigidbody->isKinematic);
+    if (dyn == r->dynamic) return;
+    r->dynamic = dyn;
+    r->body->SetType(dyn ? b2_dynamicBody : b2_staticBody);
+    ApplyMass(r);
+}
+
+void PhysicsWorld::ApplyMass(BodyRecord* r) {
+    if (!r->dynamic) return;
+    b2MassData md;
+    md.mass = r->controller ? kControllerMass : std::max(r->rigidbody ? r->rigidbody->mass : 1.f, 1e-4f);
+    if (!std::isfinite(md.mass)) md.mass = 1.f;
+    md.center.SetZero();
+    md.I = 0;  // the body never turns
+    r->body->SetMassData(&md);
+}
+
+SceneObject* PhysicsWorld::FindMover(SceneObject* o) const {
+    for (Transform* t = &o->transform(); t; t = t->parent()) {
+        SceneObject& so = t->gameObject();
+        for (const auto& up : so.components()) {
+            Component* c = up.get();
+            if (!c->isActiveAndEnabled()) continue;
+            if (dynamic_cast<Rigidbody*>(c) || dynamic_cast<CharacterController*>(c) || dynamic_cast<NavAgent*>(c))
+                return &so;
+        }
+    }
+    return nullptr;
+}
+
+void PhysicsWorld::BuildFixtures(ColliderProxy* p) {
+    BodyRecord* r = p->record;
+    const ColliderShape sh = p->collider->shape();
+    p->shape = sh;
+    p->reports = sh.kind != ColliderKind::Controller;
+    p->trigger = sh.isTrigger && sh.kind != ColliderKind::Controller;
+    p->fixtureCount = 0;
+
+    bool bad = false;
+    const Vec3 s = r->scale;
+    const Vec3 as = glm::abs(s);
+    const Vec3 c = Vec3(Finite(sh.center.x, bad), Finite(sh.center.y, bad), Finite(sh.center.z, bad)) * s;
+
+    b2FixtureDef fd;
+    fd.friction = 0.f;  // slide along walls
+    fd.restitution = 0.f;
+    fd.isSensor = p->trigger;
+    fd.density = p->trigger ? 0.f : 1.f;
+    fd.userData.pointer = reinterpret_cast<uintptr_t>(p);
+
+    auto addCircle = [&](float x, float z, float radius) {
+        b2CircleShape circle;
+        circle.m_p.Set(x, z);
+        circle.m_radius = radius;
+        fd.shape = &circle;
+        p->fixtures[p->fixtureCount++] = r->body->CreateFixture(&fd);
+    };
+    auto addBox = [&](float x, float z, float hx, float hz) {
+        b2PolygonShape poly;
+        poly.SetAsBox(std::max(hx, kMinExtent), std::max(hz, kMinExtent), b2Vec2(x, z), 0.f);
+        if (p->trigger) poly.m_radius = 0.f;  // the solver's skin is for solids only
+        fd.shape = &poly;
+        p->fixtures[p->fixtureCount++] = r->body->CreateFixture(&fd);
+    };
+
+    switch (sh.kind) {
+        case ColliderKind::Box: {
+            const float hx = Extent(sh.size.x, bad) * as.x * 0.5f;
+            const float hy = Extent(sh.size.y, bad) * as.y * 0.5f;
+            const float hz = Extent(sh.size.z, bad) * as.z * 0.5f;
+            addBox(c.x, c.z, hx, hz);
+            p->yMin = c.y - hy;
+            p->yMax = c.y + hy;
+            break;
+        }
+        case ColliderKind::Sphere: {
+            const float radius = std::max(Extent(sh.radius, bad) * std::max({as.x, as.y, as.z}), kMinExtent);
+            addCircle(c.x, c.z, radius);
+            p->yMin = c.y - radius;
+            p->yMax = c.y + radius;
+            break;
+        }
+        case ColliderKind::Capsule:
+        case ColliderKind::Controller: {
+            int dir = sh.direction;
+            if (dir < 0 || dir > 2) {
+                bad = true;
+                dir = 1;
+            }
+            if (sh.kind == ColliderKind::Controller) dir = 1;
+            const float radius0 = Extent(sh.radius, bad);
+            const float height0 = Extent(sh.height, bad);
+            if (dir == 1) {
+                const float radius = std::max(radius0 * std::max(as.x, as.z), kMinExtent);
+                const float half = std::max(height0 * as.y * 0.5f, radius);
+                addCircle(c.x, c.z, radius);
+                p->yMin = c.y - half;
+                p->yMax = c.y + half;
+            } else {
+                const float axisScale = dir == 0 ? as.x : as.z;
+                const float radius = std::max(radius0 * (dir == 0 ? std::max(as.y, as.z) : std::max(as.x, as.y)), kMinExtent);
+                const float half = std::max(height0 * axisScale * 0.5f, radius);
+                const float seg = half - radius;  // half length of the straight part
+                if (seg > kMinExtent) {
+                    const float dx = dir == 0 ? seg : 0.f, dz = dir == 0 ? 0.f : seg;
+                    addBox(c.x, c.z, dir == 0 ? seg : radius, dir == 0 ? radius : seg);
+                    addCircle(c.x - dx, c.z - dz, radius);
+                    addCircle(c.x + dx, c.z + dz, radius);
+                } else {
+                    addCircle(c.x, c.z, radius);
+                }
+                p->yMin = c.y - radius;
+                p->yMax = c.y + radius;
+            }
+            break;
+        }
+    }
+    if (bad && !p->warned) {
+        p->warned = true;
+        Log::Error(std::string(p->collider->typeName()) + " on '" + r->object->name +
+                   "': negative, non-finite or out-of-range shape values; using safe ones");
+    }
+    ApplyMass(r);
+}
+
+void PhysicsWorld::DestroyFixtures(ColliderProxy* p) {
+    for (int i = 0; i < p->fixtureCount; ++i) p->record->body->DestroyFixture(p->fixtures[i]);
+    p->fixtureCount = 0;
+    ApplyMass(p->record);
+}
+
+bool PhysicsWorld::ShouldCollide(b2Fixture* a, b2Fixture* b) {
+    const ColliderProxy* pa = ProxyOf(a);
+    const ColliderProxy* pb = ProxyOf(b);
+    if (!pa || !pb) return false;
+    if (pa->trigger || pb->trigger) return false;  // triggers are found by our own overlap pass
+    return !SameMover(pa->record, pb->record);     // a walker never bumps into its own parts
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+
+void PhysicsWorld::AddCollider(Collider* c) {
+    if (c->proxy_ || !c->IsAlive()) return;
+    BodyRecord* r = FindOrCreateRecord(&c->gameObject());
+    auto* p = new ColliderProxy;
+    p->collider = c;
+    p->record = r;
+    r->colliders.push_back(p);
+    c->proxy_ = p;
+    if (auto* cc = dynamic_cast<CharacterController*>(c)) {
+        cc->pendingMove_ = Vec3(0.f);
+        cc->velocity_ = Vec3(0.f);
+        if (!r->controller) r->controller = cc;
+        UpdateBodyType(r);
+        MoversChanged();
+    }
+    BuildFixtures(p);
+    SyncRecord(r, false);
+    if (!p->trigger && !HasMover(r)) ++staticRevision_;
+}
+
+void PhysicsWorld::RemoveCollider(Collider* c, bool deliverExits) {
+    ColliderProxy* p = c->proxy_;
+    if (!p) return;
+    BodyRecord* r = p->record;
+    const bool staticSolid = !p->trigger && !HasMover(r);
+
+    // Take its pairs out first, so handlers called below see a world without this collider.
+    const size_t depth = size_t(removalDepth_);
+    if (exitStack_.size() <= depth) exitStack_.resize(depth + 1);
+    exitStack_[depth].clear();
+    size_t w = 0;
+    for (size_t i = 0; i < pairs_.size(); ++i) {
+        const TriggerPair& tp = pairs_[i];
+        if (tp.lo == c || tp.hi == c) {
+            if (tp.entered) exitStack_[depth].push_back(tp);
+            continue;
+        }
+        pairs_[w++] = tp;
+    }
+    pairs_.resize(w);
+
+    DestroyFixtures(p);
+    r->colliders.erase(std::find(r->colliders.begin(), r->colliders.end(), p));
+    c->proxy_ = nullptr;
+    delete p;
+    if (r->controller == c) {
+        r->controller = nullptr;
+        for (ColliderProxy* other : r->colliders)  // another controller on the object takes over
+            if (auto* cc = dynamic_cast<CharacterController*>(other->collider)) {
+                r->controller = cc;
+                break;
+            }
+        UpdateBodyType(r);
+        MoversChanged();
+    }
+    ReleaseRecordIfEmpty(r);
+    if (staticSolid) ++staticRevision_;
+
+    if (!deliverExits) return;
+    ++removalDepth_;
+    for (size_t i = 0; i < exitStack_[depth].size(); ++i) {
+        const TriggerPair tp = exitStack_[depth][i];  // a copy: nested removals may grow the stack
+        DeliverTo(EventKind::Exit, tp);
+    }
+    --removalDepth_;
+}
+
+void PhysicsWorld::AddRigidbody(Rigidbody* rb) {
+    if (rb->registered_ || !rb->IsAlive()) return;
+    BodyRecord* r = FindOrCreateRecord(&rb->gameObject());
+    if (r->rigidbody && r->rigidbody != rb) {
+        Log::Error("Rigidbody on '" + r->object->name + "': the object already has one; this one is ignored");
+        return;
+    }
+    r->rigidbody = rb;
+    rb->registered_ = true;
+    rb->pendingAcceleration_ = Vec3(0.f);
+    UpdateBodyType(r);
+    ApplyMass(r);
+    MoversChanged();
+}
+
+void PhysicsWorld::RemoveRigidbody(Rigidbody* rb) {
+    if (!rb->registered_) return;
+    rb->registered_ = false;
+    for (BodyRecord* r : records_) {
+        if (!r || r->rigidbody != rb) continue;
+        r->rigidbody = nullptr;
+        UpdateBodyType(r);
+        MoversChanged();
+        ReleaseRecordIfEmpty(r);
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Syncing bodies with transforms
+
+void PhysicsWorld::SyncRecord(BodyRecord* r, bool forceMovers) {
+    Transform& t = r->object->transform();
+    const uint32_t v = t.version();
+    const bool moved = v != r->version;
+    if (moved || forceMovers) {
+        // A changed transform may be a new parent, which can change who the object moves with.
+        SceneObject* m = FindMover(r->object);
+        if (Ref<SceneObject>(m).handle() != r->mover.handle()) {
+            const bool solid = HasSolid(r);
+            r->mover = m;
+            for (ColliderProxy* p : r->colliders)
+                for (int i = 0; i < p->fixtureCount; ++i) p->fixtures[i]->Refilter();
+            if (solid) ++staticRevision_;
+        }
+    }
+    UpdateBodyType(r);
+
+    bool rebuildAll = false;
+    if (moved) {
+        const Vec3 s = t.lossyScale();
+        if (!SameVec(s, r->scale)) {
+            r->scale = s;
+            rebuildAll = true;
+        }
+    }
+    for (ColliderProxy* p : r->colliders) {
+        if (!p->collider->IsAlive()) continue;
+        if (!rebuildAll && SameShape(p->collider->shape(), p->shape)) continue;
+        const bool wasStaticSolid = !p->trigger && !HasMover(r);
+        DestroyFixtures(p);
+        BuildFixtures(p);
+        if (wasStaticSolid || (!p->trigger && !HasMover(r))) ++staticRevision_;
+    }
+    if (!moved) return;
+    b2Vec2 pos;
+    float angle;
+    PlaneTransform(t, pos, angle);
+    if (pos != r->synced || angle != r->syncedAngle) {
+        r->body->SetTransform(pos, angle);
+        r->synced = pos;
+        r->syncedAngle = angle;
+        if (!HasMover(r) && HasSolid(r)) ++staticRevision_;
+    }
+    r->version = v;
+}
+
+void PhysicsWorld::SyncAll() {
+    const bool force = moversDirty_;
+    moversDirty_ = false;
+    for (size_t i = 0; i < records_.size(); ++i) {
+        BodyRecord* r = records_[i];
+        if (r && r->object->IsAlive()) SyncRecord(r, force);
+    }
+}
+
+void PhysicsWorld::SyncTransforms() { SyncAll(); }
+
+void PhysicsWorld::RemoveDead() {
+    dead_.clear();
+    for (BodyRecord* r : records_) {
+        if (!r) continue;
+        for (ColliderProxy* p : r->colliders)
+            if (!p->collider->IsAlive()) dead_.push_back(p->collider);
+        if (r->rigidbody && !r->rigidbody->IsAlive()) dead_.push_back(r->rigidbody);
+    }
+    for (Component* c : dead_) {
+        if (auto* col = dynamic_cast<Collider*>(c)) RemoveCollider(col);
+        else if (auto* rb = dynamic_cast<Rigidbody*>(c)) RemoveRigidbody(rb);
+    }
+}
+
+void PhysicsWorld::SetVelocities(float dt) {
+    for (BodyRecord* r : records_) {
+        if (!r || !r->dynamic) continue;
+        if (CharacterController* cc = r->controller) {
+            const Vec3 m = cc->pendingMove_;
+            r->body->SetLinearDamping(0.f);
+            if (std::isfinite(m.x) && std::isfinite(m.z)) r->body->SetLinearVelocity(b2Vec2(m.x / dt, m.z / dt));
+            else r->body->SetLinearVelocity(b2Vec2(0, 0));
+        } else if (Rigidbody* rb = r->rigidbody) {
+            rb->velocity += rb->pendingAcceleration_ * dt;
+            rb->pendingAcceleration_ = Vec3(0.f);
+            if (rb->useGravity) rb->velocity.y += Physics::kGravity * dt;
+            if (!std::isfinite(rb->velocity.x) || !std::isfinite(rb->velocity.y) || !std::isfinite(rb->velocity.z))
+                rb->velocity = Vec3(0.f);
+            const float wantMass = std::max(rb->mass, 1e-4f);
+            if (std::isfinite(wantMass) && r->body->GetMass() != wantMass) ApplyMass(r);
+            r->body->SetLinearDamping(std::isfinite(rb->drag) ? std::max(rb->drag, 0.f) : 0.f);
+            r->body->SetLinearVelocity(b2Vec2(rb->velocity.x, rb->velocity.z));
+        }
+    }
+}
+
+void PhysicsWorld::WriteBack(float dt) {
+    for (BodyRecord* r : records_) {
+        if (!r || !r->dynamic || !r->object->IsAlive()) continue;
+        Transform& t = r->object->transform();
+        const Vec3 p = t.position();
+        const b2Vec2 b = r->body->GetPosition();
+        Vec3 np(b.x, p.y, b.y);
+        if (CharacterController* cc = r->controller) {
+            if (std::isfinite(cc->pendingMove_.y)) np.y = p.y + cc->pendingMove_.y;
+            cc->velocity_ = (np - p) / dt;
+            cc->pendingMove_ = Vec3(0.f);
+            r->body->SetLinearVelocity(b2Vec2(0, 0));  // it moves only when told
+        } else if (Rigidbody* rb = r->rigidbody) {
+            const b2Vec2 bv = r->body->GetLinearVelocity();
+            rb->velocity.x = bv.x;
+            rb->velocity.z = bv.y;
+            const float drag = std::isfinite(rb->drag) ? std::max(rb->drag, 0.f) : 0.f;
+            rb->velocity.y *= 1.f / (1.f + dt * drag);
+            np.y = p.y + rb->velocity.y * dt;
+            if (rb->useGravity) {
+                float lowest = 0.f;  // the bottom of the lowest collider, relative to the origin
+                bool any = false;
+                for (const ColliderProxy* cp : r->colliders) {
+                    lowest = any ? std::min(lowest, cp->yMin) : cp->yMin;
+                    any = true;
+                }
+                const float floorY = Physics::kFloorHeight - lowest;
+                if (np.y <= floorY) {
+                    np.y = floorY;
+                    if (rb->velocity.y < 0) rb->velocity.y = 0;
+                    const float speed = std::sqrt(rb->velocity.x * rb->velocity.x + rb->velocity.z * rb->velocity.z);
+                    const float slow = kFloorFriction * -Physics::kGravity * dt;
+                    const float k = speed > slow ? (speed - slow) / speed : 0.f;
+                    rb->velocity.x *= k;
+                    rb->velocity.z *= k;
+                }
+            }
+        }
+        if (np != p) t.SetPosition(np);
+        r->synced = b;
+        r->version = t.version();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Trigger pairs and reports
+
+void PhysicsWorld::FindPairs() {
+    found_.clear();
+    Collect collect(query_);
+    for (BodyRecord* r : records_) {
+        if (!r || !HasMover(r) || !r->object->IsAlive()) continue;
+        const b2Transform& xf = r->body->GetTransform();
+        for (ColliderProxy* p : r->colliders) {
+            if (!p->reports || !p->collider->IsAlive()) continue;
+            const uint32_t pid = p->collider->creationId_;
+            for (int i = 0; i < p->fixtureCount; ++i) {
+                const b2Shape* shape = p->fixtures[i]->GetShape();
+                b2AABB box;
+                shape->ComputeAABB(&box, xf, 0);
+                query_.clear();
+                world_.QueryAABB(&collect, box);
+                for (b2Fixture* f : query_) {
+                    ColliderProxy* o = ProxyOf(f);
+                    if (!o || o == p || !o->reports || !(p->trigger || o->trigger)) continue;
+                    if (o->record == r || SameMover(o->record, r)) continue;
+                    const uint32_t oid = o->collider->creationId_;
+                    if (HasMover(o->record) && oid < pid) continue;  // the other side's pass finds it
+                    if (!o->collider->IsAlive()) continue;
+                    if (!b2TestOverlap(shape, 0, f->GetShape(), 0, xf, f->GetBody()->GetTransform())) continue;
+                    TriggerPair tp;
+                    const bool pLow = pid < oid;
+                    tp.lo = pLow ? p->collider : o->collider;
+                    tp.hi = pLow ? o->collider : p->collider;
+                    tp.loId = pLow ? pid : oid;
+                    tp.hiId = pLow ? oid : pid;
+                    tp.loMover = pLow ? r->mover : o->record->mover;
+                    tp.hiMover = pLow ? o->record->mover : r->mover;
+                    found_.push_back(tp);
+                }
+            }
+        }
+    }
+    std::sort(found_.begin(), found_.end(), PairLess);
+    found_.erase(std::unique(found_.begin(), found_.end(),
+                             [](const TriggerPair& a, const TriggerPair& b) { return a.loId == b.loId && a.hiId == b.hiId; }),
+                 found_.end());
+
+    // Compare with the overlaps of the last step: exits first, then enters, then stays.
+    events_.clear();
+    for (int pass = 0; pass < 3; ++pass) {
+        size_t i = 0, j = 0;
+        while (i < pairs_.size() || j < found_.size()) {
+            const bool takeOld = j == found_.size() || (i < pairs_.size() && PairLess(pairs_[i], found_[j]));
+            const bool takeNew = i == pairs_.size() || (j < found_.size() && PairLess(found_[j], pairs_[i]));
+            if (takeOld) {
+                if (pass == 0 && pairs_[i].entered) events_.push_back({EventKind::Exit, pairs_[i]});
+                ++i;
+            } else if (takeNew) {
+                if (pass == 1) events_.push_back({EventKind::Enter, found_[j]});
+                ++j;
+            } else {
+                found_[j].entered = pairs_[i].entered;
+                if (pass == 1 && !pairs_[i].entered) events_.push_back({EventKind::Enter, found_[j]});
+                if (pass == 2 && pairs_[i].entered) events_.push_back({EventKind::Stay, found_[j]});
+                ++i;
+                ++j;
+            }
+        }
+    }
+    pairs_.swap(found_);
+}
+
+TriggerPair* PhysicsWorld::FindPair(uint32_t loId, uint32_t hiId) {
+    TriggerPair key;
+    key.loId = loId;
+    key.hiId = hiId;
+    auto it = std::lower_bound(pairs_.begin(), pairs_.end(), key, PairLess);
+    if (it == pairs_.end() || it->loId != loId || it->hiId != hiId) return nullptr;
+    return &*it;
+}
+
+bool PhysicsWorld::PairLive(const TriggerPair& pair) const {
+    return const_cast<PhysicsWorld*>(this)->FindPair(pair.loId, pair.hiId) != nullptr;
+}
+
+void PhysicsWorld::Deliver() {
+    for (size_t k = 0; k < events_.size(); ++k) {
+        const Event e = events_[k];
+        if (e.kind == EventKind::Exit) {
+            DeliverTo(EventKind::Exit, e.pair);
+            continue;
+        }
+        // A side destroyed by an earlier handler hears nothing more; the pair's exit comes when
+        // the collider leaves the world (the next step or the end of the frame).
+        if (!e.pair.lo->IsAlive() || !e.pair.hi->IsAlive()) continue;
+        TriggerPair* tp = FindPair(e.pair.loId, e.pair.hiId);
+        if (!tp) continue;  // one side left during this delivery
+        if (e.kind == EventKind::Enter) tp->entered = true;
+        else if (!tp->entered) continue;
+        DeliverTo(e.kind, e.pair);
+    }
+}
+
+void PhysicsWorld::DeliverTo(EventKind kind, const TriggerPair& pair) {
+    const TriggerPair* check = kind == EventKind::Exit ? nullptr : &pair;
+    auto side = [&](Collider* self, const Ref<SceneObject>& mover, Collider* other) {
+        SceneObject* own = &self->gameObject();
+        if (!CallHandlers(own, kind, *other, check)) return false;
+        SceneObject* m = mover.Get();
+        if (m && m != own && !CallHandlers(m, kind, *other, check)) return false;
+        return true;
+    };
+    if (!side(pair.lo, pair.loMover, pair.hi)) return;
+    side(pair.hi, pair.hiMover, pair.lo);
+}
+
+bool PhysicsWorld::CallHandlers(SceneObject* o, EventKind kind, Collider& other, const TriggerPair* check) {
+    if (!o->IsAlive() || !o->activeInHierarchy()) return true;
+    const auto& comps = o->components();
+    for (size_t i = 0; i < comps.size(); ++i) {  // handlers may add components: re-read the size
+        Component* c = comps[i].get();
+        if (!c->isActiveAndEnabled()) continue;
+        switch (kind) {
+            case EventKind::Enter: c->OnTriggerEnter(other); break;
+            case EventKind::Stay: c->OnTriggerStay(other); break;
+            case EventKind::Exit: c->OnTriggerExit(other); break;
+        }
+        if (check && !PairLive(*check)) return false;  // the pair ended inside the handler
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The step
+
+void PhysicsWorld::FixedStep(float dt) {
+    if (!(dt > 0)) return;
+    RemoveDead();
+    SyncAll();
+    SetVelocities(dt);
+    world_.Step(dt, kVelocityIterations, kPositionIterations);
+    WriteBack(dt);
+    SyncAll();  // colliders on children of the bodies that just moved
+    FindPairs();
+    Deliver();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries
+
+bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, int32_t layerMask, RaycastHit* hit,
+                           TriggerQuery triggers) {
+    const float len = glm::length(direction);
+    if (!(len > 1e-12f) || !std::isfinite(len) || !(maxDistance > 0) || !std::isfinite(origin.x) ||
+        !std::isfinite(origin.y) || !std::isfinite(origin.z))
+        return false;
+    const Vec3 d = direction / len;
+    const float L = std::min(maxDistance, kMaxRayLength);
+    SyncAll();
+
+    const b2Vec2 a(origin.x, origin.z);
+    const b2Vec2 planar(d.x, d.z);
+    const bool vertical = planar.Length() * L < 1e-6f;
+    const b2Vec2 b = vertical ? a : a + L * planar;
+    b2AABB box;
+    box.lowerBound = b2Min(a, b) - b2Vec2(1e-4f, 1e-4f);
+    box.upperBound = b2Max(a, b) + b2Vec2(1e-4f, 1e-4f);
+    query_.clear();
+    Collect collect(query_);
+    world_.QueryAABB(&collect, box);
+
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    float best = kInf;
+    uint32_t bestId = 0;
+    RaycastHit result;
+    for (b2Fixture* f : query_) {
+        const ColliderProxy* p = ProxyOf(f);
+        if (!p || !p->collider->IsAlive() || !LayerIn(p->collider, layerMask)) continue;
+        if (p->trigger && triggers == TriggerQuery::Ignore) continue;
+        // The interval of the ray inside the footprint on the plane...
+        float t0 = -kInf, t1 = kInf;
+        b2Vec2 n(0, 0);
+        if (vertical) {
+            if (!f->TestPoint(a)) continue;
+        } else {
+            if (!f->TestPoint(a)) {
+                b2RayCastInput in{a, b, 1.f};
+                b2RayCastOutput out;
+                if (!f->RayCast(&out, in, 0)) continue;
+                t0 = out.fraction * L;
+                n = out.normal;
+            }
+            if (!f->TestPoint(b)) {
+                b2RayCastInput in{b, a, 1.f};
+                b2RayCastOutput out;
+                if (f->RayCast(&out, in, 0)) t1 = (1.f - out.fraction) * L;
+            }
+        }
+        // ...and inside the height range.
+        const float y = p->record->object->transform().position().y;
+        const float yMin = y + p->yMin, yMax = y + p->yMax;
+        float ty0 = -kInf, ty1 = kInf;
+        if (std::abs(d.y) < 1e-9f) {
+            if (origin.y < yMin || origin.y > yMax) continue;
+        } else {
+            ty0 = (yMin - origin.y) / d.y;
+            ty1 = (yMax - origin.y) / d.y;
+            if (ty0 > ty1) std::swap(ty0, ty1);
+        }
+        const float tin = std::max(t0, ty0), tout = std::min(t1, ty1);
+        if (tin > tout || tin < 0.f || tin > L) continue;  // missed, started inside, or too far
+        const uint32_t id = p->collider->creationId();
+        if (tin > best || (tin == best && id > bestId)) continue;
+        best = tin;
+        bestId = id;
+        result.collider = p->collider;
+        result.distance = tin;
+        result.point = origin + d * tin;
+        result.normal = t0 >= ty0 ? Vec3(n.x, 0.f, n.y) : Vec3(0.f, d.y > 0 ? -1.f : 1.f, 0.f);
+    }
+    if (!result.collider) return false;
+    if (hit) *hit = result;
+    return true;
+}
+
+int PhysicsWorld::Overlap(const b2Shape& shape, const b2Transform& xf, std::vector<Collider*>& out, int32_t layerMask,
+                          TriggerQuery triggers) {
+    out.clear();
+    SyncAll();
+    b2AABB box;
+    shape.ComputeAABB(&box, xf, 0);
+    query_.clear();
+    Collect collect(query_);
+    world_.QueryAABB(&collect, box);
+    for (b2Fixture* f : query_) {
+        const ColliderProxy* p = ProxyOf(f);
+        if (!p || !p->collider->IsAlive() || !LayerIn(p->collider, layerMask)) continue;
+        if (p->trigger && triggers == TriggerQuery::Ignore) continue;
+        if (!b2TestOverlap(&shape, 0, f->GetShape(), 0, xf, f->GetBody()->GetTransform())) continue;
+        out.push_back(p->collider);
+    }
+    std::sort(out.begin(), out.end(), [](Collider* x, Collider* y) { return x->creationId() < y->creationId(); });
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return int(out.size());
+}
+
+}  // namespace pw::detail

@@ -1,0 +1,146 @@
+#pragma once
+// The physics world behind Physics.h: one Box2D world on the floor plane (Box2D x = world x,
+// Box2D y = world z), one Box2D body per scene object that has colliders, a character controller
+// or a rigid body, and the trigger pair bookkeeping. Only platform sources include this header.
+#include <box2d/box2d.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Engine.h"
+#include "platform/Physics.h"
+
+namespace pw::detail {
+
+struct BodyRecord;
+
+// What the world keeps of one registered collider.
+struct ColliderProxy {
+    Collider* collider = nullptr;
+    BodyRecord* record = nullptr;
+    b2Fixture* fixtures[3] = {nullptr, nullptr, nullptr};
+    int fixtureCount = 0;
+    ColliderShape shape;       // the authored values the fixtures were built from
+    float yMin = 0, yMax = 0;  // height range relative to the object's world y
+    bool trigger = false;
+    bool reports = true;       // takes part in trigger reports (controllers do not)
+    bool warned = false;       // bad shape values were reported once
+};
+
+// One Box2D body: the scene object's colliders are its fixtures.
+struct BodyRecord {
+    SceneObject* object = nullptr;
+    b2Body* body = nullptr;
+    std::vector<ColliderProxy*> colliders;
+    CharacterController* controller = nullptr;
+    Rigidbody* rigidbody = nullptr;
+    Ref<SceneObject> mover;        // nearest self-or-ancestor with a Rigidbody, controller or NavAgent
+    uint32_t version = 0;          // Transform::version() last synced
+    Vec3 scale{1.f};               // lossy scale the fixtures were built with
+    b2Vec2 synced{0, 0};           // plane position last written to or read from the body
+    float syncedAngle = 0;
+    int slot = -1;
+    bool dynamic = false;
+};
+
+// A current overlap of two colliders; `lo` has the lower creation id.
+struct TriggerPair {
+    Collider* lo = nullptr;
+    Collider* hi = nullptr;
+    uint32_t loId = 0, hiId = 0;
+    Ref<SceneObject> loMover, hiMover;  // the objects the two sides move with (may be empty)
+    bool entered = false;               // its enter was delivered
+};
+
+class PhysicsWorld final : public EngineSystem, private b2ContactFilter {
+public:
+    explicit PhysicsWorld(Engine& engine);
+    ~PhysicsWorld() override;
+
+    void FixedStep(float dt) override;
+
+    void AddCollider(Collider* c);
+    void RemoveCollider(Collider* c, bool deliverExits = true);
+    void AddRigidbody(Rigidbody* rb);
+    void RemoveRigidbody(Rigidbody* rb);
+    // A Rigidbody, controller or NavAgent appeared or left: who moves with whom is looked up again.
+    void MoversChanged() { moversDirty_ = true; }
+
+    // Brings bodies to their transforms (and shapes to their fields) without stepping.
+    void SyncTransforms();
+
+    bool Raycast(Vec3 origin, Vec3 direction, float maxDistance, int32_t layerMask, RaycastHit* hit,
+                 TriggerQuery triggers);
+    int Overlap(const b2Shape& shape, const b2Transform& xf, std::vector<Collider*>& out, int32_t layerMask,
+                TriggerQuery triggers);
+
+    // For the navigation grid: solid colliders that stand still, and a counter that changes
+    // whenever one of them is added, removed, moved or reshaped.
+    uint64_t staticRevision() const { return staticRevision_; }
+    template <class Fn>
+    void ForEachStaticSolid(Fn&& fn) const {
+        for (const BodyRecord* r : records_) {
+            if (!r || r->mover.handle().generation != 0 || !r->object->IsAlive()) continue;
+            for (const ColliderProxy* p : r->colliders) {
+                if (p->trigger || !p->collider->IsAlive()) continue;
+                for (int i = 0; i < p->fixtureCount; ++i) fn(*p->fixtures[i]);
+            }
+        }
+    }
+    static ColliderProxy* ProxyOf(const b2Fixture* f) {
+        return reinterpret_cast<ColliderProxy*>(const_cast<b2Fixture*>(f)->GetUserData().pointer);
+    }
+    // A solid collider that stands still (what the navigation grid walks around).
+    static bool IsStaticSolid(const b2Fixture* f) {
+        const ColliderProxy* p = ProxyOf(f);
+        return p && !p->trigger && p->record->mover.handle().generation == 0 && p->collider->IsAlive();
+    }
+    b2World& world() { return world_; }
+    const std::vector<TriggerPair>& pairs() const { return pairs_; }
+
+    static PhysicsWorld& Get();
+
+private:
+    enum class EventKind : uint8_t { Exit, Enter, Stay };
+    struct Event {
+        EventKind kind;
+        TriggerPair pair;
+    };
+
+    bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
+
+    BodyRecord* FindOrCreateRecord(SceneObject* o);
+    void ReleaseRecordIfEmpty(BodyRecord* r);
+    void UpdateBodyType(BodyRecord* r);
+    void ApplyMass(BodyRecord* r);
+    void BuildFixtures(ColliderProxy* p);
+    void DestroyFixtures(ColliderProxy* p);
+    SceneObject* FindMover(SceneObject* o) const;
+    void SyncRecord(BodyRecord* r, bool forceMovers);
+    void SyncAll();
+    void RemoveDead();
+    void SetVelocities(float dt);
+    void WriteBack(float dt);
+    void FindPairs();
+    void Deliver();
+    void DeliverTo(EventKind kind, const TriggerPair& pair);
+    bool PairLive(const TriggerPair& pair) const;
+    TriggerPair* FindPair(uint32_t loId, uint32_t hiId);
+    // Calls every enabled component of `o`; false when `check` (a pair) ended inside a handler.
+    bool CallHandlers(SceneObject* o, EventKind kind, Collider& other, const TriggerPair* check);
+
+    b2World world_;
+    std::vector<BodyRecord*> records_;  // slots; nullptr where a record was released
+    std::vector<int> freeSlots_;
+    std::vector<TriggerPair> pairs_;     // current overlaps, sorted by (loId, hiId)
+    std::vector<TriggerPair> found_;     // this step's overlaps (scratch)
+    std::vector<Event> events_;          // this step's reports (scratch)
+    std::vector<b2Fixture*> query_;      // broad-phase results (scratch)
+    std::vector<std::vector<TriggerPair>> exitStack_;  // per nesting depth of removals
+    std::vector<Component*> dead_;       // scratch
+    int removalDepth_ = 0;
+    uint64_t staticRevision_ = 1;
+    bool moversDirty_ = false;
+};
+
+}  // namespace pw::detail

@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "util/Format.h"
+
+using namespace pw;
+
+TEST(FormatGeneralDouble, ShortestRoundTripTextWithoutExponentInTheUsualRange) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0.0, "0"},
+        {2.0, "2"},
+        {0.1, "0.1"},
+        {-0.25, "-0.25"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {0.09999999999999998, "0.09999999999999998"},
+        {1.5e-5, "0.000015"},
+        {123456789012345.0, "123456789012345"},
+        {1e14, "100000000000000"},
+        {1e15, "1e+15"},
+        {1e-6, "1e-06"},
+        {5000000000.0, "5000000000"},
+        {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+        {-std::numeric_limits<double>::infinity(), "-Infinity"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatGeneralDouble(c.value), c.text) << c.text;
+}
