@@ -145,7 +145,7 @@ PRODUCTS = [
 # Printers: id, size, x, z, unlocked, full price.
 PRINTERS = [
     (1, 0, -2.0, 4.5, True, 0),
-    (2, 0, 2.5, 4.5, False, 150),
+    (2, 0, 2.5, 4.5, False, 100),
     (3, 1, 7.0, 4.5, False, 450),
     (4, 1, -2.0, 9.5, False, 1100),
     (5, 2, 2.5, 9.5, False, 2200),
@@ -167,14 +167,14 @@ def prices(start, factor, n):
 
 UPGRADES = [
     # Printer tables per size: speed = reveal rate (units/s), capacity = blocks held.
-    dict(upgradeType=0, printerSize=0, speedLevelValues=levels(0.12, 1.18, 10), speedUpgradePrices=prices(60, 1.45, 9),
+    dict(upgradeType=0, printerSize=0, speedLevelValues=levels(0.22, 1.15, 10), speedUpgradePrices=prices(60, 1.45, 9),
          capacityLevelValues=[6, 8, 10, 12, 14, 16, 18, 20, 22, 24], capacityUpgradePrices=prices(50, 1.4, 9)),
-    dict(upgradeType=0, printerSize=1, speedLevelValues=levels(0.14, 1.18, 10), speedUpgradePrices=prices(120, 1.45, 9),
+    dict(upgradeType=0, printerSize=1, speedLevelValues=levels(0.22, 1.15, 10), speedUpgradePrices=prices(120, 1.45, 9),
          capacityLevelValues=[8, 10, 12, 14, 16, 18, 20, 22, 24, 26], capacityUpgradePrices=prices(100, 1.4, 9)),
-    dict(upgradeType=0, printerSize=2, speedLevelValues=levels(0.16, 1.18, 10), speedUpgradePrices=prices(240, 1.45, 9),
+    dict(upgradeType=0, printerSize=2, speedLevelValues=levels(0.22, 1.15, 10), speedUpgradePrices=prices(240, 1.45, 9),
          capacityLevelValues=[10, 12, 14, 16, 18, 20, 22, 24, 26, 28], capacityUpgradePrices=prices(200, 1.4, 9)),
     # Machine: speed = seconds between blocks (smaller is faster), capacity = blocks on the tray.
-    dict(upgradeType=1, printerSize=0, speedLevelValues=[1.0, 0.85, 0.72, 0.62, 0.53, 0.46, 0.4, 0.35, 0.3, 0.26],
+    dict(upgradeType=1, printerSize=0, speedLevelValues=[1.6, 1.35, 1.15, 0.98, 0.84, 0.72, 0.62, 0.54, 0.47, 0.41],
          speedUpgradePrices=prices(60, 1.45, 9), capacityLevelValues=[8, 12, 16, 20, 24, 28, 32, 36, 40, 44],
          capacityUpgradePrices=prices(60, 1.4, 9)),
     # Worker: speed = hundredths of a unit per fixed step, capacity = blocks carried.
