@@ -8,6 +8,8 @@
 //                    machine has (llvmpipe on a server: the GPU work runs on the CPU too, so read
 //                    it as an upper bound). Skipped when no GL context can be made.
 //   BM_RenderFrameGlNoShadows the same without the shadow pass.
+//   BM_UiRenderGl    a HUD of 120 images (some filled, some radial) and 40 rich-text labels:
+//                    walk, batch, upload and draw. Counters: draw calls, glyphs, allocations.
 // Read the figures as ratios from one run (for instance prepare time against the 16.7 ms of a
 // 60 fps frame).
 #include <benchmark/benchmark.h>
@@ -19,8 +21,10 @@
 
 #include "platform/Engine.h"
 #include "platform/GlRenderer.h"
+#include "platform/GlUi.h"
 #include "platform/Render.h"
 #include "platform/Screen.h"
+#include "platform/Ui.h"
 #include "platform/Window.h"
 
 namespace {
@@ -107,9 +111,17 @@ void BM_PrepareScene(benchmark::State& state) {
 }
 BENCHMARK(BM_PrepareScene)->Unit(benchmark::kMicrosecond);
 
+// The offscreen context, kept for the whole run.
+Window* BenchWindow(std::string& error) {
+    static std::string why;
+    static Window* window = Window::Open({.width = kWidth, .height = kHeight, .forceOffscreen = true}, &why).release();
+    error = why;
+    return window;
+}
+
 void RenderGl(benchmark::State& state, bool shadows) {
-    static std::string error;
-    static Window* window = Window::Open({.width = kWidth, .height = kHeight, .forceOffscreen = true}, &error).release();
+    std::string error;
+    Window* window = BenchWindow(error);
     if (!window) {
         state.SkipWithError(("no GL context: " + error).c_str());
         return;
@@ -141,6 +153,55 @@ void BM_RenderFrameGl(benchmark::State& state) { RenderGl(state, true); }
 void BM_RenderFrameGlNoShadows(benchmark::State& state) { RenderGl(state, false); }
 BENCHMARK(BM_RenderFrameGl)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderFrameGlNoShadows)->Unit(benchmark::kMillisecond);
+
+void BM_UiRenderGl(benchmark::State& state) {
+    std::string error;
+    Window* window = BenchWindow(error);
+    if (!window) {
+        state.SkipWithError(("no GL context: " + error).c_str());
+        return;
+    }
+    window->MakeCurrent();
+    Screen::Set(kWidth, kHeight, 320);
+    Engine engine{EngineConfig{.dataDir = "/tmp/printworks-bench-render-ui"}};
+    std::string json = R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)";
+    for (int i = 0; i < 120; ++i) {
+        const int x = (i % 10) * 100 - 450, y = (i / 10) * 150 - 850;
+        const char* fill = i % 3 == 0 ? R"(, "imageType": 3, "fillMethod": 4, "fillAmount": 0.6)"
+                           : i % 3 == 1 ? R"(, "imageType": 3, "fillMethod": 0, "fillAmount": 0.3)" : "";
+        json += std::string(i ? "," : "") + R"({"name": "I", "components": [{"type": "RectTransform", "anchoredPosition": [)" +
+                std::to_string(x) + ", " + std::to_string(y) + R"(], "sizeDelta": [90, 90]}, {"type": "UiImage", "color": "#4080C0")" +
+                fill + "}]}";
+    }
+    for (int i = 0; i < 40; ++i)
+        json += R"(, {"name": "T", "components": [{"type": "RectTransform", "anchoredPosition": [0, )" + std::to_string(i * 45 - 900) +
+                R"(], "sizeDelta": [900, 40]}, {"type": "Text", "fontSize": 32, "text": "Level <b>12</b> <color=#FFD700>$1,250</color> printers 3/8"}]})";
+    json += "]}]}";
+    if (!engine.LoadSceneText(json, "bench-ui.json")) {
+        state.SkipWithError("UI scene did not load");
+        return;
+    }
+    GlUiRenderer ui;
+    if (!ui.Init(&error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    engine.Step(1);
+    RenderTexture target;
+    target.Create(kWidth, kHeight);
+    target.Bind();
+    ui.Render(kWidth, kHeight);
+    const uint64_t before = gAllocations;
+    for (auto _ : state) {
+        target.Bind();
+        ui.Render(kWidth, kHeight);
+    }
+    state.counters["draw_calls"] = double(ui.stats().drawCalls);
+    state.counters["glyphs"] = double(ui.stats().glyphs);
+    state.counters["allocs_per_frame"] = double(gAllocations - before) / double(state.iterations());
+    Screen::Reset();
+}
+BENCHMARK(BM_UiRenderGl)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 
 #include "game/frame/MoneyManager.h"
@@ -43,24 +44,43 @@ std::vector<ZonePoints>& ZoneCache() {
     return cache;
 }
 
-SceneObject* FindTagged(Scene& scene, const char* tag) {
-    for (Transform* r : scene.roots()) {
-        std::vector<Transform*> stack{r};
-        while (!stack.empty()) {
-            Transform* t = stack.back();
-            stack.pop_back();
-            if (t->gameObject().CompareTag(tag) && t->gameObject().activeInHierarchy()) return &t->gameObject();
-            for (Transform* c : t->children()) stack.push_back(c);
-        }
+// Zones never move or change tags: each tag is looked up once per scene and kept.
+struct TaggedZone {
+    const char* tag;
+    Ref<SceneObject> zone;
+};
+TaggedZone gTagged[12];
+
+SceneObject* FindTaggedSlow(Scene& scene, const char* tag) {
+    std::vector<Transform*> stack(scene.roots().begin(), scene.roots().end());
+    while (!stack.empty()) {
+        Transform* t = stack.back();
+        stack.pop_back();
+        if (t->gameObject().CompareTag(tag) && t->gameObject().activeInHierarchy()) return &t->gameObject();
+        for (Transform* c : t->children()) stack.push_back(c);
     }
     return nullptr;
 }
 
+SceneObject* FindTagged(Scene& scene, const char* tag) {
+    for (auto& e : gTagged) {
+        if (e.tag && std::strcmp(e.tag, tag) == 0) {
+            if (!e.zone) e.zone = FindTaggedSlow(scene, tag);
+            return e.zone.Get();
+        }
+    }
+    for (auto& e : gTagged)
+        if (!e.tag) {
+            e.tag = tag;
+            e.zone = FindTaggedSlow(scene, tag);
+            return e.zone.Get();
+        }
+    return FindTaggedSlow(scene, tag);
+}
+
 BoxCollider* ZoneBox(const SceneObject& zone) {
-    std::vector<BoxCollider*> boxes;
-    zone.GetComponents(boxes);
-    for (BoxCollider* b : boxes)
-        if (b->isTrigger) return b;
+    for (auto& c : zone.components())
+        if (auto* b = dynamic_cast<BoxCollider*>(c.get()); b && b->isTrigger && b->IsAlive()) return b;
     return nullptr;
 }
 
@@ -80,6 +100,7 @@ bool AnyUnlocked(PartSize size) {
 
 void Autopilot::Start() {
     ZoneCache().clear();
+    for (auto& e : gTagged) e = {};
     if (const char* t = std::getenv("PW_AUTOPILOT_TRACE"); t && *t == '1') trace_ = true;
     Input::SetGamepadConnected(true);
     lastPos_ = PlayerController::Instance() ? PlayerController::Instance()->transform().position() : Vec3(0.f);
@@ -168,9 +189,8 @@ void Autopilot::Walk() {
     const Vec3 goal = ApproachPoint(*zone);
     const double now = Time::time();
     if (pathTime_ < 0 || now - pathTime_ > 1.0 || glm::distance(goal, pathGoal_) > 0.3f) {
-        NavPath path;
-        Navigation::CalculatePath(pos, goal, kWorkerRadius * 0.9f, path);
-        corners_ = path.corners;
+        Navigation::CalculatePath(pos, goal, kWorkerRadius * 0.9f, path_);
+        corners_ = path_.corners;
         if (corners_.empty()) corners_.push_back(goal);
         corner_ = 0;
         pathGoal_ = goal;
@@ -419,7 +439,7 @@ void Autopilot::Decide() {
     // Save up for the next printer unless an upgrade is cheap next to it.
     const float upgradeBudget = cheapest && cheapest->buyPrice <= money * 4.f ? cheapest->buyPrice * 0.15f : money;
     SceneObject* upgradeZone = nullptr;
-    if (!(target_.zone && std::string(activity_) == "buying an upgrade" && InZone(*target_.zone)) &&
+    if (!(target_.zone && std::strcmp(activity_, "buying an upgrade") == 0 && InZone(*target_.zone)) &&
         WantsUpgrade(std::min(money, upgradeBudget / 0.6f), &upgradeZone)) {
         Go(upgradeZone, true, "going to an upgrade");
         return;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Navigation.h"
 #include "platform/Scene.h"
 
 namespace pw {
@@ -53,6 +54,7 @@ private:
 
     Target target_;
     const char* activity_ = "starting";
+    NavPath path_;
     std::vector<Vec3> corners_;
     size_t corner_ = 0;
     Vec3 pathGoal_{0.f};

@@ -225,6 +225,7 @@ struct GlRenderer::Impl {
     Color lightColor, ambient, background;
     int width = 1, height = 1;
     bool shadowsOn = false;
+    int shadowMapSize = 2048;  // for this frame, after the quality level
     RenderStats stats;
 
     ~Impl() {
@@ -403,10 +404,13 @@ void GlRenderer::Prepare(const RenderWorld& world, const Camera& camera, int wid
     r.lightColor = world.lightColor;
     r.ambient = world.ambientColor;
     r.background = camera.backgroundColor;
-    r.shadowsOn = settings.shadows && Device::QualityLevel() > 0 && settings.shadowMapSize > 0;
+    // Quality 0 draws no shadows; 1 (the phone default) uses a map of half the configured size.
+    const int quality = Device::QualityLevel();
+    r.shadowsOn = settings.shadows && quality > 0 && settings.shadowMapSize > 0;
+    r.shadowMapSize = std::clamp(quality >= 2 ? settings.shadowMapSize : settings.shadowMapSize / 2, 64, 8192);
     Frustum lightFrustum{};
     if (r.shadowsOn) {
-        r.lightViewProj = r.FitLight(camera, aspect, settings.shadowDistance, settings.shadowMapSize);
+        r.lightViewProj = r.FitLight(camera, aspect, settings.shadowDistance, r.shadowMapSize);
         lightFrustum = Frustum::FromMatrix(r.lightViewProj);
     }
 
@@ -543,7 +547,7 @@ void GlRenderer::Submit(RenderTexture* target, bool clear) {
 
     // Shadow pass: depth of the opaque casters from the light.
     bool shadowReady = false;
-    if (r.shadowsOn && !r.casterBatches.empty() && r.EnsureShadowMap(settings.shadowMapSize)) {
+    if (r.shadowsOn && !r.casterBatches.empty() && r.EnsureShadowMap(r.shadowMapSize)) {
         glBindFramebuffer(GL_FRAMEBUFFER, r.shadowFbo);
         glViewport(0, 0, r.shadowSize, r.shadowSize);
         glDepthMask(GL_TRUE);
@@ -642,7 +646,9 @@ bool GlRenderer::RenderFrame(const RenderWorld& world, int width, int height, Re
     Impl& r = *impl_;
     r.cameras.clear();
     for (const Camera* c : world.cameras()) r.cameras.push_back(c);
-    std::stable_sort(r.cameras.begin(), r.cameras.end(), [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+    // Insertion sort: stable, and unlike std::stable_sort it needs no scratch buffer.
+    for (size_t i = 1; i < r.cameras.size(); ++i)
+        for (size_t j = i; j > 0 && r.cameras[j]->depth < r.cameras[j - 1]->depth; --j) std::swap(r.cameras[j], r.cameras[j - 1]);
     if (r.cameras.empty()) {
         if (target && target->valid()) target->Bind();
         glClearColor(0, 0, 0, 1);

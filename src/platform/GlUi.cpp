@@ -327,7 +327,10 @@ void GlUiRenderer::Render(int width, int height) {
     u.canvases.clear();
     for (Canvas* c : ui.canvases())
         if (c->isActiveAndEnabled() && c->isRootCanvas()) u.canvases.push_back(c);
-    std::stable_sort(u.canvases.begin(), u.canvases.end(), [](const Canvas* a, const Canvas* b) { return a->sortOrder < b->sortOrder; });
+    // Insertion sort: stable, and unlike std::stable_sort it needs no scratch buffer.
+    for (size_t i = 1; i < u.canvases.size(); ++i)
+        for (size_t j = i; j > 0 && u.canvases[j]->sortOrder < u.canvases[j - 1]->sortOrder; --j)
+            std::swap(u.canvases[j], u.canvases[j - 1]);
     for (const Canvas* c : u.canvases) u.Walk(c->transform(), 1.f, {});
     if (u.vertices.empty()) return;
 

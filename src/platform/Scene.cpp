@@ -438,23 +438,29 @@ SceneObject* Scene::FindTemplate(std::string_view name) const {
 
 // --------------------------------------------------------------------------------------------
 namespace {
+// Old handle -> new handle for one copy. Copies are small (a few dozen objects), so a flat list
+// searched linearly beats a hash map and, reused between copies, allocates nothing once warm.
 class RemapVisitor final : public ReferenceVisitor {
 public:
-    explicit RemapVisitor(const std::unordered_map<uint64_t, Handle>& map) : map_(map) {}
+    explicit RemapVisitor(const std::vector<std::pair<Handle, Handle>>& map) : map_(map) {}
     void Reference(const char*, Handle& h, RefKind) override {
-        auto it = map_.find(Key(h));
-        if (it != map_.end()) h = it->second;
+        for (const auto& [from, to] : map_)
+            if (from == h) {
+                h = to;
+                return;
+            }
     }
-    static uint64_t Key(Handle h) { return (uint64_t(h.index) << 32) | h.generation; }
 
 private:
-    const std::unordered_map<uint64_t, Handle>& map_;
+    const std::vector<std::pair<Handle, Handle>>& map_;
 };
 }  // namespace
 
 SceneObject* Scene::Instantiate(const SceneObject& original, const InstantiateDesc& desc) {
-    std::unordered_map<uint64_t, Handle> map;
-    std::vector<Component*> made;
+    auto& map = cloneMap_;
+    auto& made = cloneMade_;
+    map.clear();
+    made.clear();
     // Build the copy detached and inactive; it comes alive once it sits where it belongs.
     auto cloneRec = [&](auto& self, const SceneObject& src, Transform* parent) -> SceneObject* {
         auto* o = new SceneObject(this);
@@ -471,14 +477,14 @@ SceneObject* Scene::Instantiate(const SceneObject& original, const InstantiateDe
             o->transform_.parent_ = parent;
             parent->children_.push_back(&o->transform_);
         }
-        map[RemapVisitor::Key(src.handle())] = o->handle();
+        map.emplace_back(src.handle(), o->handle());
         for (auto& sc : src.components_) {
             if (!sc->IsAlive()) continue;
             const ComponentTypeInfo* info = ComponentTypes::Get(sc->typeId_);
             assert(info && info->clone && "component type cannot be copied");
             if (!info || !info->clone) continue;
             Component* c = info->clone(*sc);
-            map[RemapVisitor::Key(sc->handle())] = c->handle();
+            map.emplace_back(sc->handle(), c->handle());
             c->owner_ = o;
             c->typeId_ = sc->typeId_;
             o->components_.emplace_back(c);

@@ -386,6 +386,9 @@ private:
     std::vector<SceneObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
     SceneObject* templatesRoot_ = nullptr;
+    // Scratch of Instantiate, kept between copies (the activation that may copy again comes last).
+    std::vector<std::pair<Handle, Handle>> cloneMap_;
+    std::vector<Component*> cloneMade_;
     std::string sourcePath_;
     std::string sourceText_;
     bool reloadRequested_ = false;

@@ -236,7 +236,9 @@ std::unique_ptr<Window> Window::Open(const WindowDesc& desc, std::string* error)
 
     std::string sdlError;
     if (desc.forceOffscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) == 0) {
+    if (desc.eglSurfaceless) {
+        sdlError = "not tried";
+    } else if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) == 0) {
         w.sdlInited = true;
         gWindowOpen = true;
         const char* driver = SDL_GetCurrentVideoDriver();
@@ -421,6 +423,8 @@ void Window::Present() {
 bool Window::ReadPixels(Image& out) const {
     const Impl& w = *impl_;
     if (w.drawW <= 0 || w.drawH <= 0) return false;
+    while (glGetError() != GL_NO_ERROR) {
+    }
     GLint previous = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, w.offscreen ? w.target.fbo : 0);

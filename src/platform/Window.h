@@ -23,6 +23,8 @@ struct WindowDesc {
     bool vsync = true;
     bool highDpi = true;
     bool forceOffscreen = false;  // an offscreen context even when a display exists
+    // Offscreen through raw EGL surfaceless at once, without SDL (no events, no gamepad).
+    bool eglSurfaceless = false;
 };
 
 class Window {

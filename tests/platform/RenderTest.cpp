@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/Animator.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Render.h"
@@ -317,4 +318,63 @@ TEST_F(RenderFixture, WorldListsFollowEnableActiveAndDestroy) {
     EXPECT_EQ(world().cameras().size(), 1u);
     copy->GetComponent<Camera>()->SetEnabled(true);
     EXPECT_EQ(Camera::main(), copy->GetComponent<Camera>());
+}
+
+TEST_F(RenderFixture, ProceduralCharacterIsPosedFromAnimatorParameters) {
+    const char* text = R"({"objects": [
+        {"name": "Worker", "components": [
+            {"type": "Animator", "parameters": [{"name": "Move", "type": 0}, {"name": "MoveSpeed", "type": 1},
+                                                {"name": "CarrySize", "type": 2}]},
+            {"type": "ProceduralCharacter", "height": 2}]}]})";
+    ASSERT_TRUE(engine.LoadSceneText(text, "worker.json"));
+    SceneObject* worker = engine.scene().Find("Worker");
+    auto* rig = worker->GetComponent<ProceduralCharacter>();
+    auto* anim = worker->GetComponent<Animator>();
+    ASSERT_NE(rig->leftLeg(), nullptr);
+    std::vector<MeshRenderer*> parts;
+    worker->GetComponentsInChildren(parts);
+    EXPECT_GE(parts.size(), 6u) << "body, head, arms and legs are drawn";
+    // Standing: the rig's top is at the authored height.
+    Bounds all = parts.front()->bounds();
+    for (MeshRenderer* r : parts) all.Encapsulate(r->bounds());
+    EXPECT_NEAR(all.max().y, 2.f, 0.1f);
+    EXPECT_NEAR(all.min().y, 0.f, 0.05f);
+
+    // Walking swings the legs in opposite directions.
+    anim->SetBool("Move", true);
+    anim->SetFloat("MoveSpeed", 1.f);
+    float widest = 0;
+    for (int i = 0; i < 40; ++i) {
+        engine.Step(1);
+        const Vec3 l = rig->leftLeg()->localRotation() * Vec3(0, -1, 0);
+        const Vec3 r = rig->rightLeg()->localRotation() * Vec3(0, -1, 0);
+        EXPECT_LE(l.z * r.z, 1e-6f) << "legs swing opposite ways";
+        widest = std::max(widest, std::abs(l.z));
+    }
+    EXPECT_GT(widest, 0.3f) << "a full-speed stride swings the legs visibly";
+
+    // Carrying points both arms forward (+Z of the worker), wherever the worker faces.
+    worker->transform().SetEulerAngles({0, 90, 0});
+    anim->SetInteger("CarrySize", 2);
+    engine.Step(30);
+    for (Transform* arm : {rig->leftArm(), rig->rightArm()}) {
+        const Vec3 dir = arm->rotation() * Vec3(0, -1, 0);
+        EXPECT_GT(glm::dot(dir, worker->transform().forward()), 0.8f);
+    }
+
+    // Stopping and putting the load down settles into the rest pose.
+    anim->SetBool("Move", false);
+    anim->SetInteger("CarrySize", 0);
+    engine.Step(60);
+    EXPECT_NEAR((rig->leftLeg()->localRotation() * Vec3(0, -1, 0)).y, -1.f, 1e-3f);
+    EXPECT_NEAR((rig->leftArm()->localRotation() * Vec3(0, -1, 0)).y, -1.f, 1e-3f);
+
+    // A copy poses its own copied rig, not the original's.
+    SceneObject* copy = engine.scene().Instantiate(*worker);
+    auto* copyRig = copy->GetComponent<ProceduralCharacter>();
+    ASSERT_NE(copyRig->leftLeg(), nullptr);
+    EXPECT_TRUE(copyRig->leftLeg()->IsChildOf(&copy->transform()));
+    std::vector<MeshRenderer*> copyParts;
+    copy->GetComponentsInChildren(copyParts);
+    EXPECT_EQ(copyParts.size(), parts.size()) << "no second rig is built on the copy";
 }

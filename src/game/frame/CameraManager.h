@@ -51,7 +51,6 @@ public:
 
 private:
     int current_ = -1;
-    bool subscribed_ = false;
 };
 
 }  // namespace pw

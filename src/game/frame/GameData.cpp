@@ -1,5 +1,7 @@
 #include "game/frame/GameData.h"
 
+#include <algorithm>
+
 #include "game/progression/UpgradeManager.h"
 #include "platform/Engine.h"
 #include "platform/FileIo.h"
@@ -29,10 +31,14 @@ void GameData::GetData() {
     const RecordReadResult r = FromJson(text, parsed);
     if (!r.parsed) {
         // Keep the unreadable text for a person to look at, then play on from the authored record.
-        const std::string path = Engine::Get().dataDir() + "/GameData.unreadable-" + UtcTimestamp() + ".json";
+        // Two such starts within one second must not overwrite the first copy.
+        const std::string dir = Engine::Get().dataDir();
+        const std::string stem = dir + "/GameData.unreadable-" + UtcTimestamp();
+        std::string path = stem + ".json";
+        for (int n = 2; FileExists(path); ++n) path = stem + "-" + std::to_string(n) + ".json";
         std::string error;
-        const bool kept = WriteFileAtomic(path, text, &error);
-        Log::Error("GameData: the stored record does not parse; " +
+        const bool kept = EnsureDirectory(dir, &error) && WriteFileAtomic(path, text, &error);
+        Log::Error("GameData: the stored record does not parse (" + r.error + "); " +
                    (kept ? "kept as " + path : "could not keep it (" + error + ")") +
                    "; starting from the authored record");
         *this = authored;
@@ -47,23 +53,34 @@ void GameData::GetData() {
     printerDataProperties = std::move(parsed.printerDataProperties);
     completedTutorials = std::move(parsed.completedTutorials);
 
+    // Levels count from 1; a stored level below that (a hand-edited save) would show its row as
+    // maxed out for good. Higher levels are left to the tables, which read them as their last one.
+    bool changed = false;
+    for (auto& e : upgradeDataProperties) {
+        if (e.speedLevel >= 1 && e.capacityLevel >= 1) continue;
+        Log::Error("GameData: an upgrade level below 1 (speed " + std::to_string(e.speedLevel) + ", capacity " +
+                   std::to_string(e.capacityLevel) + "); raised to 1");
+        e.speedLevel = std::max(e.speedLevel, 1);
+        e.capacityLevel = std::max(e.capacityLevel, 1);
+        changed = true;
+    }
+
     // A scene that gained printers or upgrade tables since the record was stored: add the new
     // entries from the authored record, keep every stored one as it is.
-    bool added = false;
     for (const auto& a : authored.upgradeDataProperties) {
         if (FindUpgrade(a.type, a.printerSize)) continue;
         UpgradeDataProperties e = a;
         e.speedLevel = 1;
         e.capacityLevel = 1;
         upgradeDataProperties.push_back(e);
-        added = true;
+        changed = true;
     }
     for (const auto& p : authored.printerDataProperties) {
         if (FindPrinter(p.id)) continue;
         printerDataProperties.push_back(p);
-        added = true;
+        changed = true;
     }
-    if (added) SetData();
+    if (changed) SetData();
 }
 
 void GameData::SetData() {

@@ -47,13 +47,15 @@ Money* MoneyManager::CreateMoney(Vec3 spawnPos, Quat rot, Transform* parent, flo
 void Money::StartAnimation() {
     if (isAnimationStarted) return;
     isAnimationStarted = true;
-    // The draws happen in this order: jump offset, spin, flight offset, then the flight's duration.
-    const Vec3 jump(Random::Range(-1.f, 1.f), Random::Range(0.f, 1.f), Random::Range(-1.f, 1.f));
+    // The draws happen in this order: jump offset, spin, flight offset, then the flight's duration;
+    // x before y before z within each. Braces, not parentheses: only a braced list fixes the order
+    // in which its elements are evaluated, so a replay draws the same pieces on every compiler.
+    const Vec3 jump{Random::Range(-1.f, 1.f), Random::Range(0.f, 1.f), Random::Range(-1.f, 1.f)};
     transform().SetPosition(transform().position() + jump);
-    const Vec3 spin(Random::Range(0.f, 360.f), Random::Range(0.f, 360.f), Random::Range(0.f, 360.f));
+    const Vec3 spin{Random::Range(0.f, 360.f), Random::Range(0.f, 360.f), Random::Range(0.f, 360.f)};
     Tweens& tw = Tweens::Get();
     tw.Rotate(&gameObject(), spin, 2.f);
-    const Vec3 flight(Random::Range(-1.5f, 1.5f), Random::Range(0.f, 2.f), Random::Range(-1.5f, 1.5f));
+    const Vec3 flight{Random::Range(-1.5f, 1.5f), Random::Range(0.f, 2.f), Random::Range(-1.5f, 1.5f)};
     const float d = Random::Range(0.2f, 0.6f);
     Ref<Money> self = this;
     tw.Move(&gameObject(), transform().position() + flight, d).Ease(Ease::OutCirc).OnComplete([self] {

@@ -2,6 +2,7 @@
 
 #include "game/frame/CameraManager.h"
 #include "game/frame/GameManager.h"
+#include "game/production/Intervals.h"
 #include "game/progression/UpgradeManager.h"
 #include "platform/Time.h"
 #include "platform/Tweens.h"
@@ -46,7 +47,7 @@ void MaterialProductor::Update() { SpawnMaterialObj(); }
 void MaterialProductor::SpawnMaterialObj() {
     if (matObjsCount >= capacity) return;  // the timer waits while the machine is full
     spawnTimer += Time::deltaTime();
-    if (spawnTimer < spawnTime) return;
+    if (!IntervalReached(spawnTimer, spawnTime)) return;
     spawnTimer = 0;
     ++matObjsCount;
     SceneObject* tmpl = materialObj.Get();

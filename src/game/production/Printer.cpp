@@ -3,6 +3,7 @@
 #include "game/frame/CameraManager.h"
 #include "game/frame/GameManager.h"
 #include "game/frame/MoneyManager.h"
+#include "game/production/Intervals.h"
 #include "game/production/PrinterManager.h"
 #include "game/production/ProductPart.h"
 #include "game/progression/TutorialManager.h"
@@ -219,7 +220,7 @@ void Printer::Print() {
 void Printer::UseMaterial() {
     materialUseTimer += Time::fixedDeltaTime();
     if (workStateLightColor() != orangeColor && !completedProductPart) SetWorkStateLight(orangeColor);
-    if (materialUseTimer >= materialUseTime) {
+    if (IntervalReached(materialUseTimer, materialUseTime)) {
         materialUseTimer = 0;
         --materialCount;
         RemoveMaterialObj();

@@ -3,6 +3,7 @@
 #include "game/frame/CameraManager.h"
 #include "game/frame/GameManager.h"
 #include "game/frame/UIManager.h"
+#include "game/production/Intervals.h"
 #include "game/production/MaterialProductor.h"
 #include "game/production/Printer.h"
 #include "game/production/ProductPart.h"
@@ -122,7 +123,7 @@ void PlayerController::TakeMaterial() {
     }
     SetCarryAnimation(1);
     materialTakeTimer += Time::fixedDeltaTime();
-    if (materialTakeTimer < materialTakeTime) return;
+    if (!IntervalReached(materialTakeTimer, materialTakeTime)) return;
     SceneObject* block = mp->GetLastMaterial();
     if (!block) return;
     Tweens::Get().Kill(block);
@@ -134,7 +135,7 @@ void PlayerController::TakeMaterial() {
 void PlayerController::DropMaterial(Printer& printer) {
     if (printer.materialCount >= printer.materialCapacity || !printer.isUnlocked) return;
     materialDropTimer += Time::fixedDeltaTime();
-    if (materialDropTimer < materialDropTime) return;
+    if (!IntervalReached(materialDropTimer, materialDropTime)) return;
     if (TutorialIs("go_to_printer")) TutorialClose("go_to_printer");
     if (SceneObject* sign = maxUI.Get(); sign && sign->activeSelf()) sign->SetActive(false);
     SceneObject* block = carriedMaterials.empty() ? nullptr : carriedMaterials.back().Get();
@@ -151,7 +152,7 @@ void PlayerController::DropMaterial(Printer& printer) {
 void PlayerController::RemoveMaterial(SceneObject& bin) {
     if (carriedMaterials.empty()) return;
     materialRemoveTimer += Time::fixedDeltaTime();
-    if (materialRemoveTimer < materialRemoveTime) return;
+    if (!IntervalReached(materialRemoveTimer, materialRemoveTime)) return;
     Ref<SceneObject> block = carriedMaterials.back();
     carriedMaterials.pop_back();
     if (SceneObject* b = block.Get()) {

@@ -1,0 +1,163 @@
+// The browser entry point: the same App as the desktop program, driven by the page's frame
+// callback instead of a loop. The data folder is IndexedDB-backed and loaded before the engine
+// reads it; the preloaded assets sit at PW_ASSETS_DIR ("/assets").
+//
+// The page passes a few flags from its address (see web/shell.html): --autoplay, --seed N,
+// --reset-save, --stats. The functions under "page hooks" are exported to the page's JavaScript
+// (Module.ccall) for its status line and for the browser test.
+#ifdef __EMSCRIPTEN__
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/App.h"
+#include "game/frame/MoneyManager.h"
+#include "game/frame/UIManager.h"
+#include "game/worker/PlayerController.h"
+#include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Prefs.h"
+#include "platform/Ui.h"
+#include "platform/WebHost.h"
+#include "platform/WebStorage.h"
+
+namespace pw {
+namespace {
+
+constexpr const char* kDataDir = "/data";
+
+struct WebApp {
+    AppOptions options;
+    std::unique_ptr<App> app;
+    bool running = false;
+    bool persistent = false;
+    // Wall time of each frame's work (RunFrame: input, simulation, drawing), milliseconds, in a
+    // ring so that the page can ask for recent figures without the buffer growing.
+    static constexpr int kFrameRing = 600;
+    float frameMs[kFrameRing] = {};
+    uint64_t frames = 0;
+    double firstFrameMs = -1;  // page time when the first frame was finished
+    std::string scratch;       // text handed to the page (valid until the next call)
+};
+WebApp gWeb;
+
+void SaveAndSync() {
+    if (!gWeb.running) return;
+    // Prefs writes synchronously in the browser build; the write then goes to IndexedDB.
+    Prefs::Save();
+    WebStorage::RequestSync();
+}
+
+bool Frame() {
+    if (!gWeb.running) return true;  // still loading the data folder
+    const double t0 = WebHost::NowMs();
+    const bool go = gWeb.app->RunFrame();
+    const double t1 = WebHost::NowMs();
+    gWeb.frameMs[gWeb.frames % WebApp::kFrameRing] = float(t1 - t0);
+    if (gWeb.frames++ == 0) {
+        gWeb.firstFrameMs = t1;
+        WebHost::SetStatus("");
+    }
+    if (!go) {
+        gWeb.running = false;
+        const int code = gWeb.app->Finish();
+        WebHost::SetStatus(code == 0 ? "The game has ended." : "The game stopped with an error (see the console).");
+        WebStorage::RequestSync();
+    }
+    return go;
+}
+
+void OnStorageReady(bool persistent) {
+    gWeb.persistent = persistent;
+    gWeb.app = std::make_unique<App>(gWeb.options);
+    if (const int code = gWeb.app->Start(); code >= 0) {
+        WebHost::SetStatus("The game could not start (see the console).");
+        std::fprintf(stderr, "printworks: start-up failed with code %d\n", code);
+        return;
+    }
+    gWeb.running = true;
+    WebHost::SetPageHiddenHandler(SaveAndSync);
+}
+
+}  // namespace
+}  // namespace pw
+
+// ---- page hooks --------------------------------------------------------------------------------
+extern "C" {
+
+// Frames finished so far, and the page time (ms) at which the first one was.
+double pw_web_frames() { return double(pw::gWeb.frames); }
+double pw_web_first_frame_ms() { return pw::gWeb.firstFrameMs; }
+
+// Mean and maximum of the last `count` frames' work, milliseconds (NaN before any frame).
+double pw_web_frame_ms(int count, int wantMax) {
+    const uint64_t n = std::min<uint64_t>(pw::gWeb.frames, uint64_t(std::max(1, std::min(count, pw::WebApp::kFrameRing))));
+    if (n == 0) return NAN;
+    double sum = 0, worst = 0;
+    for (uint64_t i = 0; i < n; ++i) {
+        const double v = pw::gWeb.frameMs[(pw::gWeb.frames - 1 - i) % pw::WebApp::kFrameRing];
+        sum += v;
+        worst = std::max(worst, v);
+    }
+    return wantMax ? worst : sum / double(n);
+}
+
+// The worker's world position on the floor plane (x, z); NaN while there is no worker.
+double pw_web_worker_axis(int axis) {
+    if (!pw::gWeb.running) return NAN;
+    pw::PlayerController* p = pw::PlayerController::Instance();
+    if (!p) return NAN;
+    const pw::Vec3 pos = p->transform().position();
+    return axis == 0 ? pos.x : axis == 1 ? pos.y : pos.z;
+}
+
+// The HUD's wallet text as drawn, and the wallet itself.
+const char* pw_web_money_text() {
+    pw::gWeb.scratch.clear();
+    if (pw::gWeb.running)
+        if (pw::UIManager* ui = pw::UIManager::Instance())
+            if (pw::Text* t = ui->totalMoneyText.Get()) pw::gWeb.scratch = t->plainText();
+    return pw::gWeb.scratch.c_str();
+}
+double pw_web_money() {
+    if (!pw::gWeb.running) return NAN;
+    pw::MoneyManager* m = pw::MoneyManager::Instance();
+    return m ? double(m->GetTotalMoney()) : NAN;
+}
+
+// Test hook: pays `amount` into the wallet through the game's own path (saved like any income).
+void pw_web_add_money(double amount) {
+    if (!pw::gWeb.running) return;
+    if (pw::MoneyManager* m = pw::MoneyManager::Instance()) m->SetMoney(float(amount));
+}
+
+// Saves now and stores the data folder (also done when the page is hidden).
+void pw_web_save() { pw::SaveAndSync(); }
+
+// 1 when the data folder outlives the page (IndexedDB worked), 0 when not, -1 while loading.
+int pw_web_persistent() { return pw::WebStorage::mounted() ? int(pw::gWeb.persistent) : -1; }
+// Writes to IndexedDB not finished yet, and finished ones.
+int pw_web_pending_syncs() { return pw::WebStorage::pendingSyncs(); }
+double pw_web_completed_syncs() { return double(pw::WebStorage::completedSyncs()); }
+
+}  // extern "C"
+
+int main(int argc, char** argv) {
+    using namespace pw;
+    if (const int code = ParseCommandLine(argc, argv, gWeb.options); code >= 0) return code;
+    // The page's storage, never a folder from outside.
+    gWeb.options.dataDir = kDataDir;
+    // SDL's video driver in a page is the canvas; saying so also tells App that a display exists.
+    setenv("SDL_VIDEODRIVER", "emscripten", 0);
+    WebHost::SetStatus("Loading the saved game…");
+    WebStorage::Mount(kDataDir, OnStorageReady);
+    WebHost::RunMainLoop(Frame);
+    return 0;
+}
+
+#endif  // __EMSCRIPTEN__
