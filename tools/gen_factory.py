@@ -437,10 +437,10 @@ def world(tray_levels_out):
     objs.append(obj("TutorialArrow", (0, 0.15, 0), active=False, children=[
         mesh("Shaft", (0, 0, 1.2), (0.25, 0.08, 1.0), "box", "Unlit", color="#FFD35C", shadows=False),
         mesh("Tip", (0, 0, 1.85), (0.5, 0.08, 0.35), "box", "Unlit", color="#FFD35C", shadows=False)]))
-    objs.append(obj("Main Camera", (0, 16, -19), [
-        c("Camera", fieldOfView=45, nearClipPlane=0.3, farClipPlane=120, backgroundColor="#8FD3F4"),
+    objs.append(obj("Main Camera", (0, 21, -21), [
+        c("Camera", fieldOfView=52, nearClipPlane=0.3, farClipPlane=120, backgroundColor="#8FD3F4"),
         c("CameraManager", camSettings=[
-            {"camType": 0, "target": "Worker", "offset": [0, 16, -12], "constantRotation": [52, 0, 0], "smoothSpeed": 6},
+            {"camType": 0, "target": "Worker", "offset": [0, 21, -14], "constantRotation": [54, 0, 0], "smoothSpeed": 6},
             {"camType": 1, "target": "Worker", "offset": [0, 10, -8], "constantRotation": [45, 0, 0], "smoothSpeed": 2},
             {"camType": 2, "target": "Worker", "offset": [0, 20, -14], "constantRotation": [55, 0, 0], "smoothSpeed": 2},
             {"camType": 3, "target": "Worker", "offset": [0, 12, -10], "constantRotation": [45, 0, 0], "smoothSpeed": 2}])],
