@@ -111,7 +111,7 @@ def label(name, s, pos=(0, 0), size=(400, 80), font=48, color="#FFFFFF", anchor=
 
 
 def button(name, caption, target, call, arg=None, pos=(0, 0), size=(320, 110), color="#2E9BF0", font=44,
-           anchor=(0.5, 0.5), caption_name="Caption", arg_object=None, key=None):
+           anchor=(0.5, 0.5), caption_name="Caption", arg_object=None, key=None, extra=()):
     binding = {"target": target, "call": call}
     if arg is not None:
         binding["arg"] = arg
@@ -123,7 +123,60 @@ def button(name, caption, target, call, arg=None, pos=(0, 0), size=(320, 110), c
         caption_comps.append(c("LanguageSetterText", key=key))
     return rect(name, anchor, None, (0.5, 0.5), pos, size,
                 [image(color), c("Button", onClick=binding)] + ([c("ButtonPopAnim")] if HAVE_FEEDBACK else []),
-                [rect(caption_name, (0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0), caption_comps)])
+                list(extra) + [rect(caption_name, (0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0), caption_comps)])
+
+
+# --------------------------------------------------------------------------------------------
+# Icons: small PNGs drawn here so the build ships its own art.
+
+
+def write_png(path, w, h, pixel):
+    import struct
+    import zlib
+    raw = bytearray()
+    for y in range(h):
+        raw.append(0)
+        for x in range(w):
+            raw.extend(pixel(x, y))
+    def chunk(kind, data):
+        c = struct.pack(">I", len(data)) + kind + data
+        return c + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
+    png += chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b"")
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(png)
+
+
+def hex_rgb(h):
+    return int(h[1:3], 16), int(h[3:5], 16), int(h[5:7], 16)
+
+
+def disc_icon(path, colors, size=64):
+    """A disc split into one slice per colour, with a soft white rim."""
+    import math
+    cols = [hex_rgb(c) for c in colors]
+    r = size / 2 - 2
+    def px(x, y):
+        dx, dy = x - size / 2 + 0.5, y - size / 2 + 0.5
+        d = math.hypot(dx, dy)
+        if d > r + 1:
+            return (0, 0, 0, 0)
+        a = max(0.0, min(1.0, r + 1 - d))
+        if d > r - 4:
+            return (255, 255, 255, int(255 * a))
+        k = int((math.atan2(dy, dx) + math.pi) / (2 * math.pi) * len(cols)) % len(cols)
+        shade = 1.0 - 0.25 * (d / r)
+        c = cols[k]
+        return (int(c[0] * shade), int(c[1] * shade), int(c[2] * shade), 255)
+    write_png(path, size, size, px)
+
+
+ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
+
+
+def icon_name(*parts):
+    return "icons/" + "_".join(parts) + ".png"
 
 
 # --------------------------------------------------------------------------------------------
@@ -234,18 +287,22 @@ def part_template(product, part):
                 [c("MeshRenderer", mesh=mesh_name, materials=["PrintedPart"], color=color)], scale=list(scale))
     xs = [-0.35, 0.0, 0.35, 0.15] if size == 0 else [-0.5, -0.1, 0.3, 0.5, 0.0]
     zs = [-0.2, 0.2, 0.0] if size != 2 else [-0.3, 0.3, 0.0, 0.15]
-    return obj(product + "_" + pname, comps=[c("ProductPart", partName=pname, size=size,
+    disc_icon(os.path.join(ASSETS, icon_name(product, pname)), [color])
+    return obj(product + "_" + pname, comps=[c("ProductPart", partName=pname, size=size, icon=icon_name(product, pname),
                                                  price=price * PART_PRICE_SCALE,
                                                  carryLocalPosition=[0, 0.2, 0.1], carryLocalEuler=[0, 0, 0],
                                                  xMovePoints=xs, zMovePoints=zs,
                                                  materialObscuringSettings=[{"index": 0, "startClippingCentre": [0, bed, 0]}],
                                                  obscuringMaxY=bed + height, isParent=True)],
-               children=[inner_part(inner, pname, size, price, bed, height, xs, zs)])
+               children=[inner_part(dict(inner, _icon=icon_name(product, pname)), pname, size, price, bed, height, xs,
+                                    zs)])
 
 
 def inner_part(inner, pname, size, price, bed, height, xs, zs):
     # The wrapper's first child carries the real part, so its pivot can sit at the part's base.
+    icon = inner.pop("_icon", "")
     inner["components"].insert(0, c("ProductPart", partName=pname, size=size, price=price * PART_PRICE_SCALE,
+                                     icon=icon,
                                      carryLocalPosition=[0, 0.25, 0.15], carryLocalEuler=[0, 0, 0],
                                      xMovePoints=xs, zMovePoints=zs,
                                      materialObscuringSettings=[{"index": 0, "startClippingCentre": [0, bed, 0]}],
@@ -259,16 +316,17 @@ def product_template(name, size, parts):
         pname, _s, _price, mesh_name, pos, scale, _color = p
         kids.append(obj(pname, pos, [c("MeshRenderer", mesh=mesh_name, materials=["Silhouette"])], scale=list(scale)))
         refs.append({"name": pname, "point": pname})
+    disc_icon(os.path.join(ASSETS, icon_name(name)), [p[6] for p in parts])
     return obj(name, comps=[c("Product", productName=name, productSize=size, productPartPlacementReferences=refs,
-                              productPartsToPrint=[name + "_" + p[0] for p in parts], productIcon="",
+                              productPartsToPrint=[name + "_" + p[0] for p in parts], productIcon=icon_name(name),
                               carryLocalPosition=[0, 0.1, 0.35], carryLocalEuler=[0, 0, 0])], children=kids)
 
 
 def customer_template():
-    body = [mesh("Body", (0, 0.75, 0), (0.6, 0.75, 0.6), "capsule", "Cloth", color="#F28C28"),
-            mesh("Head", (0, 1.45, 0), (0.42, 0.42, 0.42), "sphere", "Skin")]
-    return obj("Customer", comps=[c("Customer", models=[], carryPoint="Hands"), c("Animator")],
-               children=body + [obj("Hands", (0, 1.0, 0.45))])
+    return obj("Customer", comps=[c("Customer", models=[], carryPoint="Hands"), c("Animator"),
+                                  c("ProceduralCharacter", bodyColor="#F28C28", skinColor="#E0AC69",
+                                    legColor="#3A3F4E", height=1.7)],
+               children=[obj("Hands", (0, 1.0, 0.45))])
 
 
 def product_button_template():
@@ -276,12 +334,12 @@ def product_button_template():
                 [image("#FFFFFF"),
                  c("ProductButton", buttonName="Name", button="Start", require="Require",
                    finishTheProject="Busy", tutorialHand="Hand", productImage="Icon", requireText="Require")],
-                [rect("Icon", (0.5, 1), None, (0.5, 1), (0, -16), (150, 150), [image("#FFD35C", raycast=False)]),
-                 label("Name", "Product", (0, 40), (260, 50), 38, "#333344"),
+                [rect("Icon", (0.5, 1), None, (0.5, 1), (0, -12), (120, 120), [image("#FFFFFF", raycast=False)]),
+                 label("Name", "Product", (0, 8), (260, 50), 36, "#333344"),
                  rect("Start", (0.5, 0), None, (0.5, 0), (0, 20), (220, 80),
                       [image("#4CC25A"), c("Button", onClick={"target": "ProductButton", "call": "OnClick"})],
                       [label("Caption", "Start", (0, 0), (200, 70), 38, key="product.start")]),
-                 label("Require", "", (0, -90), (260, 60), 28, "#E84A5F"),
+                 label("Require", "", (0, -80), (270, 60), 22, "#E84A5F"),
                  rect("Busy", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (280, 300), [image("#00000088", raycast=False)],
                       [label("BusyText", "In progress", (0, 0), (260, 60), 34, key="product.busy")], active=False),
                  rect("Hand", (0.5, 0), None, (0.5, 0.5), (80, 30), (80, 80), [image("#FFD35C", raycast=False)],
@@ -378,14 +436,13 @@ def machine():
 
 
 def worker():
-    body = [mesh("Body", (0, 0.8, 0), (0.7, 0.8, 0.7), "capsule", "Cloth", color="#2E6FD8"),
-            mesh("Head", (0, 1.55, 0), (0.45, 0.45, 0.45), "sphere", "Skin"),
-            mesh("Cap", (0, 1.75, 0.05), (0.48, 0.15, 0.55), "rounded_box", "Plastic", color="#FFD35C")]
+    body = []
     return obj("Worker", (0, 0, -7),
                [c("CharacterController", radius=0.45, height=1.8, center=[0, 0.9, 0]),
                 # The trigger volume that sees the zones of the floor.
                 c("SphereCollider", isTrigger=True, radius=0.5, center=[0, 0.9, 0]),
                 c("Animator"),
+                c("ProceduralCharacter", bodyColor="#2E6FD8", skinColor="#F1C27D", legColor="#2A3140", height=1.8),
                 c("JoystickMovement", speed=10, lookAtJoystickDir=True, canWalk=True, canControlAnimator=True),
                 c("PlayerController", maxUI="WorkerMaxSign", tutorialArrow="TutorialArrow", materialTakeTime=0.12,
                   materialDropTime=0.12, materialRemoveTime=0.1, materialMoveLerpSpeed=14, carryPoint="Worker/CarryPoint")],
@@ -484,6 +541,11 @@ def upgrade_table_widgets(panel_path, row_prefix):
     }
 
 
+def switch_dot():
+    """The on/off state of a switch: white when on, half-transparent when off."""
+    return rect("State", (0, 0.5), None, (0, 0.5), (10, 0), (26, 26), [image("#FFFFFF", "icons/coin.png", raycast=False)])
+
+
 def panel(name, title, children, size=(960, 900), close=True):
     kids = [label("Title", title, (0, size[1] / 2 - 70), (800, 90), 60, key="panel." + name.lower())] + list(children)
     if close:
@@ -500,17 +562,17 @@ def world_label(name, target, content, offset=(0, 0, 0), follow_active=False):
 def ui():
     hud = rect("GamePlayPanel", (0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0), [], [
         rect("MoneyBox", (0, 1), None, (0, 1), (30, -40), (380, 110), [image("#00000066", raycast=False)], [
-            rect("Coin", (0, 0.5), None, (0, 0.5), (20, 0), (80, 80), [image("#FFD35C", raycast=False)]),
+            rect("Coin", (0, 0.5), None, (0, 0.5), (20, 0), (80, 80), [image("#FFFFFF", "icons/coin.png", raycast=False)]),
             label("TotalMoneyText", "0", (60, 0), (260, 90), 64, "#FFFFFF")]),
         label("LevelText", "Level 1", (0, -80), (400, 90), 56, anchor=(0.5, 1)),
         rect("RemainingParts", (1, 1), None, (1, 1), (-30, -170), (400, 110),
              [c("HorizontalLayoutGroup", spacing=10, childAlignment=5, childControlWidth=False,
                 childControlHeight=False, childForceExpandWidth=False, childForceExpandHeight=False)]),
     ] + ([
-        button("SoundSwitch", "Sound", "Services", "SwitchSound", None, (-90, -330), (150, 80), "#2E9BF0", 30,
-               anchor=(1, 1), key="settings.sound"),
-        button("VibrationSwitch", "Vibe", "Services", "SwitchVibrate", None, (-90, -430), (150, 80), "#2E9BF0", 30,
-               anchor=(1, 1), key="settings.vibration")] if HAVE_SERVICES else []))
+        button("SoundSwitch", "Sound", "Services", "SwitchSound", None, (-100, -330), (170, 80), "#2E9BF0", 30,
+               anchor=(1, 1), key="settings.sound", extra=[switch_dot()]),
+        button("VibrationSwitch", "Vibe", "Services", "SwitchVibrate", None, (-100, -430), (170, 80), "#2E9BF0", 30,
+               anchor=(1, 1), key="settings.vibration", extra=[switch_dot()])] if HAVE_SERVICES else []))
     sold = rect("SoldPanel", (0.5, 0.5), None, (0.5, 0.5), (0, 400), (600, 200), [image("#4CC25AEE")],
                 [label("SoldTitle", "SOLD!", (0, 40), (500, 80), 60, key="sold.title"),
                  label("SoldPrice", "$0", (0, -45), (500, 80), 60, "#FFE066")])
@@ -646,6 +708,7 @@ def managers(tray_levels):
 
 
 def main():
+    disc_icon(os.path.join(ASSETS, "icons/coin.png"), ["#FFC233"], 64)
     tray_levels = []
     objects = world(tray_levels)
     templates = [block_template(), money_template(), customer_template(), product_button_template(),
@@ -656,8 +719,8 @@ def main():
         templates.append(product_template(name, size, parts))
     ui_root = ui()
     services = obj("Services", comps=[
-        c("Maintainer", vibrationImage="Canvas/GamePlayPanel/VibrationSwitch",
-          soundImage="Canvas/GamePlayPanel/SoundSwitch", vibrateContinuousDelay=0.25),
+        c("Maintainer", vibrationImage="Canvas/GamePlayPanel/VibrationSwitch/State",
+          soundImage="Canvas/GamePlayPanel/SoundSwitch/State", vibrateContinuousDelay=0.25),
         c("ManagerSound", soundSource="Services", clipClick="button"),
         c("AudioSource", clip="button"),
     ])

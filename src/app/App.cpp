@@ -11,10 +11,13 @@
 #include "app/HeadlessSummary.h"
 #include "platform/Engine.h"
 #include "platform/GlRenderer.h"
+#include "platform/GlUi.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/Render.h"
 #include "platform/Window.h"
+#include "presentation/ScreenProfile.h"
+#include "services/Global.h"
 
 namespace pw {
 namespace {
@@ -69,6 +72,7 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
 App::App(AppOptions options) : o_(std::move(options)) {}
 App::~App() {
     if (engine_) engine_->Shutdown();
+    uiRenderer_.reset();
     renderer_.reset();
     engine_.reset();
     window_.reset();
@@ -105,6 +109,11 @@ int App::Start() {
         }
     }
 
+    // The presentation behaviours adapt to the device profile that the settings service measures.
+    PresentationProfile::SetSource([] {
+        return ScreenProfile{Global::isOverYPhone(), Global::isTablet(), Global::popScaleDown(), Global::halfOpacityColor()};
+    });
+
     EngineConfig cfg;
     cfg.dataDir = o_.dataDir;
     cfg.seed = o_.seed;
@@ -115,6 +124,11 @@ int App::Start() {
         std::string error;
         if (!renderer_->Init(&error)) {
             std::fprintf(stderr, "printworks: the renderer failed to start: %s\n", error.c_str());
+            return 1;
+        }
+        uiRenderer_ = std::make_unique<GlUiRenderer>();
+        if (!uiRenderer_->Init(&error)) {
+            std::fprintf(stderr, "printworks: the UI renderer failed to start: %s\n", error.c_str());
             return 1;
         }
     }
@@ -148,6 +162,7 @@ bool App::RenderOnce() {
     window_->MakeCurrent();
     window_->BindFramebuffer();
     renderer_->RenderFrame(*world, window_->drawableWidth(), window_->drawableHeight());
+    uiRenderer_->Render(window_->drawableWidth(), window_->drawableHeight());
     drawCalls_ = renderer_->stats().drawCalls;
     return true;
 }

@@ -11,6 +11,7 @@ namespace pw {
 class Engine;
 class Window;
 class GlRenderer;
+class GlUiRenderer;
 
 struct AppOptions {
     bool headless = false;
@@ -54,6 +55,7 @@ private:
     std::unique_ptr<Engine> engine_;
     std::unique_ptr<Window> window_;
     std::unique_ptr<GlRenderer> renderer_;
+    std::unique_ptr<GlUiRenderer> uiRenderer_;
     bool screenshotMode_ = false;
     bool headless_ = true;
     double seconds_ = 0;
