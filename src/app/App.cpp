@@ -211,7 +211,7 @@ int App::Finish() {
             std::printf("printworks: wrote %s at %.2f s\n", o_.screenshot.c_str(), engine_->time().time);
         }
     }
-    if (headless_ || screenshotMode_) std::printf("%s\n", HeadlessSummary(*engine_).c_str());
+    std::printf("%s\n", HeadlessSummary(*engine_).c_str());
     if (o_.stats && !frameTimes_.empty()) {
         std::vector<float> t = frameTimes_;
         std::sort(t.begin(), t.end());

@@ -16,7 +16,13 @@ std::string HeadlessSummary(Engine& engine) {
     std::string s = "summary: time=" + FormatF0(engine.time().time) + "s";
     s += " money=" + FormatF0(Prefs::GetFloat("TotalMoney", 0));
     s += " level=" + std::to_string(Prefs::GetInt(LevelManager::kCurrentLevelForUIKey, 1));
-    if (PlayerController* pc = PlayerController::Instance()) s += " sales=" + std::to_string(pc->productsSold);
+    if (PlayerController* pc = PlayerController::Instance()) {
+        s += " sales=" + std::to_string(pc->productsSold);
+        const Vec3 p = pc->transform().position();
+        char at[64];
+        std::snprintf(at, sizeof at, " worker=%.2f,%.2f", p.x, p.z);
+        s += at;
+    }
     if (GameManager* gm = GameManager::Instance()) {
         int owned = 0;
         for (auto& p : gm->gameData.printerDataProperties) owned += p.isUnlocked ? 1 : 0;
