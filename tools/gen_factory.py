@@ -622,7 +622,8 @@ def ui():
                                      follow_active=True))
         followers.append(world_label(name + "Icon", name + "/HeadY", rect("Content", (0.5, 0.5), None, (0.5, 0.5),
                                                                           (0, 90), (90, 90),
-                                                                          [image("#FFFFFFDD", raycast=False)]),
+                                                                          [image("#FFFFFF", raycast=False)],
+                                                                          active=False),
                                      (0, 0.6, 0)))
         followers.append(world_label(name + "NoProjectLabel", name + "/NoProject",
                                      label("Content", "No project", (0, 0), (260, 60), 34, "#FFFFFF", key="printer.noproject"),
