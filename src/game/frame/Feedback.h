@@ -1,0 +1,15 @@
+#pragma once
+// What the player feels and hears when the worker acts: a vibration of a given length when the
+// device has a vibrator and the player left vibration on, and a short sound effect when sound is
+// on. Both are reached through the housekeeper services; with none in the scene they do nothing.
+namespace pw {
+
+class Feedback {
+public:
+    static void Vibrate(int milliseconds);
+    // One of the synthesised clips: "pickup", "drop", "print_done", "sale", "coin", "purchase",
+    // "button".
+    static void Sound(const char* clip);
+};
+
+}  // namespace pw
