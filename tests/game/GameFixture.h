@@ -159,9 +159,9 @@ inline const char* kGameScene = R"({
      {"type": "PlayerController", "tutorialArrow": "Arrow"}]},
   {"name": "Arrow", "active": false},
   {"name": "PrinterS", "components": [{"type": "Printer", "id": 1, "printerSize": 0, "isUnlocked": true}]},
-  {"name": "PrinterM1", "components": [{"type": "Printer", "id": 2, "printerSize": 1}]},
-  {"name": "PrinterM2", "components": [{"type": "Printer", "id": 3, "printerSize": 1}]},
-  {"name": "PrinterL", "components": [{"type": "Printer", "id": 4, "printerSize": 2}]},
+  {"name": "PrinterM1", "components": [{"type": "Printer", "id": 2, "printerSize": 1, "buyPrice": 120}]},
+  {"name": "PrinterM2", "components": [{"type": "Printer", "id": 3, "printerSize": 1, "buyPrice": 340}]},
+  {"name": "PrinterL", "components": [{"type": "Printer", "id": 4, "printerSize": 2, "buyPrice": 560}]},
   {"name": "Machine", "components": [{"type": "MaterialProductor"}], "children": [
      {"name": "Tray1", "children": [{"name": "T1a"}, {"name": "T1b"}]},
      {"name": "Tray2", "children": [{"name": "T2a"}, {"name": "T2b"}, {"name": "T2c"}]},

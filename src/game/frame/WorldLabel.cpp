@@ -7,12 +7,14 @@ namespace pw {
 
 PW_COMPONENT(WorldLabel);
 
+void WorldLabel::Awake() { rect_ = GetComponent<RectTransform>(); }
+
 void WorldLabel::LateUpdate() {
     SceneObject* t = target.Get();
     Transform* contentT = transform().firstChild();
     SceneObject* content = contentT ? &contentT->gameObject() : nullptr;
     Camera* cam = Camera::main();
-    auto* rt = GetComponent<RectTransform>();
+    RectTransform* rt = rect_.Get();
     bool show = t != nullptr;
     if (t && followActive) show = t->activeInHierarchy() && t->transform().lossyScale().x > 0.05f;
     Vec3 screen{0.f};

@@ -6,6 +6,8 @@
 
 namespace pw {
 
+class RectTransform;
+
 class WorldLabel final : public Component {
 public:
     Ref<SceneObject> target;
@@ -17,7 +19,11 @@ public:
         f("worldOffset", worldOffset);
         f("followActive", followActive);
     }
+    void Awake() override;
     void LateUpdate() override;
+
+private:
+    Ref<RectTransform> rect_;  // this label's own rect, taken once
 };
 
 }  // namespace pw

@@ -92,6 +92,13 @@ inline const char* kFloorTemplates = R"({
      {"type": "ProductPart", "partName": "L1", "size": 2, "price": 30, "icon": "l.png",
       "xMovePoints": [0.4], "zMovePoints": [0.4],
       "materialObscuringSettings": [{"index": 0, "startClippingCentre": [0, 0, 0]}], "obscuringMaxY": 1.0}]},
+  {"name": "PartW", "components": [{"type": "ProductPart", "partName": "W1", "size": 0, "isParent": true,
+      "xMovePoints": [0.5], "zMovePoints": [0.5]}],
+   "children": [{"name": "Inner", "components": [{"type": "MeshRenderer", "mesh": "box"},
+      {"type": "ProductPart", "partName": "W1", "size": 0, "icon": "w.png", "xMovePoints": [0.5], "zMovePoints": [0.5],
+       "materialObscuringSettings": [{"index": 0, "startClippingCentre": [0, 0.2, 0]}], "obscuringMaxY": 0.3}]}]},
+  {"name": "PartBad", "components": [{"type": "ProductPart", "partName": "B1", "size": 0, "isParent": true}],
+   "children": [{"name": "Shell"}]},
   {"name": "Kit", "components": [{"type": "Product", "productName": "Kit", "productSize": 1,
       "productPartsToPrint": ["PartS", "PartM", "PartL"],
       "productPartPlacementReferences": [{"name": "S1", "point": "SlotS"}, {"name": "M1", "point": "SlotM"},
@@ -187,11 +194,17 @@ inline const char* kFloorZones = R"(
   {"name": "PrinterPanel", "active": false}
 ]})";
 
-inline std::string FloorScene() {
-    return std::string(kFloorTemplates) + PrinterJson("PrinterS", 1, 0, true, 0, 0, 8) +
-           PrinterJson("PrinterM", 2, 1, true, 0, 8, 8) + PrinterJson("PrinterL", 3, 2, true, 0, -8, 8) +
-           PrinterJson("PrinterLocked", 4, 1, false, 100, 8, -8) + PrinterJson("PrinterOrphan", 9, 0, false, 50, 16, -8) +
-           kFloorZones;
+// With `printerMLocked` the M printer (id 2) starts locked at a price of 60.
+inline std::string FloorScene(bool printerMLocked = false) {
+    std::string templates = kFloorTemplates;
+    if (printerMLocked) {
+        const std::string entry = R"({"id": 2, "isUnlocked": true})";
+        templates.replace(templates.find(entry), entry.size(), R"({"id": 2, "price": 60})");
+    }
+    return templates + PrinterJson("PrinterS", 1, 0, true, 0, 0, 8) +
+           PrinterJson("PrinterM", 2, 1, !printerMLocked, printerMLocked ? 60 : 0, 8, 8) +
+           PrinterJson("PrinterL", 3, 2, true, 0, -8, 8) + PrinterJson("PrinterLocked", 4, 1, false, 100, 8, -8) +
+           PrinterJson("PrinterOrphan", 9, 0, false, 50, 16, -8) + kFloorZones;
 }
 
 // Places on the floor, standing inside each zone.
@@ -240,6 +253,13 @@ struct FloorFixture : ::testing::Test {
         orphan = Get<Printer>("PrinterOrphan");
     }
 
+    // Reloads the scene (a new level or a restart: the save record and the wallet stay).
+    void Reload() {
+        engine.scene().RequestReload();
+        Steps(1);
+        Bind();
+        Steps(1);
+    }
     // Runs `n` frames of one fixed step each.
     void Steps(int n) { engine.Step(n, kStep); }
 
@@ -286,6 +306,16 @@ struct FloorFixture : ::testing::Test {
         ProductPart* part = copy->GetComponent<ProductPart>();
         part->SetPrinter(p);
         return part;
+    }
+    ProductPart* Template(const char* name) {
+        SceneObject* t = engine.scene().FindTemplate(name);
+        EXPECT_NE(t, nullptr) << name;
+        return t ? t->GetComponent<ProductPart>() : nullptr;
+    }
+    // Replaces the parts the project still waits for.
+    void SetWaiting(Product* product, std::initializer_list<const char*> templates) {
+        product->productPartsToPrint.clear();
+        for (const char* t : templates) product->productPartsToPrint.push_back(Template(t));
     }
     static float ClipY(ProductPart* part) { return (*part->mats())[0].GetVector("_ClippingCentre").y; }
     std::string Tutorial() const { return TutorialManager::Instance()->currentTutorialName; }
