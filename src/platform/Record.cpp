@@ -13,7 +13,17 @@ std::string WriteRecordJson(void* record, VisitFn visit) {
 RecordReadResult ReadRecordJson(std::string_view text, void* record, VisitFn visit) {
     RecordReadResult result;
     detail::Json j = detail::Json::parse(text.begin(), text.end(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
+    if (j.is_discarded()) {
+        // Parse again with exceptions only to say where and why.
+        result.error = "invalid JSON";
+        try {
+            (void)detail::Json::parse(text.begin(), text.end());
+        } catch (const std::exception& e) {
+            result.error = e.what();
+        }
+        return result;
+    }
+    if (!j.is_object()) {
         result.error = "not a JSON object";
         return result;
     }
