@@ -40,6 +40,9 @@ void MaterialProductor::SetProperties() {
     if (const PlacementPointsProperties* pp = table->PlacementAt(entry->capacityLevel))
         if (SceneObject* tray = pp->trayModel.Get()) tray->SetActive(true);
     ReplaceMaterials();
+    // A capacity upgrade makes room in a full store: its full sign would otherwise stay up (over
+    // where the top block was before the re-laying) until the next block is taken.
+    if (int(materialObjs.size()) < capacity) CloseMaxUI();
 }
 
 void MaterialProductor::Update() { SpawnMaterialObj(); }
@@ -104,13 +107,7 @@ SceneObject* MaterialProductor::GetLastMaterial() {
     materialObjs.pop_back();
     --spawnedMaterialCount;
     if (spawnedMaterialCount < 0) FloorDown();
-    if (SceneObject* sign = maxUI.Get(); sign && sign->activeSelf()) {
-        Ref<SceneObject> s = sign;
-        Tweens::Get().Kill(sign);
-        Tweens::Get().Scale(sign, Vec3(0.f), 0.2f).OnComplete([s] {
-            if (s) s->SetActive(false);
-        });
-    }
+    CloseMaxUI();
     --matObjsCount;
     return block;
 }
@@ -130,6 +127,16 @@ void MaterialProductor::ReplaceMaterials() {
         ++spawnedMaterialCount;
         if (spawnedMaterialCount >= int(placementPoints.size())) FloorUp();
     }
+}
+
+void MaterialProductor::CloseMaxUI() {
+    SceneObject* sign = maxUI.Get();
+    if (!sign || !sign->activeSelf()) return;
+    Ref<SceneObject> s = sign;
+    Tweens::Get().Kill(sign);
+    Tweens::Get().Scale(sign, Vec3(0.f), 0.2f).OnComplete([s] {
+        if (s) s->SetActive(false);
+    });
 }
 
 void MaterialProductor::StartOpenMaxUI() { StartSequence(OpenMaxUI()); }

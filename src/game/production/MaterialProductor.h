@@ -46,6 +46,8 @@ public:
     void FloorUp();
     void FloorDown();
     void StartOpenMaxUI();
+    // Shrinks the full sign away (0.2 s) and then hides it, if it is shown.
+    void CloseMaxUI();
 
 private:
     Task OpenMaxUI();

@@ -12,6 +12,7 @@
 #include "game/projects/ProductManager.h"
 #include "game/worker/JoystickMovement.h"
 #include "game/worker/PlayerController.h"
+#include "platform/Log.h"
 #include "platform/Random.h"
 #include "platform/Render.h"
 #include "platform/Time.h"
@@ -101,6 +102,9 @@ void Printer::SetProperties() {
     if (!entry || !table) return;
     printSpeed = table->SpeedAt(entry->speedLevel);
     materialCapacity = table->CapacityAt(entry->capacityLevel);
+    // A capacity upgrade makes room in a full printer: the worker can drop again, so the full
+    // sign goes (it comes back over the new top block when the store fills up again).
+    if (int(matObjs.size()) < materialCapacity) CloseMaxUI();
 }
 
 void Printer::SetMaterials() {
@@ -174,12 +178,16 @@ void Printer::RemoveMaterialObj() {
     }
     --droppedMaterialCount;
     if (droppedMaterialCount < 0) FloorDown();
-    if (SceneObject* sign = maxUI.Get(); sign && sign->activeSelf()) {
-        Ref<SceneObject> s = sign;
-        Tweens::Get().Scale(sign, Vec3(0.f), 0.2f).OnComplete([s] {
-            if (s) s->SetActive(false);
-        });
-    }
+    CloseMaxUI();
+}
+
+void Printer::CloseMaxUI() {
+    SceneObject* sign = maxUI.Get();
+    if (!sign || !sign->activeSelf()) return;
+    Ref<SceneObject> s = sign;
+    Tweens::Get().Scale(sign, Vec3(0.f), 0.2f).OnComplete([s] {
+        if (s) s->SetActive(false);
+    });
 }
 
 void Printer::FloorUp() {
@@ -305,7 +313,15 @@ void Printer::SetProductPart() {
     copy->SetActive(true);
     ProductPart* part = copy->GetComponent<ProductPart>();
     if (part && part->isParent) part = part->SetChildToMainProductPart();
-    if (!part) return;
+    if (!part) {
+        // A wrapper whose first child carries no part (bad scene data): nothing can be printed
+        // from it. The copy would stand in the printer unprinted and unhidden, so it goes; the
+        // entry stays off the list (with the printed ones) and is reported once.
+        Log::Error("Printer " + gameObject().name + ": part '" + source->gameObject().name +
+                   "' is a wrapper without a part on its first child; skipped");
+        scene().Destroy(copy);
+        return;
+    }
     productPart = part;
     part->SetPrinter(this);
     if (UiImage* img = productPartImage.Get()) img->sprite = part->icon;

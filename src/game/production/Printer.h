@@ -120,6 +120,8 @@ public:
 private:
     void MoveHopPivot(PivotDirections d);
     void StartOpenMaxUI();
+    // Shrinks the full sign away (0.2 s) and then hides it, if it is shown.
+    void CloseMaxUI();
     void StartBlinking();
     Task OpenMaxUI();
     Task OnMaterialEndWorkStateLight();

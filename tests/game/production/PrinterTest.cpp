@@ -242,6 +242,17 @@ TEST_F(PrinterFixture, BlocksFillTheSlotsLayerByLayerAndTheFullSignComesAndGoes)
     ExpectNear(sign->transform().position(), DropPoint(printerS, 0) + Vec3(0, 0.8f, 0));
 }
 
+TEST_F(PrinterFixture, WithACapacityOfOneTheFullSignStaysHiddenWhenTheBlockIsUsedUpDuringItsWait) {
+    printerS->materialCapacity = 1;
+    Product* kit = StartKit();
+    SetWaiting(kit, {"PartS"});
+    Feed(printerS, 1);  // lands after 0.2 s; printing uses it up 0.22 s after the drop
+    Steps(11);
+    EXPECT_EQ(printerS->materialCount, 0);
+    Steps(10);
+    EXPECT_FALSE(printerS->maxUI->activeSelf());
+}
+
 TEST_F(PrinterFixture, TheHeadHopsThroughThePartsPointsAndGoesHomeHalfASecondAfterThePrint) {
     Product* kit = StartKit();
     SetWaiting(kit, {"PartS", "PartS"});
