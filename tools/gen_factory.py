@@ -269,7 +269,8 @@ SIZE_COLORS = ["#4CC25A", "#3FA9F5", "#B45CFF"]
 
 
 def block_template():
-    return obj("Block", comps=[c("MeshRenderer", mesh="rounded_box", materials=["Block"])], scale=(0.42, 0.22, 0.42))
+    # The root stays at unit scale: carrying and re-laying reset it to (1, 1, 1).
+    return obj("Block", children=[mesh("Mesh", (0, 0, 0), (0.42, 0.22, 0.42), "rounded_box", "Block")])
 
 
 def money_template():
@@ -576,8 +577,10 @@ def ui():
     sold = rect("SoldPanel", (0.5, 0.5), None, (0.5, 0.5), (0, 400), (600, 200), [image("#4CC25AEE")],
                 [label("SoldTitle", "SOLD!", (0, 40), (500, 80), 60, key="sold.title"),
                  label("SoldPrice", "$0", (0, -45), (500, 80), 60, "#FFE066")])
+    sold["scale"] = 0  # shown by the sale's sequence, which scales it up
     desc = rect("TutorialPanel", (0.5, 0), None, (0.5, 0), (0, 360), (900, 150), [image("#000000AA", raycast=False)],
                 [label("TutorialText", "", (0, 0), (860, 130), 44)])
+    desc["scale"] = 0  # the tutorial scales it up when a step with a description opens
     cats = []
     for i, n in enumerate(SIZE_NAMES):
         cats.append(button("Cat" + n, n, "Managers", "SpawnProductButtons", i, (-220 + 220 * i, 300), (200, 90),

@@ -4,7 +4,7 @@
 //
 // The page passes a few flags from its address (see web/shell.html): --autoplay, --seed N,
 // --reset-save, --stats. The functions under "page hooks" are exported to the page's JavaScript
-// (Module.ccall) for its status line and for the browser test.
+// (Module.cwrap) for the page and for the browser test.
 #ifdef __EMSCRIPTEN__
 
 #include <algorithm>
@@ -13,14 +13,11 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "app/App.h"
 #include "game/frame/MoneyManager.h"
 #include "game/frame/UIManager.h"
 #include "game/worker/PlayerController.h"
-#include "platform/Engine.h"
-#include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/Ui.h"
 #include "platform/WebHost.h"
@@ -107,7 +104,7 @@ double pw_web_frame_ms(int count, int wantMax) {
     return wantMax ? worst : sum / double(n);
 }
 
-// The worker's world position on the floor plane (x, z); NaN while there is no worker.
+// The worker's world position, axis 0, 1, 2 = x, y, z (the floor is x–z); NaN while there is no worker.
 double pw_web_worker_axis(int axis) {
     if (!pw::gWeb.running) return NAN;
     pw::PlayerController* p = pw::PlayerController::Instance();

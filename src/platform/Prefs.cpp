@@ -16,6 +16,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#else
+#include "platform/WebStorage.h"
 #endif
 
 #include "platform/FileIo.h"
@@ -434,6 +436,7 @@ void PrefsStore::Impl::Post() {
     const bool unchanged = mainHolds && *mainHolds == snapshot;
     const bool ok = Write(snapshot, error);
     if (ok && !unchanged) ++writes;
+    if (ok && !unchanged) WebStorage::RequestSync();  // the page's IndexedDB copy of the folder
     Record(seq, ok, std::move(error));
 #else
     std::unique_lock lock(mutex);

@@ -5,18 +5,18 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <mutex>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
-#include <optional>
+#include <tuple>
 
 #include "platform/Animator.h"
 #include "platform/FileIo.h"
-#include "platform/Time.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/Screen.h"
+#include "platform/Time.h"
 
 namespace pw {
 

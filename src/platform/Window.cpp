@@ -7,6 +7,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,6 +16,22 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Screen.h"
+
+// LeakSanitizer: Mesa's software GL driver frees its state only in part when the process exits
+// (its EGL teardown runs from atexit, before the leak check). Those blocks are the driver's own;
+// the suppression names only the driver's modules, so leaks of ours are still reported.
+#if defined(__SANITIZE_ADDRESS__)
+#define PW_LSAN_SUPPRESSIONS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PW_LSAN_SUPPRESSIONS 1
+#endif
+#endif
+#ifdef PW_LSAN_SUPPRESSIONS
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:swrast_dri.so\nleak:libLLVM\nleak:libgallium\n";
+}
+#endif
 
 namespace pw {
 namespace {
@@ -130,6 +147,21 @@ struct OffscreenTarget {
 };
 
 bool gWindowOpen = false;
+
+// The GL context of a closed window, kept for the next one. Contexts live as long as the process:
+// Mesa leaks on context teardown (LeakSanitizer then fails every sanitized run that opened a
+// window), and tests and tools that open one window after another get a warm context.
+struct RetainedContext {
+    bool present = false;
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    EglContext egl;
+    bool usesEgl = false;
+    bool offscreen = false;
+    std::string driver, description;
+    float dpi = Screen::kDefaultDpi;
+};
+RetainedContext gRetained;
 }  // namespace
 
 struct Window::Impl {
@@ -151,16 +183,32 @@ struct Window::Impl {
     SDL_FingerID fingers[InputState::kMaxPointers - 1] = {};
     bool fingerUsed[InputState::kMaxPointers - 1] = {};
 
+    bool opened = false;  // Open succeeded: the context is kept for reuse when this closes
+
     ~Impl() {
         if (pad) {
             Device::SetRumbleHook(nullptr);
             SDL_GameControllerClose(pad);
+            Input::SetGamepadConnected(false);
         }
         target.Destroy();
-        if (gl) SDL_GL_DeleteContext(gl);
-        if (window) SDL_DestroyWindow(window);
-        egl.Destroy();
-        if (sdlInited) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+        if (opened) {
+            if (window && !offscreen) SDL_HideWindow(window);
+            gRetained.present = true;
+            gRetained.window = window;
+            gRetained.gl = gl;
+            gRetained.egl = egl;
+            gRetained.usesEgl = usesEgl;
+            gRetained.offscreen = offscreen;
+            gRetained.driver = driver;
+            gRetained.description = description;
+            gRetained.dpi = dpi;
+        } else {
+            if (gl) SDL_GL_DeleteContext(gl);
+            if (window) SDL_DestroyWindow(window);
+            egl.Destroy();
+            if (sdlInited) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+        }
         gWindowOpen = false;
     }
 
@@ -235,6 +283,47 @@ std::unique_ptr<Window> Window::Open(const WindowDesc& desc, std::string* error)
     w.height = std::max(1, desc.height);
 
     std::string sdlError;
+    if (gRetained.present) {
+        // Reuse the kept context when it is of the kind asked for (an offscreen one serves any
+        // offscreen request, and an SDL "offscreen" driver means no display either way).
+        const RetainedContext& k = gRetained;
+        const bool wantOffscreen = desc.forceOffscreen || desc.eglSurfaceless || k.driver == "offscreen";
+        if (k.usesEgl == desc.eglSurfaceless && k.offscreen == wantOffscreen) {
+            w.window = k.window;
+            w.gl = k.gl;
+            w.egl = k.egl;
+            w.usesEgl = k.usesEgl;
+            w.offscreen = k.offscreen;
+            w.driver = k.driver;
+            w.description = k.description;
+            w.dpi = k.dpi;
+            w.sdlInited = !k.usesEgl;
+            gRetained = RetainedContext{};
+            gWindowOpen = true;
+            if (w.usesEgl) eglMakeCurrent(w.egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, w.egl.context);
+            else SDL_GL_MakeCurrent(w.window, w.gl);
+            if (w.offscreen) {
+                if (!w.target.Create(w.width, w.height)) return fail("cannot create the offscreen framebuffer");
+            } else {
+                SDL_SetWindowTitle(w.window, desc.title.c_str());
+                SDL_SetWindowSize(w.window, w.width, w.height);
+                SDL_SetWindowResizable(w.window, desc.resizable ? SDL_TRUE : SDL_FALSE);
+                SDL_ShowWindow(w.window);
+            }
+            w.UpdateSizes();
+            w.opened = true;
+            std::unique_ptr<Window> win(new Window(std::move(impl)));
+            win->BindFramebuffer();
+            return win;
+        }
+        // Another kind: let the kept one go.
+        RetainedContext k2 = gRetained;
+        gRetained = RetainedContext{};
+        if (k2.gl) SDL_GL_DeleteContext(k2.gl);
+        if (k2.window) SDL_DestroyWindow(k2.window);
+        k2.egl.Destroy();
+        if (!k2.usesEgl) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+    }
     if (desc.forceOffscreen) SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
     if (desc.eglSurfaceless) {
         sdlError = "not tried";
@@ -244,9 +333,16 @@ std::unique_ptr<Window> Window::Open(const WindowDesc& desc, std::string* error)
         const char* driver = SDL_GetCurrentVideoDriver();
         w.driver = driver ? driver : "";
         w.offscreen = desc.forceOffscreen || w.driver == "offscreen" || w.driver == "dummy";
+#ifdef __EMSCRIPTEN__
+        // A page's GL is WebGL2, which is OpenGL ES 3.0.
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#else
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+#endif
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
@@ -282,8 +378,10 @@ std::unique_ptr<Window> Window::Open(const WindowDesc& desc, std::string* error)
         w.driver = "egl-surfaceless";
     }
 
+#ifndef __EMSCRIPTEN__  // the browser's context is WebGL2 (ES 3.0) or none at all
     if (epoxy_gl_version() < 33) return fail("OpenGL " + std::to_string(epoxy_gl_version() / 10) + "." +
                                              std::to_string(epoxy_gl_version() % 10) + " is below the 3.3 needed");
+#endif
     w.description = std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))) + " / " +
                     reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (w.offscreen) {
@@ -294,6 +392,7 @@ std::unique_ptr<Window> Window::Open(const WindowDesc& desc, std::string* error)
         if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(w.window), &ddpi, nullptr, nullptr) == 0 && ddpi > 0) w.dpi = ddpi;
     }
     w.UpdateSizes();
+    w.opened = true;
     std::unique_ptr<Window> win(new Window(std::move(impl)));
     win->BindFramebuffer();
     return win;

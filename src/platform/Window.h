@@ -8,6 +8,9 @@
 // EGL, Mesa's llvmpipe on a server), and that is what screenshot tests use. SDL_VIDEODRIVER=
 // offscreen or `forceOffscreen` asks for it. If SDL cannot make a context there, the host tries a
 // raw EGL surfaceless context rendering into its own framebuffer.
+//
+// Closing a window keeps its GL context for the next Open of the same kind (the process never
+// tears a GL context down): Mesa leaks on teardown, and reopening is then cheap.
 #include <memory>
 #include <string>
 

@@ -1,5 +1,6 @@
 #include "game/frame/MoneyManager.h"
 
+#include "game/frame/Feedback.h"
 #include "game/frame/UIManager.h"
 #include "game/progression/UpgradeManager.h"
 #include "game/worker/PlayerController.h"
@@ -66,6 +67,7 @@ void Money::StartAnimation() {
         if (!m || m->credited_) return;
         m->credited_ = true;
         if (MoneyManager* mm = MoneyManager::Instance()) mm->SetMoney(m->amount);
+        Feedback::Sound("coin");
         m->scene().Destroy(&m->gameObject());
     });
 }

@@ -1,6 +1,7 @@
 #include "game/production/Printer.h"
 
 #include "game/frame/CameraManager.h"
+#include "game/frame/Feedback.h"
 #include "game/frame/GameManager.h"
 #include "game/frame/MoneyManager.h"
 #include "game/production/Intervals.h"
@@ -333,6 +334,7 @@ void Printer::OnProductPartPrinted() {
     productPart.Reset();
     MoveAllPivotsToDefault();
     SetWorkStateLight(greenColor);
+    Feedback::Sound("print_done");
     if (TutorialManager* tm = TutorialManager::Instance()) tm->OpenTutorial("take_product_part");
 }
 
@@ -465,6 +467,7 @@ void Printer::ScalePopAnimation() {
 void Printer::UnlockPrinter() {
     if (isUnlocked) return;
     isUnlocked = true;
+    Feedback::Sound("purchase");
     SetMaterials();
     if (SceneObject* ui = buyUI.Get()) {
         Tweens::Get().Kill(ui);

@@ -1,5 +1,6 @@
 #include "game/progression/UpgradeManager.h"
 
+#include "game/frame/Feedback.h"
 #include "game/frame/GameManager.h"
 #include "game/frame/MoneyManager.h"
 #include "game/production/MaterialProductor.h"
@@ -180,6 +181,7 @@ bool UpgradeManager::Buy(UpgradeTypes type, PartSize size, bool speed) {
     ++level;
     gm->gameData.SetData();
     mm->SetMoney(-price);
+    Feedback::Sound("purchase");
     Apply(type);
     return true;
 }

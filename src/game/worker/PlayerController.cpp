@@ -1,6 +1,7 @@
 #include "game/worker/PlayerController.h"
 
 #include "game/frame/CameraManager.h"
+#include "game/frame/Feedback.h"
 #include "game/frame/GameManager.h"
 #include "game/frame/UIManager.h"
 #include "game/production/Intervals.h"
@@ -42,10 +43,7 @@ void TutorialOpen(const char* name) {
 }
 }  // namespace
 
-void PlayerController::Vibrate(int ms) {
-    // Reached through the housekeeper once it is part of the scene (vibration switch and support).
-    (void)ms;
-}
+void PlayerController::Vibrate(int ms) { Feedback::Vibrate(ms); }
 
 void PlayerController::SetCarriedProductPart(ProductPart* part) { carriedProductPart = part; }
 ProductPart* PlayerController::GetCarriedProductPart() const { return carriedProductPart.Get(); }
@@ -129,6 +127,7 @@ void PlayerController::TakeMaterial() {
     Tweens::Get().Kill(block);
     carriedMaterials.push_back(block);
     materialTakeTimer = 0;
+    Feedback::Sound("pickup");
     Vibrate(100);
 }
 
@@ -143,6 +142,7 @@ void PlayerController::DropMaterial(Printer& printer) {
     if (block) {
         ++printer.materialCount;
         printer.AddMaterialObj(block);
+        Feedback::Sound("drop");
     }
     materialDropTimer = 0;
     if (carriedMaterials.empty()) SetCarryAnimation(0);
@@ -203,6 +203,7 @@ void PlayerController::TakeProductPart(Printer& printer) {
     tw.LocalRotate(&part->gameObject(), part->carryLocalEuler, 0.3f);
     printer.completedProductPart.Reset();
     SetCarryAnimation(int(part->size) + 1);
+    Feedback::Sound("pickup");
     Vibrate(100);
 }
 
@@ -215,6 +216,7 @@ void PlayerController::PlaceCarriedProductPart() {
     if (!product) return;
     if (TutorialIs("go_to_merge_area")) TutorialClose("go_to_merge_area");
     part->PlaceThePart(product);
+    Feedback::Sound("drop");
     SetCarryAnimation(0);
     carriedProductPart.Reset();
     Vibrate(100);
@@ -225,6 +227,7 @@ void PlayerController::SellProductPart() {
     if (!part) return;
     ProductManager* pm = ProductManager::Instance();
     if (pm) pm->CreateMoneyStack(part->price);
+    Feedback::Sound("sale");
     SetCarryAnimation(0);
     if (Product* product = pm ? pm->currentProduct.Get() : nullptr) {
         auto& printed = product->printedPartsCopy;
@@ -257,6 +260,7 @@ void PlayerController::TakeProduct(Product& product) {
 void PlayerController::SellProduct() {
     TutorialClose("sell_product");
     if (ProductManager* pm = ProductManager::Instance()) pm->SellProduct();
+    Feedback::Sound("sale");
     ++productsSold;
     SetCarryAnimation(0);
     carriedProduct.Reset();

@@ -2,6 +2,7 @@
 // The UI font: DejaVu Sans regular and bold baked once into one 8-bit coverage atlas with
 // stb_truetype, glyph metrics for layout, and the text layout shared by measuring and drawing.
 // CPU only (the GL UI renderer uploads the atlas). Private to the engine layer.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
