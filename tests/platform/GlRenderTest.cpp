@@ -14,17 +14,6 @@ using namespace pw;
 namespace {
 constexpr int kW = 160, kH = 120;
 
-// One offscreen GL context for the whole run, never closed: Mesa's context teardown leaks a few
-// hundred bytes that LeakSanitizer would report against this test.
-class GlEnv {
-public:
-    static Window* Get(std::string* why) {
-        static std::string error;
-        static Window* w = Window::Open({.width = kW, .height = kH, .forceOffscreen = true}, &error).release();
-        if (why) *why = error;
-        return w;
-    }
-};
 
 struct Stats {
     Color mean;
@@ -56,7 +45,7 @@ Stats Around(const Image& img, const Camera& cam, Vec3 world, int half = 2) {
 float Distance(Color a, Color b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
 struct GlFixture : ::testing::Test {
-    Window* window = nullptr;
+    std::unique_ptr<Window> window;
     std::unique_ptr<Engine> engine;
     GlRenderer renderer;
     RenderTexture target;
@@ -65,7 +54,7 @@ struct GlFixture : ::testing::Test {
 
     void SetUp() override {
         std::string why;
-        window = GlEnv::Get(&why);
+        window = Window::Open({.width = kW, .height = kH, .forceOffscreen = true}, &why);
         if (!window) GTEST_SKIP() << "no OpenGL 3.3 context can be created here: " << why;
         window->MakeCurrent();
         ASSERT_TRUE(renderer.Init(&why)) << why;
@@ -231,6 +220,23 @@ TEST_F(GlFixture, WindowReadBackAndScreenshot) {
     ASSERT_TRUE(back) << error;
     EXPECT_EQ(back->width(), kW);
     EXPECT_EQ(back->height(), kH);
+
+    // Closing and opening again (another size) gives a working window; the renderer's GL
+    // objects stay valid because the context is kept.
+    window.reset();
+    EXPECT_EQ(Window::Open({.width = 8, .height = 8, .forceOffscreen = true}, &error) != nullptr, true) << error;
+    window = Window::Open({.width = 64, .height = 48, .forceOffscreen = true}, &error);
+    ASSERT_TRUE(window) << error;
+    EXPECT_TRUE(window->offscreen());
+    EXPECT_EQ(window->drawableWidth(), 64);
+    EXPECT_EQ(Screen::height(), 48);
+    window->BindFramebuffer();
+    ASSERT_TRUE(renderer.RenderFrame(engine->System<RenderWorld>(), 64, 48));
+    Image small;
+    ASSERT_TRUE(window->ReadPixels(small));
+    ASSERT_EQ(small.width(), 64);
+    EXPECT_GT(Region(small, 29, 21, 35, 27).mean.r, 0.5f);
+    EXPECT_FALSE(Window::Open({.width = 8, .height = 8, .forceOffscreen = true}, &error)) << "one window at a time";
 }
 
 // ---------------------------------------------------------------------------------------------
