@@ -13,7 +13,7 @@
 #include "platform/Screen.h"
 #include "services/Maintainer.h"
 #include "services/SecuredPrefs.h"
-#include "services/ServiceLog.h"
+#include "util/UtilScript.h"
 
 namespace pw {
 namespace {
@@ -66,7 +66,7 @@ void Initialise(GlobalFields& f) {
         Screen::Set(w, h, Screen::dpi());
         f.screenWidth = w;
         f.screenHeight = h;
-        ServiceLog::Log(Global::logTag, "Low Memory Device Detected. New Resolution Setting. Width: " +
+        UtilScript::Log(Global::logTag, "Low Memory Device Detected. New Resolution Setting. Width: " +
                                             std::to_string(w) + ", Height: " + std::to_string(h));
         DeviceProfile::SetQualityLevel(0);
     } else if (Device::QualityLevel() != 1) {
@@ -75,14 +75,14 @@ void Initialise(GlobalFields& f) {
     // 9-10.
     f.isOverYPhone = DeviceProfile::IsOverYPhone();
     f.isTablet = DeviceProfile::IsTablet();
-    ServiceLog::Log(Global::logTag, "Width: " + std::to_string(f.screenWidth) + ", Height: " +
+    UtilScript::Log(Global::logTag, "Width: " + std::to_string(f.screenWidth) + ", Height: " +
                                         std::to_string(f.screenHeight) + ", isOverYPhone: " + TrueFalse(f.isOverYPhone) +
                                         ", isTablet: " + TrueFalse(f.isTablet) +
                                         ", isLowMemoryDevice: " + TrueFalse(f.isLowMemoryDevice));
 }
 
 void AssetProblem(const std::string& what) {
-    ServiceLog::LogError(Global::logTag, "settings asset \"GlobalData\" (settings/GlobalData.json): " + what +
+    UtilScript::LogError(Global::logTag, "settings asset \"GlobalData\" (settings/GlobalData.json): " + what +
                                              "; secured preferences are off");
     G().assetFailed = true;
 }
@@ -171,7 +171,7 @@ void Global::ResetForTests() { G() = GlobalStatics{}; }
 // ---------------------------------------------------------------------------------------------
 bool DeviceProfile::IsLowMemoryDevice() {
     const int mb = Device::SystemMemoryMB();
-    ServiceLog::Log(logTag, "Device Memory: " + std::to_string(mb));
+    UtilScript::Log(logTag, "Device Memory: " + std::to_string(mb));
     return IsLowMemory(mb);
 }
 
@@ -195,13 +195,13 @@ bool DeviceProfile::IsTablet(int width, int height, float dpi) {
 }
 
 void DeviceProfile::SetQualityLevel(int level) {
-    ServiceLog::Log(logTag, "Current Quality Level: " + std::to_string(Device::QualityLevel()) +
+    UtilScript::Log(logTag, "Current Quality Level: " + std::to_string(Device::QualityLevel()) +
                                 ", Setting to: " + std::to_string(level));
     Device::SetQualityLevel(level, true);
 }
 
 void DeviceProfile::ClearRAM() {
-    ServiceLog::Log(logTag, "Clearing RAM. Collecting Garbage, unloading unused assets");
+    UtilScript::Log(logTag, "Clearing RAM. Collecting Garbage, unloading unused assets");
     Resources::UnloadUnused();
 }
 

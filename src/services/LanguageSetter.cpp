@@ -1,7 +1,7 @@
 #include "services/LanguageSetter.h"
 
 #include "platform/Localization.h"
-#include "services/ServiceLog.h"
+#include "util/UtilScript.h"
 
 namespace pw {
 
@@ -35,7 +35,7 @@ void LanguageSetterImage::Set() {
     if (key.empty()) return;
     if (!Localization::HasTexture(key)) {
         // A scene-authoring error: the table must give every image key a texture.
-        ServiceLog::LogError(logTag, "no texture for key \"" + key + "\" in language \"" +
+        UtilScript::LogError(logTag, "no texture for key \"" + key + "\" in language \"" +
                                          Localization::CurrentLanguage() + "\" on " + gameObject().name);
         return;
     }

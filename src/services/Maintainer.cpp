@@ -9,7 +9,7 @@
 #include "services/Global.h"
 #include "services/LanguageSetter.h"
 #include "services/ManagerSound.h"
-#include "services/ServiceLog.h"
+#include "util/UtilScript.h"
 
 namespace pw {
 
@@ -102,7 +102,7 @@ Task Maintainer::ContinuousVibration() {
 }
 
 void Maintainer::LanguageChanged(std::string changedLanguage) {
-    ServiceLog::Log(logTag, "Language Changed To: " + changedLanguage);
+    UtilScript::Log(logTag, "Language Changed To: " + changedLanguage);
     Localization::SetLanguage(changedLanguage);
     RefreshLanguageSetters();
 }
@@ -150,7 +150,7 @@ Task Maintainer::ConnectivityCheck(std::function<void(bool)> action) {
 }
 
 void Maintainer::OnLowMemory() {
-    ServiceLog::Log(logTag, "Low Memory Detected");
+    UtilScript::Log(logTag, "Low Memory Detected");
     DeviceProfile::ClearRAM();
     if (Global::fields().lowerQualityOnLowMemory && Device::QualityLevel() != 0) DeviceProfile::SetQualityLevel(0);
 }

@@ -9,7 +9,7 @@
 #include "services/Global.h"
 #include "services/LocalAdsStandIn.h"
 #include "services/Maintainer.h"
-#include "services/ServiceLog.h"
+#include "util/UtilScript.h"
 
 namespace pw {
 namespace {
@@ -59,7 +59,7 @@ void ManagerAds::CheckInterstitial(CheckType checkType) {
         case CheckType::Date: {
             const DateTime now = Device::Now();
             const double seconds = now.SecondsSince(g.lastInterstitialShownDate);
-            ServiceLog::Log(logTag, "Passed Seconds Between Two Ad: " + ShortestDouble(seconds));
+            UtilScript::Log(logTag, "Passed Seconds Between Two Ad: " + ShortestDouble(seconds));
             if (seconds < double(g.minInterstitialAdSeconds)) return;
             g.lastInterstitialShownDate = now;
             RequestInterstitial();
@@ -72,12 +72,12 @@ void ManagerAds::CheckInterstitial(CheckType checkType) {
 
 void ManagerAds::RequestInterstitial() {
     if (!Global::canShowAd()) return;
-    ServiceLog::Log(logTag, "RequestInterstitial");
+    UtilScript::Log(logTag, "RequestInterstitial");
     LocalAdsStandIn::Record("RequestInterstitial");
 }
 
 void ManagerAds::LoadRewardBasedVideo() {
-    ServiceLog::Log(logTag, "LoadRewardBasedVideo");
+    UtilScript::Log(logTag, "LoadRewardBasedVideo");
     LocalAdsStandIn::Record("LoadRewardBasedVideo");
 }
 
@@ -89,24 +89,24 @@ void ManagerAds::SetRBVideoSourceAndShow(std::string source) {
 }
 
 void ManagerAds::BannerVisibility(bool willOpen) {
-    ServiceLog::Log(logTag, std::string("BannerVisibility. willOpen?: ") + TrueFalse(willOpen));
+    UtilScript::Log(logTag, std::string("BannerVisibility. willOpen?: ") + TrueFalse(willOpen));
     LocalAdsStandIn::Record(std::string("BannerVisibility ") + TrueFalse(willOpen));
 }
 
 void ManagerAds::LoadInterstitial() {
     if (!Global::canShowAd()) return;
-    ServiceLog::Log(logTag, "LoadInterstitial");
+    UtilScript::Log(logTag, "LoadInterstitial");
     LocalAdsStandIn::Record("LoadInterstitial");
 }
 
 void ManagerAds::RewardBasedVideoRewarded() {
-    ServiceLog::Log(logTag, "RewardBasedVideoRewarded, Source: " + rewardVideoSource);
+    UtilScript::Log(logTag, "RewardBasedVideoRewarded, Source: " + rewardVideoSource);
     if (Maintainer* m = Maintainer::Instance()) m->Loading(false);
     LoadRewardBasedVideo();
 }
 
 void ManagerAds::BannerDestroy() {
-    ServiceLog::Log(logTag, "BannerDestroy");
+    UtilScript::Log(logTag, "BannerDestroy");
     BannerVisibility(false);
 }
 
@@ -141,10 +141,10 @@ void ManagerAnalytics::OnDisable() {
     pauseHook_ = 0;
 }
 
-void ManagerAnalytics::OnVoskInitialized() { ServiceLog::Log(logTag, "OnVoskInitialized"); }
+void ManagerAnalytics::OnVoskInitialized() { UtilScript::Log(logTag, "OnVoskInitialized"); }
 
 void ManagerAnalytics::OnApplicationPause(bool paused) {
-    ServiceLog::Log(logTag, std::string("OnApplicationPause. Has Paused?: ") + TrueFalse(paused));
+    UtilScript::Log(logTag, std::string("OnApplicationPause. Has Paused?: ") + TrueFalse(paused));
 }
 
 PW_COMPONENT(ManagerAnalytics);

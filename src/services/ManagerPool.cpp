@@ -4,7 +4,7 @@
 
 #include "platform/Input.h"
 #include "platform/Random.h"
-#include "services/ServiceLog.h"
+#include "util/UtilScript.h"
 
 namespace pw {
 
@@ -78,7 +78,7 @@ void ManagerPool::Update() {
 }
 
 ItemPool* ManagerPool::GetNextPool() {
-    ServiceLog::Log(logTag, "GetNextPool");
+    UtilScript::Log(logTag, "GetNextPool");
     // Items destroyed by something else drop out of the lists rather than being handed out.
     auto dead = [](const Ref<ItemPool>& r) { return !r; };
     deActivePool.erase(std::remove_if(deActivePool.begin(), deActivePool.end(), dead), deActivePool.end());
@@ -107,7 +107,7 @@ ItemPool* ManagerPool::GetNextPool() {
 }
 
 void ManagerPool::OnPoolObjectTriggered() {
-    ServiceLog::Log(logTag, "OnPoolObjectTriggered");
+    UtilScript::Log(logTag, "OnPoolObjectTriggered");
     // Without an item activated before, the chain starts from the world origin.
     const Vec3 p = latestActivatedItem ? latestActivatedItem->transform().position() : Vec3(0.f);
     if (ItemPool* item = GetNextPool()) item->SetPosition({p.x - kChainStep, p.y, p.z});

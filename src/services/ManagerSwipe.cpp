@@ -8,7 +8,7 @@
 #include "platform/Input.h"
 #include "platform/Screen.h"
 #include "platform/Time.h"
-#include "services/ServiceLog.h"
+#include "util/UtilScript.h"
 
 namespace pw {
 namespace {
@@ -143,7 +143,7 @@ void ManagerSwipe::DetectSwipe() {
     s.swipeDirection = GetSwipeDirection(v);
     s.swipeEnded = true;
     if (!s.handlers.empty()) {
-        ServiceLog::Log(logTag, std::string("OnSwipeDetected. Direction: ") + SwipeName(s.swipeDirection) +
+        UtilScript::Log(logTag, std::string("OnSwipeDetected. Direction: ") + SwipeName(s.swipeDirection) +
                                     ", Velocity: " + VelocityText(s.swipeVelocity));
         const auto handlers = s.handlers;  // a handler may unsubscribe
         for (const auto& [id, h] : handlers)

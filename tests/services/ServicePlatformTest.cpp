@@ -12,7 +12,7 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
-#include "services/ServiceLog.h"
+#include "util/UtilScript.h"
 #include "services/TestDirs.h"
 
 using namespace pw;
@@ -150,16 +150,16 @@ TEST(Audio, MixerFollowsTheListenerAndTheNullDeviceAdvances) {
     EXPECT_EQ(Audio::ActiveVoices(), 0) << "a disabled source plays nothing";
 }
 
-TEST(ServiceLog, WritesTaggedLines) {
+TEST(ServiceLogLines, WritesTaggedLines) {
     Log::Clear();
-    ServiceLog::Log("Global", "hello");
-    ServiceLog::Log("Global", "tinted", Color(0, 1, 0));
-    ServiceLog::LogError("Maintainer", "bad");
+    UtilScript::Log("Global", "hello");
+    UtilScript::Log("Global", "tinted", Color(0, 1, 0));
+    UtilScript::LogError("Maintainer", "bad");
     const auto& lines = Log::Captured();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].text, "#Global: hello");
     EXPECT_EQ(lines[0].level, LogLevel::Info);
-    EXPECT_EQ(lines[1].text, "<color=#FF0000>###Global: tinted</color>") << "always the red tag";
+    EXPECT_EQ(lines[1].text, "<color=#00FF00>###Global: tinted</color>") << "the colour it was given";
     EXPECT_EQ(lines[2].text, "#Maintainer: bad");
     EXPECT_EQ(lines[2].level, LogLevel::Error);
 }
