@@ -6,9 +6,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 #include "app/Autopilot.h"
 #include "app/HeadlessSummary.h"
+#include "platform/Device.h"
 #include "platform/Engine.h"
 #include "platform/GlRenderer.h"
 #include "platform/GlUi.h"
@@ -191,8 +193,14 @@ bool App::RunFrame() {
     window_->PollEvents();
     if (window_->quitRequested()) return false;
     const double now = WallSeconds();
-    const float dt = lastTick_ < 0 ? kHeadlessFrame : float(std::min(now - lastTick_, 0.1));
+    float dt = lastTick_ < 0 ? kHeadlessFrame : float(std::min(now - lastTick_, 0.1));
     lastTick_ = now;
+    // Without focus the game holds still unless the run settings let it run in the background;
+    // the window keeps answering (a frame of zero time) but idles to spare the battery.
+    if (!window_->focused() && !Device::runInBackground()) {
+        dt = 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     engine_->RunFrame(dt);
     RenderOnce();
     window_->Present();
