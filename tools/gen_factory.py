@@ -261,6 +261,15 @@ UPGRADES = [
          capacityUpgradePrices=prices(50, 1.4, 9)),
 ]
 
+# Products are modelled small; they show at this width (x and z) so they read well on screen.
+# Heights stay as modelled: they set the print time, which the balance depends on.
+PRODUCT_SPREAD = 1.5
+
+
+def spread(v):
+    return [v[0] * PRODUCT_SPREAD, v[1], v[2] * PRODUCT_SPREAD]
+
+
 SIZE_NAMES = ["S", "M", "L"]
 SIZE_COLORS = ["#4CC25A", "#3FA9F5", "#B45CFF"]
 
@@ -285,7 +294,7 @@ def part_template(product, part):
     bed = 0.32  # printer bed height: the reveal starts here in world space
     # The part stands on the bed: its mesh is centred, so lift it by half its height.
     inner = obj("Model", (0, height / 2, 0),
-                [c("MeshRenderer", mesh=mesh_name, materials=["PrintedPart"], color=color)], scale=list(scale))
+                [c("MeshRenderer", mesh=mesh_name, materials=["PrintedPart"], color=color)], scale=spread(scale))
     xs = [-0.35, 0.0, 0.35, 0.15] if size == 0 else [-0.5, -0.1, 0.3, 0.5, 0.0]
     zs = [-0.2, 0.2, 0.0] if size != 2 else [-0.3, 0.3, 0.0, 0.15]
     disc_icon(os.path.join(ASSETS, icon_name(product, pname)), [color])
@@ -315,7 +324,8 @@ def product_template(name, size, parts):
     kids, refs = [], []
     for p in parts:
         pname, _s, _price, mesh_name, pos, scale, _color = p
-        kids.append(obj(pname, pos, [c("MeshRenderer", mesh=mesh_name, materials=["Silhouette"])], scale=list(scale)))
+        kids.append(obj(pname, tuple(spread(pos)), [c("MeshRenderer", mesh=mesh_name, materials=["Silhouette"])],
+                        scale=spread(scale)))
         refs.append({"name": pname, "point": pname})
     disc_icon(os.path.join(ASSETS, icon_name(name)), [p[6] for p in parts])
     return obj(name, comps=[c("Product", productName=name, productSize=size, productPartPlacementReferences=refs,
