@@ -32,6 +32,9 @@ double WallSeconds() {
 }
 
 bool DisplayAvailable() {
+#ifdef __EMSCRIPTEN__
+    return true;  // the page's canvas
+#endif
     const char* x = std::getenv("DISPLAY");
     const char* w = std::getenv("WAYLAND_DISPLAY");
     const char* v = std::getenv("SDL_VIDEODRIVER");

@@ -73,7 +73,6 @@ private:
     bool trace_ = false;           // PW_AUTOPILOT_TRACE=1 logs every change of activity
     const char* tracedActivity_ = nullptr;
     bool leaveZone_ = false;  // step out of the zone (re-entry collects money laid later)
-    double leaveUntil_ = 0;
 };
 
 }  // namespace pw
