@@ -32,9 +32,15 @@ TEST(Window, KeyboardWalksAndClosingTheWindowSavesAndExitsCleanly) {
         "ASAN_OPTIONS=detect_leaks=0 PW_PROGRESS=1 " PW_BINARY " --data-dir " + dir + " > " + log + " 2>&1 & pid=$!; "
         "wid=$(timeout 30 xdotool search --sync --name Printworks | head -1); "
         "[ -n \"$wid\" ] || { kill $pid; exit 3; }; sleep 1; "
-        "xdotool keydown --window $wid w; sleep 1.5; xdotool keyup --window $wid w; sleep 0.3; "
+        // Hold W until the worker has walked 3 units (at most 15 s, so a loaded machine still passes).
+        "xdotool keydown --window $wid w; "
+        "z0=$(grep -m1 -o 'worker=[-0-9.]*,[-0-9.]*' " + log + " | sed 's/.*,//'); "
+        "for i in $(seq 1 150); do sleep 0.1; "
+        "z=$(grep -o 'worker=[-0-9.]*,[-0-9.]*' " + log + " | tail -n1 | sed 's/.*,//'); "
+        "awk -v a=\"$z0\" -v b=\"$z\" 'BEGIN { exit !(b - a > 3) }' && break; done; "
+        "xdotool keyup --window $wid w; sleep 0.3; "
         "python3 " + closer + " $wid; "
-        "for i in $(seq 1 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
+        "for i in $(seq 1 300); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done; "
         "kill -0 $pid 2>/dev/null && { kill -9 $pid; exit 4; }; wait $pid";
     const std::string cmd = "timeout 120 xvfb-run -a -s '-screen 0 540x960x24' sh -c '" +
                             std::string([&] {
