@@ -11,25 +11,9 @@
 #include "app/Autopilot.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "../tests/support/AllocationCounter.h"
 
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-}
 
-void* operator new(std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 constexpr float kFrame = 1.f / 60.f;
@@ -46,13 +30,13 @@ void BM_FactoryAutoplay(benchmark::State& state) {
     engine.scene().Create({.name = "Autopilot"})->AddComponent<pw::Autopilot>();
     // Settle: the tutorial done, a few products sold, printers bought.
     for (int i = 0; i < int(state.range(0) * 60); ++i) engine.RunFrame(kFrame);
-    const uint64_t allocBefore = gAllocations.load();
+    const uint64_t allocBefore = pw::AllocationCounter::Total();
     int64_t frames = 0;
     for (auto _ : state) {
         engine.RunFrame(kFrame);
         ++frames;
     }
-    const uint64_t allocs = gAllocations.load() - allocBefore;
+    const uint64_t allocs = pw::AllocationCounter::Total() - allocBefore;
     state.counters["sim_s_per_wall_s"] = benchmark::Counter(double(frames) * kFrame, benchmark::Counter::kIsRate);
     state.counters["allocs_per_frame"] = double(allocs) / double(frames ? frames : 1);
     engine.Shutdown();

@@ -14,25 +14,9 @@
 
 #include "platform/Engine.h"
 #include "platform/Tweens.h"
+#include "../tests/support/AllocationCounter.h"
 
-namespace {
-uint64_t gAllocations = 0;  // main thread only: the engine does not allocate from other threads here
-}  // namespace
 
-void* operator new(std::size_t n) {
-    ++gAllocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    ++gAllocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 using namespace pw;
@@ -64,14 +48,14 @@ std::vector<SceneObject*> Populate(Engine& engine) {
 
 void ReportAllocations(benchmark::State& state, uint64_t before) {
     state.counters["allocs_per_frame"] =
-        benchmark::Counter(double(gAllocations - before), benchmark::Counter::kAvgIterations);
+        benchmark::Counter(double(pw::AllocationCounter::Total() - before), benchmark::Counter::kAvgIterations);
 }
 
 // (a) One whole engine frame.
 void BM_EngineFrame(benchmark::State& state) {
     Engine engine(BenchConfig());
     Populate(engine);
-    const uint64_t before = gAllocations;
+    const uint64_t before = pw::AllocationCounter::Total();
     for (auto _ : state) engine.RunFrame(kDt);
     ReportAllocations(state, before);
     state.SetItemsProcessed(int64_t(state.iterations()) * kTweens);
@@ -84,7 +68,7 @@ void BM_TweensPass(benchmark::State& state) {
     Populate(engine);
     Tweens& tweens = Tweens::Get();
     TimeState& time = engine.time();
-    const uint64_t before = gAllocations;
+    const uint64_t before = pw::AllocationCounter::Total();
     for (auto _ : state) {
         time.time += kDt;
         time.unscaledTime += kDt;
@@ -132,7 +116,7 @@ void BM_TweenyTransforms(benchmark::State& state) {
     }
     for (int f = 0; f < 60; ++f)
         for (PeerTween& p : peers) StepPeer(p);
-    const uint64_t before = gAllocations;
+    const uint64_t before = pw::AllocationCounter::Total();
     for (auto _ : state)
         for (PeerTween& p : peers) StepPeer(p);
     ReportAllocations(state, before);
@@ -152,7 +136,7 @@ void BM_TweensValues(benchmark::State& state) {
     }
     engine.Step(60, kDt);
     TimeState& time = engine.time();
-    const uint64_t before = gAllocations;
+    const uint64_t before = pw::AllocationCounter::Total();
     for (auto _ : state) {
         time.time += kDt;
         time.unscaledTime += kDt;
@@ -183,7 +167,7 @@ void BM_TweenyValues(benchmark::State& state) {
         }
     };
     for (int f = 0; f < 60; ++f) frame();
-    const uint64_t before = gAllocations;
+    const uint64_t before = pw::AllocationCounter::Total();
     for (auto _ : state) frame();
     benchmark::DoNotOptimize(out.data());
     ReportAllocations(state, before);
@@ -205,7 +189,7 @@ void BM_CreateInSteadyState(benchmark::State& state) {
         engine.RunFrame(kDt);
     };
     for (int f = 0; f < 10; ++f) frame();
-    const uint64_t before = gAllocations;
+    const uint64_t before = pw::AllocationCounter::Total();
     for (auto _ : state) frame();
     benchmark::DoNotOptimize(completed);
     ReportAllocations(state, before);

@@ -13,25 +13,9 @@
 #include "platform/Log.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
+#include "../tests/support/AllocationCounter.h"
 
-namespace {
-std::atomic<uint64_t> gAllocations{0};
-}  // namespace
 
-void* operator new(size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](size_t n) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
-void operator delete[](void* p, size_t) noexcept { std::free(p); }
 
 namespace pw {
 namespace {
@@ -106,13 +90,13 @@ void BM_FactoryFloorFrame(benchmark::State& state) {
     Engine engine{EngineConfig{.dataDir = "/tmp/pw-bench-physics"}};
     BuildFloor(engine.scene(), int(state.range(0)));
     engine.Step(600, 0.02f);  // warm up: every path, pair and buffer has been seen once
-    const uint64_t before = gAllocations.load();
+    const uint64_t before = pw::AllocationCounter::Total();
     int64_t frames = 0;
     for (auto _ : state) {
         engine.Step(1, 0.02f);
         ++frames;
     }
-    const uint64_t allocs = gAllocations.load() - before;
+    const uint64_t allocs = pw::AllocationCounter::Total() - before;
     state.counters["allocs/frame"] = double(allocs) / double(std::max<int64_t>(frames, 1));
     state.counters["sim s per wall s"] =
         benchmark::Counter(double(frames) * 0.02, benchmark::Counter::kIsRate);

@@ -17,20 +17,10 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
+#include "../tests/support/AllocationCounter.h"
 
 using namespace pw;
 
-// Heap allocations made by the benchmark's own thread (the writer thread is not counted).
-namespace {
-thread_local uint64_t tAllocations = 0;
-}
-void* operator new(std::size_t size) {
-    ++tAllocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -98,12 +88,13 @@ BENCHMARK(BM_DurableSave)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 void BM_FrameSetAndEndFrame(benchmark::State& state) {
     Fixture& f = Shared();
     float money = 0;
-    const uint64_t allocBefore = tAllocations;
+    // Allocations of this thread only: the writer thread's are not what a frame pays.
+    const uint64_t allocBefore = pw::AllocationCounter::ThisThread();
     for (auto _ : state) {
         Prefs::SetFloat("TotalMoney", money += 1.f);
         f.store->EndFrame(1.f / 60.f);
     }
-    state.counters["allocs/frame"] = benchmark::Counter(double(tAllocations - allocBefore), benchmark::Counter::kAvgIterations);
+    state.counters["allocs/frame"] = benchmark::Counter(double(pw::AllocationCounter::ThisThread() - allocBefore), benchmark::Counter::kAvgIterations);
     f.store->WaitForWriter();
 }
 BENCHMARK(BM_FrameSetAndEndFrame)->Unit(benchmark::kMicrosecond);
@@ -112,12 +103,13 @@ BENCHMARK(BM_FrameSetAndEndFrame)->Unit(benchmark::kMicrosecond);
 void BM_FrameSetAndEndFrameWithSnapshot(benchmark::State& state) {
     Fixture& f = Shared();
     float money = 0;
-    const uint64_t allocBefore = tAllocations;
+    // Allocations of this thread only: the writer thread's are not what a frame pays.
+    const uint64_t allocBefore = pw::AllocationCounter::ThisThread();
     for (auto _ : state) {
         Prefs::SetFloat("TotalMoney", money += 1.f);
         f.store->EndFrame(Prefs::kSaveDebounce);
     }
-    state.counters["allocs/frame"] = benchmark::Counter(double(tAllocations - allocBefore), benchmark::Counter::kAvgIterations);
+    state.counters["allocs/frame"] = benchmark::Counter(double(pw::AllocationCounter::ThisThread() - allocBefore), benchmark::Counter::kAvgIterations);
     f.store->WaitForWriter();
 }
 BENCHMARK(BM_FrameSetAndEndFrameWithSnapshot)->Unit(benchmark::kMicrosecond);

@@ -26,37 +26,11 @@
 #include "platform/Screen.h"
 #include "platform/Ui.h"
 #include "platform/Window.h"
+#include "../tests/support/AllocationCounter.h"
 
-namespace {
-uint64_t gAllocations = 0;  // main thread only
-}  // namespace
 
-void* operator new(std::size_t n) {
-    ++gAllocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    ++gAllocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
 // The nothrow forms too (std::stable_sort's scratch buffer uses them), so every block that our
 // operator delete frees came from our malloc.
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    ++gAllocations;
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    ++gAllocations;
-    return std::malloc(n ? n : 1);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 using namespace pw;
@@ -109,7 +83,7 @@ void BM_PrepareScene(benchmark::State& state) {
     FactoryScene scene;
     GlRenderer renderer;  // Prepare needs no GL context
     renderer.Prepare(scene.world(), *scene.camera, kWidth, kHeight);  // warm the frame lists
-    const uint64_t before = gAllocations;
+    const uint64_t before = pw::AllocationCounter::Total();
     for (auto _ : state) {
         renderer.Prepare(scene.world(), *scene.camera, kWidth, kHeight);
         benchmark::DoNotOptimize(renderer.stats().batches);
@@ -118,7 +92,7 @@ void BM_PrepareScene(benchmark::State& state) {
     state.counters["renderers"] = double(s.renderers + s.culled);
     state.counters["instances"] = double(s.instances);
     state.counters["batches"] = double(s.batches);
-    state.counters["allocs_per_frame"] = double(gAllocations - before) / double(state.iterations());
+    state.counters["allocs_per_frame"] = double(pw::AllocationCounter::Total() - before) / double(state.iterations());
     Screen::Reset();
 }
 BENCHMARK(BM_PrepareScene)->Unit(benchmark::kMicrosecond);
@@ -151,13 +125,13 @@ void RenderGl(benchmark::State& state, bool shadows) {
     target.Create(kWidth, kHeight);
     renderer.RenderFrame(scene.world(), kWidth, kHeight, &target);
     renderer.Finish();
-    const uint64_t before = gAllocations;
+    const uint64_t before = pw::AllocationCounter::Total();
     for (auto _ : state) {
         renderer.RenderFrame(scene.world(), kWidth, kHeight, &target);
         renderer.Finish();
     }
     state.counters["draw_calls"] = double(renderer.stats().drawCalls);
-    state.counters["allocs_per_frame"] = double(gAllocations - before) / double(state.iterations());
+    state.counters["allocs_per_frame"] = double(pw::AllocationCounter::Total() - before) / double(state.iterations());
     Screen::Reset();
 }
 
@@ -203,14 +177,14 @@ void BM_UiRenderGl(benchmark::State& state) {
     target.Create(kWidth, kHeight);
     target.Bind();
     ui.Render(kWidth, kHeight);
-    const uint64_t before = gAllocations;
+    const uint64_t before = pw::AllocationCounter::Total();
     for (auto _ : state) {
         target.Bind();
         ui.Render(kWidth, kHeight);
     }
     state.counters["draw_calls"] = double(ui.stats().drawCalls);
     state.counters["glyphs"] = double(ui.stats().glyphs);
-    state.counters["allocs_per_frame"] = double(gAllocations - before) / double(state.iterations());
+    state.counters["allocs_per_frame"] = double(pw::AllocationCounter::Total() - before) / double(state.iterations());
     Screen::Reset();
 }
 BENCHMARK(BM_UiRenderGl)->Unit(benchmark::kMicrosecond);

@@ -6,35 +6,10 @@
 
 #include "platform/Animator.h"
 #include "platform/Engine.h"
+#include "support/AllocationCounter.h"
 
 using namespace pw;
 
-// Counts allocations through the plain forms of operator new (all a vector or string uses).
-static std::atomic<long> gAllocations{0};
-void* operator new(std::size_t n) {
-    ++gAllocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    ++gAllocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    ++gAllocations;
-    return std::malloc(n ? n : 1);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    ++gAllocations;
-    return std::malloc(n ? n : 1);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 struct AnimatorFixture : ::testing::Test {
@@ -94,12 +69,12 @@ TEST_F(AnimatorFixture, SettingKnownNamesAllocatesNothing) {
     a->SetBool("Move", false);
     a->SetFloat("MoveSpeed", 0.f);
     a->SetInteger("CarrySize", 0);
-    const long before = gAllocations.load();
+    const long before = pw::AllocationCounter::Total();
     for (int i = 0; i < 1000; ++i) {
         a->SetBool("Move", i % 2 == 0);
         a->SetFloat("MoveSpeed", float(i) / 1000.f);
         a->SetInteger("CarrySize", i % 4);
         (void)a->GetFloat("MoveSpeed");
     }
-    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(pw::AllocationCounter::Total() - before, 0);
 }

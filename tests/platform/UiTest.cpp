@@ -11,46 +11,10 @@
 #include "platform/Time.h"
 #include "platform/Ui.h"
 #include "platform/UiTweens.h"
+#include "support/AllocationCounter.h"
 
 using namespace pw;
 
-// Counts heap allocations, for the steady-state check below. Every form of operator new is
-// replaced so that each pairs with the matching delete.
-static std::atomic<long> gAllocations{0};
-static void* CountedAlloc(std::size_t n, std::size_t align = 0) {
-    ++gAllocations;
-    void* p = align > alignof(std::max_align_t) ? std::aligned_alloc(align, (n + align - 1) / align * align)
-                                                 : std::malloc(n ? n : 1);
-    return p;
-}
-void* operator new(std::size_t n) {
-    if (void* p = CountedAlloc(n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    if (void* p = CountedAlloc(n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
-void* operator new(std::size_t n, std::align_val_t a) {
-    if (void* p = CountedAlloc(n, std::size_t(a))) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, std::align_val_t a) {
-    if (void* p = CountedAlloc(n, std::size_t(a))) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -759,9 +723,9 @@ TEST_F(UiFixture, CreatingWidgetTweensAllocatesNothingOnceWarm) {
         engine.Step(5);
     };
     once();
-    const long before = gAllocations.load();
+    const long before = pw::AllocationCounter::Total();
     for (int i = 0; i < 20; ++i) once();
-    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(pw::AllocationCounter::Total() - before, 0);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -776,12 +740,12 @@ TEST_F(UiFixture, SteadyFramesAllocateNothing) {
         Input::PointerMove(0, {540, y += 1});
         engine.Step(1);
     }
-    const long before = gAllocations.load();
+    const long before = pw::AllocationCounter::Total();
     for (int i = 0; i < 60; ++i) {
         Input::PointerMove(0, {540, y += 1});
         engine.Step(1);
     }
-    EXPECT_EQ(gAllocations.load() - before, 0);
+    EXPECT_EQ(pw::AllocationCounter::Total() - before, 0);
     Input::PointerUp(0, {540, y});
     engine.Step(1);
 }
