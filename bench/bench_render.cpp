@@ -28,10 +28,6 @@
 #include "platform/Window.h"
 #include "../tests/support/AllocationCounter.h"
 
-
-// The nothrow forms too (std::stable_sort's scratch buffer uses them), so every block that our
-// operator delete frees came from our malloc.
-
 namespace {
 using namespace pw;
 
