@@ -13,8 +13,6 @@
 #include "platform/Log.h"
 #include "../tests/support/AllocationCounter.h"
 
-
-
 namespace {
 constexpr float kFrame = 1.f / 60.f;
 

@@ -16,8 +16,6 @@
 #include "platform/Tweens.h"
 #include "../tests/support/AllocationCounter.h"
 
-
-
 namespace {
 using namespace pw;
 

@@ -15,8 +15,6 @@
 #include "platform/Physics.h"
 #include "../tests/support/AllocationCounter.h"
 
-
-
 namespace pw {
 namespace {
 

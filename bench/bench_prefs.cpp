@@ -21,7 +21,6 @@
 
 using namespace pw;
 
-
 namespace {
 
 std::string DataDir() {

@@ -10,7 +10,6 @@
 
 using namespace pw;
 
-
 namespace {
 struct AnimatorFixture : ::testing::Test {
     Engine engine{EngineConfig{.dataDir = ::testing::TempDir() + "/animator-test"}};

@@ -15,7 +15,6 @@
 
 using namespace pw;
 
-
 namespace {
 
 class Desk final : public Component {
