@@ -142,6 +142,16 @@ void MixLocked(Mixer& m, float* out, int frames) {
     for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.f, 1.f);
 }
 
+// Caller holds the lock. What mixing `frames` would do to the voices, without producing sound:
+// the null device has nobody listening, so only the positions move on.
+void AdvanceLocked(Mixer& m, int frames) {
+    for (Voice& v : m.voices) {
+        if (!v.clip) continue;
+        v.position += size_t(frames);
+        if (v.position >= v.clip->samples.size()) v.clip = nullptr;
+    }
+}
+
 void SdlCallback(void*, Uint8* stream, int bytes) {
     Mixer& m = M();
     std::lock_guard lock(m.mutex);
@@ -293,14 +303,12 @@ void AudioSystem::Update(float, float unscaledDeltaTime) {
     if (Audio::DeviceOpen()) return;
     // The null device: consume what a device would have played in this frame's real time.
     pendingFrames_ += double(std::max(0.f, unscaledDeltaTime)) * double(Audio::kSampleRate);
-    int frames = int(pendingFrames_);
+    const int frames = int(pendingFrames_);
     pendingFrames_ -= frames;
-    static float scratch[2 * 512];
-    while (frames > 0) {
-        const int chunk = std::min(frames, 512);
-        Audio::Mix(scratch, chunk);
-        frames -= chunk;
-    }
+    if (frames <= 0) return;
+    Mixer& m = M();
+    std::lock_guard lock(m.mutex);
+    AdvanceLocked(m, frames);
 }
 
 void AudioSystem::Shutdown() { Audio::CloseDevice(); }
