@@ -885,6 +885,16 @@ Mat4 Camera::projectionMatrix() const {
     return glm::perspective(fov * kDeg2Rad, aspect(), n, f);
 }
 
+Mat4 Camera::viewProjectionMatrix() const {
+    const ViewKey key{gameObject().transform().version(), aspect(), fieldOfView, nearClipPlane, farClipPlane};
+    if (!viewValid_ || !(key == viewKey_)) {
+        viewProjection_ = projectionMatrix() * worldToCameraMatrix();
+        viewKey_ = key;
+        viewValid_ = true;
+    }
+    return viewProjection_;
+}
+
 Vec3 Camera::WorldToViewportPoint(Vec3 world) const {
     const Vec4 clip = viewProjectionMatrix() * Vec4(world, 1.f);
     const Transform& t = gameObject().transform();

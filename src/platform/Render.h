@@ -332,7 +332,9 @@ public:
     // View matrix (OpenGL convention: the camera looks down -Z in view space).
     Mat4 worldToCameraMatrix() const;
     Mat4 projectionMatrix() const;
-    Mat4 viewProjectionMatrix() const { return projectionMatrix() * worldToCameraMatrix(); }
+    // Cached until the transform, the aspect or a projection field changes: many callers ask for
+    // it every frame (world labels, visibility tests, the renderer).
+    Mat4 viewProjectionMatrix() const;
     Frustum frustum() const { return Frustum::FromMatrix(viewProjectionMatrix()); }
 
     // Pixels from the bottom-left; z is the distance in front of the camera (negative behind).
@@ -350,6 +352,14 @@ private:
     friend class RenderWorld;
     float aspectOverride_ = 0;
     bool listed_ = false;
+    struct ViewKey {
+        uint32_t transformVersion = 0;
+        float aspect = 0, fov = 0, nearPlane = 0, farPlane = 0;
+        bool operator==(const ViewKey&) const = default;
+    };
+    mutable ViewKey viewKey_;
+    mutable Mat4 viewProjection_{1.f};
+    mutable bool viewValid_ = false;
 };
 
 // Whether the renderer's world bounds touch the camera's view volume. It looks at bounds only,

@@ -24,7 +24,9 @@ void WorldLabel::LateUpdate() {
     }
     if (followActive && content && content->activeSelf() != show) content->SetActive(show);
     if (!show || !rt || !cam) return;
-    const Canvas* canvas = rt->rootCanvas();
+    // The canvas above a label does not change; walking up to it every frame would.
+    if (!canvas_) canvas_ = rt->rootCanvas();
+    const Canvas* canvas = canvas_.Get();
     const float sf = canvas ? canvas->scaleFactor() : 1.f;
     if (sf <= 0) return;
     rt->SetAnchoredPosition(Vec2(screen.x / sf, screen.y / sf));

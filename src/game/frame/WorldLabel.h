@@ -7,6 +7,7 @@
 namespace pw {
 
 class RectTransform;
+class Canvas;
 
 class WorldLabel final : public Component {
 public:
@@ -24,6 +25,7 @@ public:
 
 private:
     Ref<RectTransform> rect_;  // this label's own rect, taken once
+    Ref<Canvas> canvas_;       // the root canvas above it, found on first use
 };
 
 }  // namespace pw
