@@ -73,6 +73,7 @@ public:
     bool CalculatePath(Vec3 from, Vec3 to, float radius, NavPath& out);
     bool IsClear(b2Vec2 p, float radius);
     bool SegmentClear(b2Vec2 a, b2Vec2 b, float radius);
+    bool ShapeClear(const b2Shape& probe, const b2AABB& box);
 
     bool hasBounds = false;
     b2Vec2 boundsLo{0, 0}, boundsHi{0, 0};
@@ -107,14 +108,8 @@ private:
 };
 }  // namespace
 
-bool NavigationSystem::IsClear(b2Vec2 p, float radius) {
-    const float r = std::max(radius, kMinProbe);
-    b2CircleShape probe;
-    probe.m_p = p;
-    probe.m_radius = r;
-    b2AABB box;
-    box.lowerBound = p - b2Vec2(r, r);
-    box.upperBound = p + b2Vec2(r, r);
+// Whether `probe` (inside `box`) touches no still solid collider.
+bool NavigationSystem::ShapeClear(const b2Shape& probe, const b2AABB& box) {
     query_.clear();
     Collect collect(query_);
     PhysicsWorld::Get().world().QueryAABB(&collect, box);
@@ -123,6 +118,17 @@ bool NavigationSystem::IsClear(b2Vec2 p, float radius) {
     for (b2Fixture* f : query_)
         if (b2TestOverlap(&probe, 0, f->GetShape(), 0, id, f->GetBody()->GetTransform())) return false;
     return true;
+}
+
+bool NavigationSystem::IsClear(b2Vec2 p, float radius) {
+    const float r = std::max(radius, kMinProbe);
+    b2CircleShape probe;
+    probe.m_p = p;
+    probe.m_radius = r;
+    b2AABB box;
+    box.lowerBound = p - b2Vec2(r, r);
+    box.upperBound = p + b2Vec2(r, r);
+    return ShapeClear(probe, box);
 }
 
 // Whether a circle of `radius` can slide from a to b without touching a still solid collider.
@@ -135,14 +141,7 @@ bool NavigationSystem::SegmentClear(b2Vec2 a, b2Vec2 b, float radius) {
     b2AABB box;
     box.lowerBound = b2Min(a, b) - b2Vec2(r, r);
     box.upperBound = b2Max(a, b) + b2Vec2(r, r);
-    query_.clear();
-    Collect collect(query_);
-    PhysicsWorld::Get().world().QueryAABB(&collect, box);
-    b2Transform id;
-    id.SetIdentity();
-    for (b2Fixture* f : query_)
-        if (b2TestOverlap(&edge, 0, f->GetShape(), 0, id, f->GetBody()->GetTransform())) return false;
-    return true;
+    return ShapeClear(edge, box);
 }
 
 bool NavigationSystem::StaticSolidsBounds(b2AABB& out) {
