@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "presentation/PresentationFixture.h"
+
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Ui.h"
@@ -11,20 +13,9 @@
 using namespace pw;
 
 namespace {
-ScreenProfile gProfile;
+using testfixture::gProfile;
 
-struct ButtonFixture : ::testing::Test {
-    Engine engine{EngineConfig{.dataDir = ::testing::TempDir() + "/button-feedback-test"}};
-    Scene& scene = engine.scene();
-    SceneObject* canvas = nullptr;
-
-    void SetUp() override {
-        gProfile = {};
-        PresentationProfile::SetSource([] { return gProfile; });
-        canvas = scene.Create({.name = "Canvas"});
-        canvas->AddComponent<Canvas>();
-    }
-    void TearDown() override { PresentationProfile::SetSource(nullptr); }
+struct ButtonFixture : testfixture::PresentationFixture {
 
     // A 100 × 100 button in the middle of the screen. Made inactive, so that the caller's
     // settings are in place before its components wake up on activation.

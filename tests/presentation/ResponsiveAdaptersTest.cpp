@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "presentation/PresentationFixture.h"
+
 #include "platform/Engine.h"
 #include "platform/Ui.h"
 #include "presentation/LayoutHelpers.h"
@@ -9,20 +11,9 @@
 using namespace pw;
 
 namespace {
-ScreenProfile gProfile;
+using testfixture::gProfile;
 
-struct AdaptFixture : ::testing::Test {
-    Engine engine{EngineConfig{.dataDir = ::testing::TempDir() + "/responsive-test"}};
-    Scene& scene = engine.scene();
-    SceneObject* canvas = nullptr;
-
-    void SetUp() override {
-        gProfile = {};
-        PresentationProfile::SetSource([] { return gProfile; });
-        canvas = scene.Create({.name = "Canvas"});
-        canvas->AddComponent<Canvas>();
-    }
-    void TearDown() override { PresentationProfile::SetSource(nullptr); }
+struct AdaptFixture : testfixture::PresentationFixture {
 
     SceneObject* Widget(const char* name, Transform* parent = nullptr, bool active = true) {
         SceneObject* o = scene.Create({.name = name, .parent = parent ? parent : &canvas->transform(), .active = active});
