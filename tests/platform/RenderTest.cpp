@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/Expect.h"
+
 #include "platform/Animator.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
@@ -23,11 +25,6 @@ struct RenderFixture : ::testing::Test {
     }
 };
 
-void ExpectVec3Near(Vec3 a, Vec3 b, float eps = 1e-4f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
 }  // namespace
 
 TEST_F(RenderFixture, MaterialInstancesStartFromTheAssetAndStayIndependent) {
@@ -174,8 +171,8 @@ TEST(Meshes, PrimitivesHaveTheirDocumentedBounds) {
     for (const Case& c : cases) {
         auto m = Meshes::Get(c.name);
         ASSERT_NE(m, nullptr) << c.name;
-        ExpectVec3Near(m->bounds().center, Vec3(0.f));
-        ExpectVec3Near(m->bounds().size(), c.size);
+        pw::ExpectVec3Near(m->bounds().center, Vec3(0.f), 1e-4f);
+        pw::ExpectVec3Near(m->bounds().size(), c.size, 1e-4f);
         EXPECT_EQ(Meshes::Get(c.name).get(), m.get()) << "built once and shared";
         // Every triangle faces out: its geometric normal agrees with its vertices' normals.
         const auto& v = m->vertices();
@@ -199,9 +196,9 @@ TEST(Meshes, ParsesObjAndRejectsBrokenFiles) {
     ASSERT_NE(m, nullptr) << error;
     EXPECT_EQ(m->submeshes().size(), 2u);
     EXPECT_EQ(m->indices().size(), 6u);
-    ExpectVec3Near(m->bounds().min(), {-1, 0, 0});  // mirrored on X into the engine's space
-    ExpectVec3Near(m->bounds().max(), {0, 0, 1});
-    for (const Vertex& v : m->vertices()) ExpectVec3Near(v.normal, {0, 1, 0});
+    pw::ExpectVec3Near(m->bounds().min(), {-1, 0, 0}, 1e-4f);  // mirrored on X into the engine's space
+    pw::ExpectVec3Near(m->bounds().max(), {0, 0, 1}, 1e-4f);
+    for (const Vertex& v : m->vertices()) pw::ExpectVec3Near(v.normal, {0, 1, 0}, 1e-4f);
     // The faces keep facing up after the mirror (winding reversed with it).
     const auto& v = m->vertices();
     const auto& i = m->indices();
@@ -223,11 +220,11 @@ TEST_F(RenderFixture, WorldBoundsFollowTheTransform) {
          .localScale = {1, 3, 1}});
     auto* r = child->AddComponent<MeshRenderer>();
     const Bounds b = r->bounds();
-    ExpectVec3Near(b.center, {12, 0, 0});
+    pw::ExpectVec3Near(b.center, {12, 0, 0}, 1e-4f);
     // A 2 × 6 × 2 box turned 45° about Y spans 2√2 on X and Z.
-    ExpectVec3Near(b.size(), {2 * std::sqrt(2.f), 6, 2 * std::sqrt(2.f)});
+    pw::ExpectVec3Near(b.size(), {2 * std::sqrt(2.f), 6, 2 * std::sqrt(2.f)}, 1e-4f);
     parent->transform().SetPosition({0, 5, 0});
-    ExpectVec3Near(r->bounds().center, {2, 5, 0});
+    pw::ExpectVec3Near(r->bounds().center, {2, 5, 0}, 1e-4f);
 }
 
 TEST_F(RenderFixture, VisibilityAgainstTheViewVolume) {
@@ -275,7 +272,7 @@ TEST_F(RenderFixture, ScreenPointsAndRaysAgree) {
     const Ray ray = cam->ScreenPointToRay({s.x, s.y});
     const Vec3 toP = glm::normalize(p - ray.origin);
     EXPECT_GT(glm::dot(toP, ray.direction), 0.99999f);
-    ExpectVec3Near(cam->ScreenToWorldPoint(s), p, 1e-3f);
+    pw::ExpectVec3Near(cam->ScreenToWorldPoint(s), p, 1e-3f);
     // The view centre is the camera's forward axis; the bottom-left corner is (0, 0).
     const Vec3 ahead = cam->transform().position() + cam->transform().forward() * 7.f;
     const Vec3 c = cam->WorldToScreenPoint(ahead);

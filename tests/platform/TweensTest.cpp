@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/Expect.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -34,11 +36,6 @@ struct TweensFixture : ::testing::Test {
     }
 };
 
-void ExpectVec(Vec3 actual, Vec3 expected, float tol = 1e-4f) {
-    EXPECT_NEAR(actual.x, expected.x, tol);
-    EXPECT_NEAR(actual.y, expected.y, tol);
-    EXPECT_NEAR(actual.z, expected.z, tol);
-}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -76,9 +73,9 @@ TEST_F(TweensFixture, StartValueIsReadWhenTheDelayIsOver) {
     engine.Step(1, kDt);
     o->transform().SetLocalPosition({2, 0, 0});  // moved by someone else during the delay
     engine.Step(1, kDt);                          // delay over: starts from 2
-    ExpectVec(o->transform().localPosition(), {2, 0, 0});
+    pw::ExpectVec3Near(o->transform().localPosition(), {2, 0, 0}, 1e-4f);
     engine.Step(2, kDt);
-    ExpectVec(o->transform().localPosition(), {2.5f, 0, 0});
+    pw::ExpectVec3Near(o->transform().localPosition(), {2.5f, 0, 0}, 1e-4f);
 }
 
 TEST_F(TweensFixture, FractionFollowsTheEaseOfElapsedTime) {
@@ -170,7 +167,7 @@ TEST_F(TweensFixture, KillWithAndWithoutCompleting) {
     EXPECT_FALSE(tweens.IsTweening(a));
     EXPECT_TRUE(tweens.IsTweening(b));
     EXPECT_EQ(completions, 0);
-    ExpectVec(a->transform().localPosition(), {1, 0, 0});  // stays where it was
+    pw::ExpectVec3Near(a->transform().localPosition(), {1, 0, 0}, 1e-4f);  // stays where it was
 
     EXPECT_EQ(tweens.Kill(Ref<SceneObject>(b), /*complete=*/true), 2);
     EXPECT_EQ(completions, 2);
@@ -179,7 +176,7 @@ TEST_F(TweensFixture, KillWithAndWithoutCompleting) {
 
     engine.Step(20, kDt);
     EXPECT_EQ(completions, 2) << "killed tweens never complete later";
-    ExpectVec(a->transform().localPosition(), {1, 0, 0});
+    pw::ExpectVec3Near(a->transform().localPosition(), {1, 0, 0}, 1e-4f);
     EXPECT_EQ(tweens.ActiveCount(), 0);
     EXPECT_EQ(tweens.Kill(a), 0);
 }
@@ -340,12 +337,12 @@ TEST_F(TweensFixture, TransformKindsLandOnTheirEndState) {
     tweens.Scale(scaled, {1, 2, 3}, 0.5f).Ease(Ease::OutElastic);
     engine.Step(5, kDt);
 
-    ExpectVec(child->transform().position(), {12, 4, 0});
-    ExpectVec(child->transform().localPosition(), {1, 2, 0});
+    pw::ExpectVec3Near(child->transform().position(), {12, 4, 0}, 1e-4f);
+    pw::ExpectVec3Near(child->transform().localPosition(), {1, 2, 0}, 1e-4f);
     EXPECT_EQ(axis->transform().localPosition(), Vec3(1, 7, 3));
-    ExpectVec(by->transform().position(), {3, 1, 0});
-    ExpectVec(turner->transform().localEulerAngles(), {0, 90, 0}, 1e-3f);
-    ExpectVec(looker->transform().forward(), glm::normalize(Vec3(1, 0, 1)));
+    pw::ExpectVec3Near(by->transform().position(), {3, 1, 0}, 1e-4f);
+    pw::ExpectVec3Near(turner->transform().localEulerAngles(), {0, 90, 0}, 1e-3f);
+    pw::ExpectVec3Near(looker->transform().forward(), glm::normalize(Vec3(1, 0, 1)), 1e-4f);
     EXPECT_EQ(scaled->transform().localScale(), Vec3(1, 2, 3));
 }
 
@@ -406,7 +403,7 @@ TEST_F(TweensFixture, ShakeStaysWithinStrengthEndsAtStartAndReplaysFromTheSeed) 
     run(first);
     run(second);
     ASSERT_EQ(first.size(), second.size());
-    for (size_t i = 0; i < first.size(); ++i) ExpectVec(first[i], second[i], 1e-4f);
+    for (size_t i = 0; i < first.size(); ++i) pw::ExpectVec3Near(first[i], second[i], 1e-4f);
 }
 
 TEST_F(TweensFixture, PathPassesThroughItsPointsAtConstantSpeed) {

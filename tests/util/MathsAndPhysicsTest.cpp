@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "support/Expect.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,14 +13,6 @@
 using namespace pw;
 using M = MathsAndPhysics;
 using Bezier = MathsAndPhysics::BezierCurve;
-
-namespace {
-void ExpectNear(Vec3 a, Vec3 b, float eps = 1e-3f) {
-    EXPECT_NEAR(a.x, b.x, eps);
-    EXPECT_NEAR(a.y, b.y, eps);
-    EXPECT_NEAR(a.z, b.z, eps);
-}
-}  // namespace
 
 TEST(MathsAndPhysics, FormatNumberPicksTheUnitAndRoundsTheLastKeptDigit) {
     const struct {
@@ -40,7 +34,7 @@ TEST(MathsAndPhysics, RemapScalesAndClampsToTheOutputRangeEitherWayRound) {
     EXPECT_FLOAT_EQ(M::Remap(-5, 0, 10, 100, 0, true), 100);
     EXPECT_FLOAT_EQ(M::RemapFloat(15, 0, 10, 0, 100), 150);  // never clamped
     EXPECT_FLOAT_EQ(M::RemapFloat(2, 1, 3, 10, 20), 15);
-    ExpectNear(M::RemapVector3({5, 1, -2}, {0, 0, 0}, {10, 2, -4}, {0, 10, 100}, {100, 20, 200}), {50, 15, 150});
+    pw::ExpectVec3Near(M::RemapVector3({5, 1, -2}, {0, 0, 0}, {10, 2, -4}, {0, 10, 100}, {100, 20, 200}), {50, 15, 150}, 1e-3f);
 }
 
 TEST(MathsAndPhysics, AnglesWrapOnceThenClamp) {
@@ -68,13 +62,13 @@ TEST(MathsAndPhysics, FormatTruncatesTowardZero) {
 
 TEST(MathsAndPhysics, ThrowReachesTheTargetAndTheLandingPointInvertsIt) {
     const Vec3 v = M::GetThrowForceFromAtoB({0, 0, 0}, {0, 0, 10}, 5);
-    ExpectNear(v, {0, 9.9045f, 4.9523f});
-    ExpectNear(M::GetTargetPosFromThrowForce({0, 0, 0}, v), {0, 0, 10});
+    pw::ExpectVec3Near(v, {0, 9.9045f, 4.9523f}, 1e-3f);
+    pw::ExpectVec3Near(M::GetTargetPosFromThrowForce({0, 0, 0}, v), {0, 0, 10}, 1e-3f);
 
     // Coming down below the start, and from an offset start.
     const Vec3 start{1, 2, 3};
     const Vec3 low = M::GetThrowForceFromAtoB(start, {1, 0, 9}, 3);
-    ExpectNear(M::GetTargetPosFromThrowForce(start, low, -2), {1, 0, 9});
+    pw::ExpectVec3Near(M::GetTargetPosFromThrowForce(start, low, -2), {1, 0, 9}, 1e-3f);
 
     // The 3D form spreads the same flight time over x and z.
     const Vec3 v3 = M::Get3DThrowForceFromAtoB({0, 0, 0}, {6, 0, 8}, 5);
@@ -89,14 +83,14 @@ TEST(MathsAndPhysics, ThrowsThatCannotBeFlownDegradeWithoutNaN) {
     EXPECT_NEAR(up.y, std::sqrt(2 * 9.81f * 8), 1e-3f);
     // (The apex height read back from vy carries float error, and the fall time near the apex
     // is its square root, hence the looser bound.)
-    ExpectNear(M::GetTargetPosFromThrowForce({0, 0, 0}, up, 8), {0, 8, 10}, 2e-2f);
+    pw::ExpectVec3Near(M::GetTargetPosFromThrowForce({0, 0, 0}, up, 8), {0, 8, 10}, 2e-2f);
     // A landing height above the apex is never reached: the apex is used.
-    ExpectNear(M::GetTargetPosFromThrowForce({0, 0, 0}, up, 20), {0, 8, 10}, 2e-2f);
+    pw::ExpectVec3Near(M::GetTargetPosFromThrowForce({0, 0, 0}, up, 20), {0, 8, 10}, 2e-2f);
     // No flight time: no horizontal speed rather than an infinite one.
-    ExpectNear(M::GetThrowForceFromAtoB({0, 0, 0}, {0, 0, 10}, 0), {0, 0, 0});
+    pw::ExpectVec3Near(M::GetThrowForceFromAtoB({0, 0, 0}, {0, 0, 10}, 0), {0, 0, 0}, 1e-3f);
     // Gravity must pull down.
     Log::Clear();
-    ExpectNear(M::GetThrowForceFromAtoB({0, 0, 0}, {0, 0, 10}, 5, 9.81f), {0, 0, 0});
+    pw::ExpectVec3Near(M::GetThrowForceFromAtoB({0, 0, 0}, {0, 0, 10}, 5, 9.81f), {0, 0, 0}, 1e-3f);
     EXPECT_TRUE(Log::Contains("negative gravity"));
 }
 
@@ -129,22 +123,22 @@ TEST(BezierCurve, SamplesByIntervalAndByCount) {
     const std::vector<Vec3> p{{0, 0, 0}, {1, 2, 0}, {2, 0, 4}};
     const auto half = Bezier::PointList3(p, 0.5f);
     ASSERT_EQ(half.size(), 3u);
-    ExpectNear(half[0], p[0], 1e-6f);
-    ExpectNear(half[1], 0.25f * p[0] + 0.5f * p[1] + 0.25f * p[2], 1e-6f);
-    ExpectNear(half[2], p[2], 1e-6f);
+    pw::ExpectVec3Near(half[0], p[0], 1e-6f);
+    pw::ExpectVec3Near(half[1], 0.25f * p[0] + 0.5f * p[1] + 0.25f * p[2], 1e-6f);
+    pw::ExpectVec3Near(half[2], p[2], 1e-6f);
 
     const auto fine = Bezier::PointList3(p);
     ASSERT_EQ(fine.size(), 101u);
-    ExpectNear(fine.back(), p[2], 1e-4f);
+    pw::ExpectVec3Near(fine.back(), p[2], 1e-4f);
 
     // An interval that does not divide 1: the last step is taken at the end point, not beyond.
     const auto odd = Bezier::PointList3(p, 0.3f);
     ASSERT_EQ(odd.size(), 5u);
-    ExpectNear(odd.back(), p[2], 1e-6f);
+    pw::ExpectVec3Near(odd.back(), p[2], 1e-6f);
 
     const auto four = Bezier::PointList3(p, 4);
     ASSERT_EQ(four.size(), 4u);  // t = 0, 0.25, 0.5, 0.75: the end is excluded
-    ExpectNear(four[2], half[1], 1e-6f);
+    pw::ExpectVec3Near(four[2], half[1], 1e-6f);
     EXPECT_EQ(Bezier::PointList3(p, 100).size(), 101u);  // accumulated steps stop just short of 1
 }
 
@@ -156,9 +150,9 @@ TEST(BezierCurve, DegenerateInputs) {
     EXPECT_TRUE(Bezier::PointList3({{1, 1, 1}, {2, 2, 2}}, 0).empty());
     EXPECT_TRUE(Log::Contains("interval must be positive"));
     EXPECT_TRUE(Log::Contains("points count must be positive"));
-    for (const Vec3& q : Bezier::PointList3({{3, 4, 5}}, 0.25f)) ExpectNear(q, {3, 4, 5}, 1e-6f);
+    for (const Vec3& q : Bezier::PointList3({{3, 4, 5}}, 0.25f)) pw::ExpectVec3Near(q, {3, 4, 5}, 1e-6f);
     // Two points: a straight line.
-    ExpectNear(Bezier::PointList3({{0, 0, 0}, {10, 0, 0}}, 0.25f)[1], {2.5f, 0, 0}, 1e-5f);
+    pw::ExpectVec3Near(Bezier::PointList3({{0, 0, 0}, {10, 0, 0}}, 0.25f)[1], {2.5f, 0, 0}, 1e-5f);
 }
 
 TEST(BezierCurve, SeventeenPointsPassAndEighteenAreCutToSixteen) {
@@ -175,14 +169,14 @@ TEST(BezierCurve, SeventeenPointsPassAndEighteenAreCutToSixteen) {
     Log::Clear();
     const auto all17 = Bezier::PointList3(p17, 0.5f);
     EXPECT_FALSE(Log::Contains(Bezier::kTooManyPointsMessage));
-    ExpectNear(all17.back(), p17[16], 1e-4f);  // degree 16 reaches the 17th point
+    pw::ExpectVec3Near(all17.back(), p17[16], 1e-4f);  // degree 16 reaches the 17th point
 
     const auto cut = Bezier::PointList3(p, 0.5f);
     EXPECT_TRUE(Log::Contains(Bezier::kTooManyPointsMessage));
     const auto ref16 = Bezier::PointList3(p16, 0.5f);
     ASSERT_EQ(cut.size(), ref16.size());
-    for (size_t i = 0; i < cut.size(); ++i) ExpectNear(cut[i], ref16[i], 1e-4f);
-    ExpectNear(cut.back(), p[15], 1e-4f);
+    for (size_t i = 0; i < cut.size(); ++i) pw::ExpectVec3Near(cut[i], ref16[i], 1e-4f);
+    pw::ExpectVec3Near(cut.back(), p[15], 1e-4f);
     EXPECT_EQ(p.size(), 18u) << "the caller's list is not changed";
 }
 
