@@ -185,17 +185,7 @@ void RenderTexture::Bind() const {
 bool RenderTexture::ReadPixels(Image& out) const {
     const Impl& t = *impl_;
     if (!t.fbo) return false;
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    GLint previous = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, t.fbo);
-    out.Resize(t.width, t.height);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, t.width, t.height, GL_RGBA, GL_UNSIGNED_BYTE, out.MutableData());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
-    out.FlipVertically();
-    return glGetError() == GL_NO_ERROR;
+    return detail::ReadFramebuffer(t.fbo, false, t.width, t.height, out);
 }
 
 // ============================================================================================

@@ -16,6 +16,7 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Screen.h"
+#include "platform/detail/GlShaders.h"
 
 // LeakSanitizer: Mesa's software GL driver frees its state only in part when the process exits
 // (its EGL teardown runs from atexit, before the leak check). Those blocks are the driver's own;
@@ -522,19 +523,7 @@ void Window::Present() {
 bool Window::ReadPixels(Image& out) const {
     const Impl& w = *impl_;
     if (w.drawW <= 0 || w.drawH <= 0) return false;
-    while (glGetError() != GL_NO_ERROR) {
-    }
-    GLint previous = 0;
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, w.offscreen ? w.target.fbo : 0);
-    if (!w.offscreen) glReadBuffer(GL_BACK);
-    out.Resize(w.drawW, w.drawH);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w.drawW, w.drawH, GL_RGBA, GL_UNSIGNED_BYTE, out.MutableData());
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
-    // GL's rows run from the bottom.
-    out.FlipVertically();
-    return glGetError() == GL_NO_ERROR;
+    return detail::ReadFramebuffer(w.offscreen ? w.target.fbo : 0, !w.offscreen, w.drawW, w.drawH, out);
 }
 
 bool Window::SaveScreenshot(const std::string& path, std::string* error) const {

@@ -1,5 +1,7 @@
 #include "platform/detail/GlShaders.h"
 
+#include "platform/Image.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -241,6 +243,22 @@ GLuint BuildProgram(const char* vertex, const char* fragment, const char* define
         return 0;
     }
     return p;
+}
+
+bool ReadFramebuffer(GLuint fbo, bool backBuffer, int width, int height, Image& out) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    if (backBuffer) glReadBuffer(GL_BACK);
+    out.Resize(width, height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, out.MutableData());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
+    // GL's rows run from the bottom.
+    out.FlipVertically();
+    return glGetError() == GL_NO_ERROR;
 }
 
 }  // namespace pw::detail

@@ -6,6 +6,10 @@
 
 #include <string>
 
+namespace pw {
+class Image;
+}
+
 namespace pw::detail {
 
 // Vertex attribute locations shared by every mesh program.
@@ -36,5 +40,9 @@ std::string GlslPrelude();
 // Compiles and links; 0 with the compiler's log in `error` on failure. `defines` is inserted
 // after the prelude ("#define CLIP\n").
 GLuint BuildProgram(const char* vertex, const char* fragment, const char* defines, std::string& error);
+
+// Reads a framebuffer's RGBA8 pixels into `out` (rows from the top), restoring the read binding.
+// `fbo` 0 with `backBuffer` reads the window's back buffer. False on a GL error.
+bool ReadFramebuffer(GLuint fbo, bool backBuffer, int width, int height, Image& out);
 
 }  // namespace pw::detail
