@@ -172,6 +172,12 @@ TEST(EndToEnd, AKillAtAnyMomentLeavesTheSaveWholeAndLosesOnlyTheLastMoments) {
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
+    // The game ran on while we stopped reading: the lines still in the pipe were printed before
+    // the kill, and the last of them is what it had reached.
+    while (fgets(buf, sizeof buf, in)) {
+        Summary s = ParseSummary(buf);
+        if (s.ok) lines.push_back(s);
+    }
     fclose(in);
     ASSERT_FALSE(lines.empty()) << "the game printed no progress";
     ASSERT_GE(lines.back().Number("time"), 200);
