@@ -174,12 +174,14 @@ bool App::RenderOnce() {
 
 void App::ReportProgress() {
     // One line per quarter second of game time, flushed at once, so a test that kills the process
-    // knows what the game had reached just before.
+    // knows what the game had reached just before. `wall` is real seconds since the program
+    // started: a headless run is far faster than real time, and saving keeps pace in real time.
     if (!progress_) return;
     const double t = engine_->time().time;
     if (t < nextProgress_) return;
     nextProgress_ = t + 0.25;
-    std::printf("progress %s\n", HeadlessSummary(*engine_).c_str());
+    if (startWall_ < 0) startWall_ = WallSeconds();
+    std::printf("progress %s wall=%.3f\n", HeadlessSummary(*engine_).c_str(), WallSeconds() - startWall_);
     std::fflush(stdout);
 }
 

@@ -65,6 +65,7 @@ private:
     int drawCalls_ = 0;
     bool progress_ = false;  // PW_PROGRESS=1: a summary line every 0.25 s of game time
     double nextProgress_ = 0;
+    double startWall_ = -1;
 };
 
 int RunApp(int argc, char** argv);

@@ -185,12 +185,15 @@ TEST(EndToEnd, AKillAtAnyMomentLeavesTheSaveWholeAndLosesOnlyTheLastMoments) {
     const Stored saved = ReadSave(dir);
     ASSERT_TRUE(saved.parsed) << "the stored record must be whole";
     EXPECT_FALSE(saved.reportedCorrupt);
-    // The save matches the game as it was at some moment of the last few seconds before the kill.
-    const double end = lines.back().Number("time");
+    // The save matches the game as it was at some moment of the last few real seconds before the
+    // kill. Headless play runs many times faster than real time, so the window is measured on the
+    // wall clock the game prints ("wall="), the clock that saving keeps pace with.
+    const double end = lines.back().Number("wall");
+    ASSERT_GE(end, 0) << "progress lines carry the wall clock";
     float lo = 1e30f, hi = -1e30f;
     bool printersSeen = false;
     for (const Summary& s : lines) {
-        if (s.Number("time") < end - 4) continue;
+        if (s.Number("wall") < end - 2) continue;
         lo = std::min(lo, float(s.Number("money")));
         hi = std::max(hi, float(s.Number("money")));
         printersSeen |= int(s.Number("printers")) == UnlockedPrinters(saved.data);
