@@ -17,9 +17,11 @@
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/Render.h"
+#include "platform/SystemBrowser.h"
 #include "platform/Window.h"
 #include "presentation/ScreenProfile.h"
 #include "services/Global.h"
+#include "util/UtilScript.h"
 
 namespace pw {
 namespace {
@@ -137,6 +139,13 @@ int App::Start() {
             return 1;
         }
     }
+    // Links open in the system's browser only where a player sits at a real window; headless,
+    // offscreen and autopilot runs keep the logging default so no test starts a browser.
+    if (window_ && !window_->offscreen() && !o_.autoplay)
+        UtilScript::SetUrlOpener([](const std::string& url) {
+            std::string why;
+            if (!OpenInSystemBrowser(url, &why)) Log::Error("OpenURL: " + why);
+        });
     if (o_.resetSave) {
         Prefs::DeleteAll();
         Prefs::Save();
