@@ -17,9 +17,7 @@ std::atomic<AssertHandler> gHandler{&DefaultHandler};
 
 }  // namespace
 
-AssertHandler SetAssertHandler(AssertHandler handler) {
-    return gHandler.exchange(handler ? handler : &DefaultHandler);
-}
+AssertHandler SetAssertHandler(AssertHandler handler) { return gHandler.exchange(handler ? handler : &DefaultHandler); }
 
 void AssertFailed(const char* condition, const char* file, int line) { gHandler.load()(condition, file, line); }
 

@@ -17,16 +17,11 @@ namespace pw {
 
 #ifdef __EMSCRIPTEN__
 bool OpenInSystemBrowser(const std::string& url, std::string* error) {
-    // "noopener": the new tab gets no handle back to the game's page.
-    const int ok = EM_ASM_INT(
-        {
-            const w = window.open(UTF8ToString($0), '_blank', 'noopener');
-            return w === null ? 0 : 1;
-        },
-        url.c_str());
-    // With "noopener" some browsers return null even when the tab opened, so only a thrown
-    // error would be a failure; a null is not reported.
-    (void)ok;
+    // "noopener": the new tab gets no handle back to the game's page. With it, window.open
+    // returns null even when the tab opened, so there is nothing to report.
+    // clang-format off
+    EM_ASM({ window.open(UTF8ToString($0), '_blank', 'noopener'); }, url.c_str());
+    // clang-format on
     (void)error;
     return true;
 }
