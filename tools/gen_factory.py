@@ -514,15 +514,49 @@ def world(tray_levels_out):
             {"camType": 3, "target": "Worker", "offset": [0, 12, -10], "constantRotation": [45, 0, 0], "smoothSpeed": 2}])],
         tag="MainCamera", rot=(52, 0, 0)))
     objs.append(obj("Sun", (0, 20, 0), rot=(50, -30, 0)))
-    # Level environments: decoration that differs per level.
-    envs = []
-    for i, col in enumerate(["#CDE8C4", "#F4D9B0", "#D0D8F4"]):
-        envs.append(obj("Environment%d" % (i + 1), active=(i == 0), children=[
-            mesh("PlantA", (-11.5, 0.6, 13.5), (0.8, 1.2, 0.8), "sphere", "Default", color=["#4CC25A", "#E8A33D", "#5C7CFF"][i]),
-            mesh("PlantB", (11.5, 0.6, 13.5), (0.8, 1.2, 0.8), "sphere", "Default", color=["#4CC25A", "#E8A33D", "#5C7CFF"][i]),
-            mesh("Rug", (0, 0.01, -1.5), (6.5, 0.02, 6.5), "cylinder", "Unlit", color=col, shadows=False)]))
-    objs.extend(envs)
+    objs.extend(level_environments())
     return objs
+
+
+# --------------------------------------------------------------------------------------------
+# Level environments: one decor set per level, only the current one active. They keep clear of
+# the walkways and stations, so they change how a level looks, never how it plays.
+
+def crate_stack(name, pos, levels, color):
+    kids = [mesh("Crate%d" % k, (0.05 * (k % 2), 0.35 + 0.7 * k, 0), (0.7, 0.7, 0.7), "rounded_box", "Default",
+                 color=color, rot=(0, 12 * k, 0)) for k in range(levels)]
+    return obj(name, pos, children=[mesh("Pallet", (0, 0.06, 0), (1.0, 0.12, 1.0), "box", "Default",
+                                         color="#B08050")] + kids)
+
+
+def level_environments():
+    envs = []
+    # Level 1, the workshop: greenery and a green rug under the assembly table.
+    envs.append(obj("Environment1", active=True, children=[
+        mesh("Rug", (0, 0.01, -1.5), (6.5, 0.02, 6.5), "cylinder", "Unlit", color="#CDE8C4", shadows=False),
+        mesh("PlantA", (-11.5, 0.6, 13.5), (0.8, 1.2, 0.8), "sphere", "Default", color="#4CC25A"),
+        mesh("PlantB", (11.5, 0.6, 13.5), (0.8, 1.2, 0.8), "sphere", "Default", color="#4CC25A"),
+        mesh("PlantC", (-11.8, 0.5, -7.5), (0.7, 1.0, 0.7), "sphere", "Default", color="#3FA84C"),
+        crate_stack("Crates", (-11.3, 0, 11.0), 2, "#D9A066")]))
+    # Level 2, the warehouse: warm colours, pallets of crates along the back wall.
+    envs.append(obj("Environment2", active=False, children=[
+        mesh("Rug", (0, 0.01, -1.5), (7.0, 0.02, 5.0), "rounded_box", "Unlit", color="#F4D9B0", shadows=False),
+        crate_stack("CratesA", (-11.3, 0, 12.8), 3, "#E8A33D"),
+        crate_stack("CratesB", (-9.9, 0, 13.4), 2, "#D98B2B"),
+        crate_stack("CratesC", (11.3, 0, 12.8), 3, "#E8A33D"),
+        crate_stack("CratesD", (11.6, 0, 8.0), 1, "#C9752A"),
+        mesh("Stripe", (0, 0.015, 12.6), (16, 0.02, 0.25), "box", "Unlit", color="#FFC233", shadows=False)]))
+    # Level 3, the lab: cool colours, tanks and racks.
+    lab = [mesh("Rug", (0, 0.01, -1.5), (6.5, 0.02, 6.5), "cylinder", "Unlit", color="#D0D8F4", shadows=False)]
+    for k, (x, z) in enumerate([(-11.4, 13.2), (11.4, 13.2), (-11.5, 11.6)]):
+        lab.append(obj("Tank%d" % k, (x, 0, z), children=[
+            mesh("Body", (0, 0.9, 0), (0.9, 1.8, 0.9), "cylinder", "Default", color="#7F9CF5"),
+            mesh("Cap", (0, 1.85, 0), (0.7, 0.15, 0.7), "cylinder", "Default", color="#E6ECFF")]))
+    for k in range(3):
+        lab.append(mesh("Rack%d" % k, (12.1, 1.0, 6.0 + 1.3 * k), (0.6, 2.0, 1.1), "rounded_box", "Default",
+                        color="#4A5A8C", emission="#2E6BFF" if k == 1 else None))
+    envs.append(obj("Environment3", active=False, children=lab))
+    return envs
 
 
 # --------------------------------------------------------------------------------------------
@@ -721,6 +755,49 @@ def managers(tray_levels):
     return obj("Managers", comps=comps)
 
 
+# --------------------------------------------------------------------------------------------
+# Level goals: one per level, shown under the level number with a progress bar.
+
+LEVEL_GOALS = [  # kind: 0 sell products, 1 own printers, 2 earn money
+    dict(kind=0, target=6, textKey="goal.sell"),
+    dict(kind=1, target=3, textKey="goal.printers"),
+    dict(kind=2, target=2500, textKey="goal.earn"),
+]
+GOAL_TEXTS = {
+    "goal.sell": ("Sell {0} products", "{0} ürün sat"),
+    "goal.printers": ("Own {0} printers", "{0} yazıcıya sahip ol"),
+    "goal.earn": ("Earn {0}", "{0} kazan"),
+}
+
+
+def level_goal_hud():
+    """The goal box under the level number: the goal's text over a bar with the count inside."""
+    # Top left under the money box, clear of the remaining-parts icons on the right.
+    return rect("GoalBox", (0, 1), None, (0, 1), (30, -170), (560, 120), [image("#00000066", raycast=False)], [
+        label("GoalText", "", (0, 26), (540, 52), 36, "#FFFFFF"),
+        rect("GoalBar", (0.5, 0.5), None, (0.5, 0.5), (0, -28), (500, 38), [image("#FFFFFF33", raycast=False)], [
+            rect("GoalFill", (0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0),
+                 [image("#FFC233", raycast=False, imageType=3, fillMethod=0, fillOrigin=0, fillAmount=0)]),
+            label("GoalProgress", "", (0, 0), (480, 38), 28, "#FFFFFF")])])
+
+
+def level_goals():
+    for key, texts in GOAL_TEXTS.items():
+        LOCALIZED[key] = texts
+    hud = "Canvas/GamePlayPanel/GoalBox/"
+    return obj("LevelGoals", comps=[c("LevelGoal", goals=LEVEL_GOALS, loopGrowth=0.5, completeDelay=1.0,
+                                      goalText=hud + "GoalText", progressText=hud + "GoalBar/GoalProgress",
+                                      progressFill=hud + "GoalBar/GoalFill")])
+
+
+def add_to_panel(root, panel_name, child):
+    for ch in root.get("children", []):
+        if ch["name"] == panel_name:
+            ch.setdefault("children", []).append(child)
+            return
+    raise KeyError(panel_name)
+
+
 def main():
     disc_icon(os.path.join(ASSETS, "icons/coin.png"), ["#FFC233"], 64)
     tray_levels = []
@@ -732,6 +809,7 @@ def main():
             templates.append(part_template(name, p))
         templates.append(product_template(name, size, parts))
     ui_root = ui()
+    add_to_panel(ui_root, "GamePlayPanel", level_goal_hud())
     services = obj("Services", comps=[
         c("Maintainer", vibrationImage="Canvas/GamePlayPanel/VibrationSwitch/State",
           soundImage="Canvas/GamePlayPanel/SoundSwitch/State", vibrateContinuousDelay=0.25),
@@ -745,7 +823,7 @@ def main():
                  printerUpgradePanel="Canvas/PrinterUpgradePanel", machineUpgradePanel="Canvas/MachineUpgradePanel",
                  playerUpgradePanel="Canvas/PlayerUpgradePanel", levelTexts=["Canvas/GamePlayPanel/LevelText"],
                  totalMoneyText="Canvas/GamePlayPanel/MoneyBox/TotalMoneyText")])] + objects + [ui_root] +
-             ([services] if HAVE_SERVICES else [])}
+             ([services] if HAVE_SERVICES else []) + [level_goals()]}
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "assets", "scenes",
                                                               "factory.json")
     with open(out, "w") as f:

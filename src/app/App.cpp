@@ -155,7 +155,7 @@ int App::Start() {
         std::fprintf(stderr, "printworks: %s\n", r.error.c_str());
         return 1;
     }
-    if (o_.autoplay) engine_->scene().Create({.name = "Autopilot"})->AddComponent<Autopilot>();
+    EnsureAutopilot();
     seconds_ = o_.seconds > 0 ? o_.seconds : (headless_ ? 60.0 : 0.0);
     if (screenshotMode_) seconds_ = o_.at;
     frameTimes_.reserve(1 << 16);
@@ -194,10 +194,18 @@ void App::ReportProgress() {
     std::fflush(stdout);
 }
 
+// The autopilot lives in the scene, so a reload ("Next", "Retry") ends it with everything else;
+// a new one takes over in the reloaded scene.
+void App::EnsureAutopilot() {
+    if (!o_.autoplay || autopilot_) return;
+    autopilot_ = engine_->scene().Create({.name = "Autopilot"})->AddComponent<Autopilot>();
+}
+
 bool App::RunFrame() {
     if (gStop || engine_->quitRequested()) return false;
     ReportProgress();
     if (seconds_ > 0 && engine_->time().time >= seconds_ - 1e-9) return false;
+    EnsureAutopilot();
     const double t0 = WallSeconds();
     if (headless_ || screenshotMode_) {
         engine_->RunFrame(kHeadlessFrame);

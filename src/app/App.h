@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/Handle.h"
+
 namespace pw {
 
 class Engine;
 class Window;
 class GlRenderer;
 class GlUiRenderer;
+class Autopilot;
 
 struct AppOptions {
     bool headless = false;
@@ -50,6 +53,7 @@ private:
     bool RenderOnce();
     void Record(double frameSeconds);
     void ReportProgress();
+    void EnsureAutopilot();
 
     AppOptions o_;
     std::unique_ptr<Engine> engine_;
@@ -66,6 +70,7 @@ private:
     bool progress_ = false;  // PW_PROGRESS=1: a summary line every 0.25 s of game time
     double nextProgress_ = 0;
     double startWall_ = -1;
+    Ref<Autopilot> autopilot_;
 };
 
 int RunApp(int argc, char** argv);

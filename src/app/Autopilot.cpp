@@ -233,6 +233,23 @@ bool Autopilot::Click(Button* b) {
     return true;
 }
 
+bool Autopilot::HandleLevelResult() {
+    UIManager* ui = UIManager::Instance();
+    if (!ui) return false;
+    // A finished level's panel: "Next" after a completion, "Retry" after a failure.
+    const std::pair<SceneObject*, const char*> results[] = {{ui->levelCompletePanel.Get(), "Next"},
+                                                            {ui->levelFailPanel.Get(), "Retry"}};
+    for (const auto& [panel, name] : results) {
+        if (!panel || !panel->activeInHierarchy()) continue;
+        SetStick(Vec2(0.f));
+        activity_ = "finishing the level";
+        Transform* t = panel->transform().Find(name);
+        if (Button* b = t ? t->gameObject().GetComponent<Button>() : nullptr) Click(b);
+        return true;
+    }
+    return false;
+}
+
 bool Autopilot::HandlePanels() {
     UIManager* ui = UIManager::Instance();
     if (!ui) return false;
@@ -481,7 +498,7 @@ void Autopilot::Update() {
         }
         return;
     }
-    if (HandlePanels()) return;
+    if (HandleLevelResult() || HandlePanels()) return;
     if (decideTime_ < 0 || now - decideTime_ >= 0.2) {
         decideTime_ = now;
         Decide();

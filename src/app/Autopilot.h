@@ -41,6 +41,7 @@ private:
 
     void Decide();
     bool HandlePanels();
+    bool HandleLevelResult();
     void Walk();
     void SetStick(Vec2 stick);
     bool InZone(const SceneObject& zone) const;

@@ -1,9 +1,11 @@
 #include "app/HeadlessSummary.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "game/frame/GameManager.h"
 #include "game/frame/LevelManager.h"
+#include "game/progression/LevelGoal.h"
 #include "game/progression/TutorialManager.h"
 #include "game/worker/PlayerController.h"
 #include "platform/Engine.h"
@@ -16,8 +18,10 @@ std::string HeadlessSummary(Engine& engine) {
     std::string s = "summary: time=" + FormatF0(engine.time().time) + "s";
     s += " money=" + FormatF0(Prefs::GetFloat("TotalMoney", 0));
     s += " level=" + std::to_string(Prefs::GetInt(LevelManager::kCurrentLevelForUIKey, 1));
+    if (LevelGoal* g = LevelGoal::Instance(); g && g->current())
+        s += " goal=" + FormatF0(std::floor(g->progress())) + "/" + FormatF0(g->target());
     if (PlayerController* pc = PlayerController::Instance()) {
-        s += " sales=" + std::to_string(pc->productsSold);
+        s += " sales=" + std::to_string(PlayerController::productsSoldThisRun());
         const Vec3 p = pc->transform().position();
         char at[64];
         std::snprintf(at, sizeof at, " worker=%.2f,%.2f", p.x, p.z);

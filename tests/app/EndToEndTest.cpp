@@ -117,7 +117,8 @@ TEST(EndToEnd, AutopilotPlaysFromAnEmptySaveAndProgressSurvivesRestarts) {
     const GameRun first = RunGame("--headless --autoplay --seconds 420 --seed 7 --data-dir " + dir);
     ASSERT_EQ(first.exitCode, 0) << first.output.substr(first.output.size() > 3000 ? first.output.size() - 3000 : 0);
     ASSERT_TRUE(first.summary.ok) << first.output;
-    EXPECT_GE(first.summary.Number("sales"), 3);
+    EXPECT_GE(first.summary.Number("sales"), 6);
+    EXPECT_GE(first.summary.Number("level"), 2) << "the first level's goal was reached and Next pressed";
     EXPECT_GE(first.summary.Number("printers"), 2) << "a printer was bought";
     EXPECT_EQ(first.summary.fields.at("tutorialDone"), "yes");
     EXPECT_GT(first.summary.LevelSum(), 10) << "an upgrade level was raised (10 = every level at 1)";

@@ -2,6 +2,7 @@
 
 #include "game/frame/Feedback.h"
 #include "game/frame/UIManager.h"
+#include "game/progression/LevelGoal.h"
 #include "game/progression/UpgradeManager.h"
 #include "game/worker/PlayerController.h"
 #include "platform/Prefs.h"
@@ -67,6 +68,7 @@ void Money::StartAnimation() {
         if (!m || m->credited_) return;
         m->credited_ = true;
         if (MoneyManager* mm = MoneyManager::Instance()) mm->SetMoney(m->amount);
+        LevelGoal::ReportIncome(m->amount);
         Feedback::Sound("coin");
         m->scene().Destroy(&m->gameObject());
     });

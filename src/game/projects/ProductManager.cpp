@@ -1,6 +1,7 @@
 #include "game/projects/ProductManager.h"
 
 #include "game/frame/MoneyManager.h"
+#include "game/progression/LevelGoal.h"
 #include "game/projects/CustomerManager.h"
 #include "platform/Tweens.h"
 #include "platform/Ui.h"
@@ -146,6 +147,7 @@ void ProductManager::SellProduct() {
     if (!product) return;
     const float price = product->price;
     CreateMoneyStack(price);
+    LevelGoal::ReportSale();
     OpenSoldPanel(price);
     ClearRemainingParts();
     CustomerManager* cm = CustomerManager::Instance();

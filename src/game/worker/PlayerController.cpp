@@ -43,6 +43,12 @@ void TutorialOpen(const char* name) {
 }
 }  // namespace
 
+namespace {
+int gSoldThisRun = 0;
+}  // namespace
+
+int PlayerController::productsSoldThisRun() { return gSoldThisRun; }
+
 void PlayerController::Vibrate(int ms) { Feedback::Vibrate(ms); }
 
 void PlayerController::SetCarriedProductPart(ProductPart* part) { carriedProductPart = part; }
@@ -262,6 +268,7 @@ void PlayerController::SellProduct() {
     if (ProductManager* pm = ProductManager::Instance()) pm->SellProduct();
     Feedback::Sound("sale");
     ++productsSold;
+    ++gSoldThisRun;
     SetCarryAnimation(0);
     carriedProduct.Reset();
     Vibrate(100);

@@ -37,6 +37,8 @@ public:
     std::vector<Ref<SceneObject>> carriedMaterials;  // [0] is the bottom block
     bool panelOpened = false;
     int productsSold = 0;  // sales since the scene loaded (not saved; for summaries)
+    // Sales since the program started, across scene reloads (not saved; for summaries).
+    static int productsSoldThisRun();
 
     static constexpr float kStackSpacing = 0.25f;
 
