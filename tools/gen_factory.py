@@ -553,7 +553,7 @@ def level_environments():
             mesh("Body", (0, 0.9, 0), (0.9, 1.8, 0.9), "cylinder", "Default", color="#7F9CF5"),
             mesh("Cap", (0, 1.85, 0), (0.7, 0.15, 0.7), "cylinder", "Default", color="#E6ECFF")]))
     for k in range(3):
-        lab.append(mesh("Rack%d" % k, (12.1, 1.0, 6.0 + 1.3 * k), (0.6, 2.0, 1.1), "rounded_box", "Default",
+        lab.append(mesh("Rack%d" % k, (-12.1, 1.0, -1.5 + 1.3 * k), (0.6, 2.0, 1.1), "rounded_box", "Default",
                         color="#4A5A8C", emission="#2E6BFF" if k == 1 else None))
     envs.append(obj("Environment3", active=False, children=lab))
     return envs
@@ -563,14 +563,14 @@ def level_environments():
 # UI
 
 
-def upgrade_row(prefix, title, y, call, arg=None):
+def upgrade_row(prefix, title, y, call, arg=None, target="Managers"):
     """One upgrade row: title, from -> to, buy button with its price."""
     return rect(prefix, (0.5, 0.5), None, (0.5, 0.5), (0, y), (880, 190), [image("#FFFFFF22", raycast=False)], [
         label("Title", title, (-250, 45), (360, 60), 42, "#FFFFFF", key="upgrade." + title.lower()),
         label("From", "1", (-330, -35), (160, 60), 44, "#FFE066"),
         label("Arrow", ">", (-230, -35), (60, 60), 44),
         label("To", "2", (-130, -35), (160, 60), 44, "#4CC25A"),
-        button("Buy", "$0", "Managers", call, arg, (260, 0), (300, 130), "#4CC25A", 46, caption_name="Price")])
+        button("Buy", "$0", target, call, arg, (260, 0), (300, 130), "#4CC25A", 46, caption_name="Price")])
 
 
 def upgrade_table_widgets(panel_path, row_prefix):
@@ -790,6 +790,78 @@ def level_goals():
                                       progressFill=hud + "GoalBar/GoalFill")])
 
 
+# --------------------------------------------------------------------------------------------
+# Hired helpers: the hire pad and its panel, the helper template, the away-earnings panel, and
+# the camera preset shown while the hire panel is open.
+
+HELPER_TEXTS = {
+    "panel.helperupgradepanel": ("Helpers", "Yardımcılar"),
+    "upgrade.hire": ("Hire a helper", "Yardımcı tut"),
+    "away.earned": ("While you were away: {0}", "Sen yokken: {0}"),
+    "away.collect": ("Collect", "Topla"),
+}
+
+
+def helper_template():
+    return obj("Helper", comps=[
+        c("NavAgent", speed=3.0, angularSpeed=540, radius=0.4, stoppingDistance=0.05),
+        c("Animator"),
+        c("ProceduralCharacter", bodyColor="#FF8A3D", skinColor="#D9A066", legColor="#3A3F4E", height=1.6),
+        c("HelperWorker", carryPoint="CarryPoint", arriveDistance=0.35, machineWait=1.5)],
+        children=[obj("CarryPoint", (0, 1.05, -0.42))])
+
+
+def helper_panel():
+    hire = rect("Hire", (0.5, 0.5), None, (0.5, 0.5), (0, 200), (880, 190), [image("#FFFFFF22", raycast=False)], [
+        label("Title", "Hire a helper", (-200, 45), (460, 60), 42, "#FFFFFF", key="upgrade.hire"),
+        label("Count", "0 / 3", (-250, -35), (300, 60), 44, "#FFE066"),
+        button("Buy", "$0", "Helpers", "HireHelper", None, (260, 0), (300, 130), "#4CC25A", 46, caption_name="Price")])
+    return panel("HelperUpgradePanel", "Helpers", [
+        hire,
+        upgrade_row("Capacity", "Capacity", -10, "UpgradeHelperCapacity", target="Helpers"),
+        upgrade_row("Speed", "Speed", -220, "UpgradeHelperSpeed", target="Helpers")], size=(960, 900))
+
+
+def away_panel():
+    return rect("AwayPanel", (0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0), [image("#00000099")], [
+        rect("Card", (0.5, 0.5), None, (0.5, 0.5), (0, 60), (860, 420), [image("#1E2A3AEE")], [
+            rect("Coin", (0.5, 0.5), None, (0.5, 0.5), (0, 110), (110, 110),
+                 [image("#FFFFFF", "icons/coin.png", raycast=False)]),
+            label("AwayText", "", (0, -10), (800, 90), 48, "#FFE066"),
+            button("Collect", "Collect", "Helpers", "CollectAwayEarnings", None, (0, -130), (380, 130), "#4CC25A", 52,
+                   key="away.collect")])], active=False)
+
+
+def helper_system(scene_objects, canvas):
+    """Adds the hire pad, the helper manager, its panels and the hire camera preset."""
+    for key, texts in HELPER_TEXTS.items():
+        LOCALIZED[key] = texts
+    panel_path = "Canvas/HelperUpgradePanel"
+    canvas["children"].extend([helper_panel(), away_panel()])
+    table = dict(upgradeType=2, printerSize=0,
+                 # Helpers: speed in units per second, capacity in blocks per trip.
+                 speedLevelValues=[3.0, 3.5, 4.0, 4.5, 5.0], speedUpgradePrices=[250, 500, 900, 1500],
+                 capacityLevelValues=[2, 3, 4, 5, 6], capacityUpgradePrices=[200, 450, 800, 1300])
+    table.update(upgrade_table_widgets(panel_path, ""))
+    scene_objects.extend([
+        zone("HelperUpgradeArea", (10.8, 0, 7.5), (2.6, 2, 2.6), "HelperUpgradeArea", "#FF8A3D"),
+        obj("HelperSpawnPoint", (-7.0, 0, -1.0)),
+        obj("HelperMachinePoint", (-9.0, 0, -0.2)),
+        obj("Helpers", comps=[c("HelperManager", helperPrefab="Helper", spawnPoint="HelperSpawnPoint",
+                                machinePoint="HelperMachinePoint", hirePrices=[300, 900, 2000], upgrade=table,
+                                panel=panel_path, hireButton=panel_path + "/Hire/Buy",
+                                hirePriceText=panel_path + "/Hire/Buy/Price", hireCountText=panel_path + "/Hire/Count",
+                                awayIncomePerHelperMinute=6, awayRateFraction=0.5, awayMinSeconds=60,
+                                awayCapSeconds=7200, clockWriteInterval=5, awayPanel="Canvas/AwayPanel",
+                                awayText="Canvas/AwayPanel/Card/AwayText", awayTextKey="away.earned")])])
+    for o in scene_objects:
+        if o["name"] == "Main Camera":
+            for comp in o["components"]:
+                if comp["type"] == "CameraManager":
+                    comp["camSettings"].append({"camType": 4, "target": "Worker", "offset": [0, 11, -9],
+                                                "constantRotation": [48, 0, 0], "smoothSpeed": 3})
+
+
 def add_to_panel(root, panel_name, child):
     for ch in root.get("children", []):
         if ch["name"] == panel_name:
@@ -803,13 +875,14 @@ def main():
     tray_levels = []
     objects = world(tray_levels)
     templates = [block_template(), money_template(), customer_template(), product_button_template(),
-                 remaining_part_template()]
+                 remaining_part_template(), helper_template()]
     for name, size, parts in PRODUCTS:
         for p in parts:
             templates.append(part_template(name, p))
         templates.append(product_template(name, size, parts))
     ui_root = ui()
     add_to_panel(ui_root, "GamePlayPanel", level_goal_hud())
+    helper_system(objects, ui_root)
     services = obj("Services", comps=[
         c("Maintainer", vibrationImage="Canvas/GamePlayPanel/VibrationSwitch/State",
           soundImage="Canvas/GamePlayPanel/SoundSwitch/State", vibrateContinuousDelay=0.25),

@@ -11,6 +11,7 @@
 #include "game/production/Printer.h"
 #include "game/production/PrinterManager.h"
 #include "game/production/ProductPart.h"
+#include "game/progression/HelperManager.h"
 #include "game/progression/UpgradeManager.h"
 #include "game/projects/Product.h"
 #include "game/projects/ProductButton.h"
@@ -237,8 +238,10 @@ bool Autopilot::HandleLevelResult() {
     UIManager* ui = UIManager::Instance();
     if (!ui) return false;
     // A finished level's panel: "Next" after a completion, "Retry" after a failure.
+    HelperManager* hm = HelperManager::Instance();
     const std::pair<SceneObject*, const char*> results[] = {{ui->levelCompletePanel.Get(), "Next"},
-                                                            {ui->levelFailPanel.Get(), "Retry"}};
+                                                            {ui->levelFailPanel.Get(), "Retry"},
+                                                            {hm ? hm->awayPanel.Get() : nullptr, "Card/Collect"}};
     for (const auto& [panel, name] : results) {
         if (!panel || !panel->activeInHierarchy()) continue;
         SetStick(Vec2(0.f));
@@ -253,8 +256,10 @@ bool Autopilot::HandleLevelResult() {
 bool Autopilot::HandlePanels() {
     UIManager* ui = UIManager::Instance();
     if (!ui) return false;
+    HelperManager* hm = HelperManager::Instance();
+    SceneObject* helperPanel = hm ? hm->panel.Get() : nullptr;
     SceneObject* panels[] = {ui->productSelectPanel.Get(), ui->printerUpgradePanel.Get(),
-                             ui->machineUpgradePanel.Get(), ui->playerUpgradePanel.Get()};
+                             ui->machineUpgradePanel.Get(), ui->playerUpgradePanel.Get(), helperPanel};
     SceneObject* open = nullptr;
     for (SceneObject* p : panels)
         if (p && p->activeInHierarchy()) open = p;
@@ -295,6 +300,27 @@ bool Autopilot::HandlePanels() {
             }
             if (best) {
                 Click(best->button->GetComponent<Button>());
+                return true;
+            }
+        }
+        Click(closeButton(open));
+        return true;
+    }
+    if (open == helperPanel) {
+        // Hire first; then the cheaper of the helpers' two rows.
+        activity_ = "hiring helpers";
+        const float money = Wallet();
+        if (upgradeClicksThisVisit_ < 3) {
+            const float hire = hm->HirePrice();
+            const float cp = hm->upgrade.CapacityPriceAt(hm->upgrade.capacityLevel);
+            const float sp = hm->upgrade.SpeedPriceAt(hm->upgrade.speedLevel);
+            Button* pick = nullptr;
+            if (hire >= 0 && hire <= money) pick = hm->hireButton.Get();
+            else if (hm->helperCount() > 0 && cp >= 0 && cp <= money && (sp < 0 || cp <= sp))
+                pick = hm->upgrade.capacityUpgradeButton.Get();
+            else if (hm->helperCount() > 0 && sp >= 0 && sp <= money) pick = hm->upgrade.speedUpgradeButton.Get();
+            if (pick && ButtonReady(pick)) {
+                if (Click(pick)) ++upgradeClicksThisVisit_;
                 return true;
             }
         }
@@ -452,6 +478,28 @@ void Autopilot::Decide() {
     if (cheapest && cheapest->buyPrice <= money) {
         Go(&cheapest->gameObject(), true, "buying a printer");
         return;
+    }
+    // Helpers once two printers run: a hire when affordable, their upgrades when cheap.
+    if (HelperManager* hm = HelperManager::Instance(); hm && prm) {
+        int owned = 0;
+        for (auto& r : prm->printers)
+            if (Printer* p = r.Get(); p && p->isUnlocked) ++owned;
+        const float hire = hm->HirePrice();
+        const float cp = hm->upgrade.CapacityPriceAt(hm->upgrade.capacityLevel);
+        const float sp = hm->upgrade.SpeedPriceAt(hm->upgrade.speedLevel);
+        float row = -1;  // the cheaper helper row that can still be bought
+        if (hm->helperCount() > 0)
+            for (float p : {cp, sp})
+                if (p >= 0 && (row < 0 || p < row)) row = p;
+        const bool wantsHire = owned >= 2 && hire >= 0 && hire <= money && (!cheapest || hire <= cheapest->buyPrice);
+        const bool wantsRow = row >= 0 && row <= money * 0.5f && (!cheapest || row <= cheapest->buyPrice * 0.3f);
+        const bool thereNow = target_.zone && std::strcmp(activity_, "hiring helpers") == 0 && InZone(*target_.zone);
+        if ((wantsHire || wantsRow) && !thereNow) {
+            if (SceneObject* pad = FindTagged(s, "HelperUpgradeArea")) {
+                Go(pad, true, "going to hire helpers");
+                return;
+            }
+        }
     }
     // Save up for the next printer unless an upgrade is cheap next to it.
     const float upgradeBudget = cheapest && cheapest->buyPrice <= money * 4.f ? cheapest->buyPrice * 0.15f : money;

@@ -5,6 +5,7 @@
 
 #include "game/frame/GameManager.h"
 #include "game/frame/LevelManager.h"
+#include "game/progression/HelperManager.h"
 #include "game/progression/LevelGoal.h"
 #include "game/progression/TutorialManager.h"
 #include "game/worker/PlayerController.h"
@@ -40,6 +41,9 @@ std::string HeadlessSummary(Engine& engine) {
             levels += ":" + std::to_string(u.speedLevel) + "/" + std::to_string(u.capacityLevel);
         }
         s += " upgrades=" + levels;
+        if (HelperManager* hm = HelperManager::Instance())
+            s += " helpers=" + std::to_string(hm->helperCount()) + ":" + std::to_string(hm->upgrade.speedLevel) + "/" +
+                 std::to_string(hm->upgrade.capacityLevel);
         s += " tutorials=" + std::to_string(gm->gameData.completedTutorials.size());
         if (TutorialManager* tm = TutorialManager::Instance()) s += std::string(" tutorialDone=") + (tm->AllCompleted() ? "yes" : "no");
     }

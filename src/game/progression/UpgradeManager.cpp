@@ -134,17 +134,19 @@ void RefreshRow(int level, const std::vector<V>& values, const std::vector<float
 }
 }  // namespace
 
+void RefreshUpgradeRows(const UpgradeProperties& t, float money) {
+    RefreshRow(t.capacityLevel, t.capacityLevelValues, t.capacityUpgradePrices, money, t.capacityUpgradeButton,
+               t.capacityUpgradeFromText, t.capacityUpgradeToText, t.capacityUpgradePriceText,
+               [](int v) { return std::to_string(v); });
+    RefreshRow(t.speedLevel, t.speedLevelValues, t.speedUpgradePrices, money, t.speedUpgradeButton,
+               t.speedUpgradeFromText, t.speedUpgradeToText, t.speedUpgradePriceText,
+               [](float v) { return FormatGeneral(v); });
+}
+
 void UpgradeManager::UpdateUI() {
     MoneyManager* mm = MoneyManager::Instance();
     const float money = mm ? mm->GetTotalMoney() : 0.f;
-    for (auto& t : upgradeProperties) {
-        RefreshRow(t.capacityLevel, t.capacityLevelValues, t.capacityUpgradePrices, money, t.capacityUpgradeButton,
-                   t.capacityUpgradeFromText, t.capacityUpgradeToText, t.capacityUpgradePriceText,
-                   [](int v) { return std::to_string(v); });
-        RefreshRow(t.speedLevel, t.speedLevelValues, t.speedUpgradePrices, money, t.speedUpgradeButton,
-                   t.speedUpgradeFromText, t.speedUpgradeToText, t.speedUpgradePriceText,
-                   [](float v) { return FormatGeneral(v); });
-    }
+    for (auto& t : upgradeProperties) RefreshUpgradeRows(t, money);
 }
 
 void UpgradeManager::SetPrinterCategoryButtons(int _size) {

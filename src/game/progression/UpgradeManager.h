@@ -63,6 +63,10 @@ struct UpgradeProperties {
     const PlacementPointsProperties* PlacementAt(int level) const;
 };
 
+// Shows a table's two panel rows: values from and to, the next price or "MAX", and whether the
+// buy button can be pressed with `money`.
+void RefreshUpgradeRows(const UpgradeProperties& table, float money);
+
 class UpgradeManager final : public Singleton<UpgradeManager> {
 public:
     std::vector<UpgradeProperties> upgradeProperties;

@@ -8,6 +8,7 @@
 #include "game/production/MaterialProductor.h"
 #include "game/production/Printer.h"
 #include "game/production/ProductPart.h"
+#include "game/progression/HelperManager.h"
 #include "game/progression/TutorialManager.h"
 #include "game/progression/UpgradeManager.h"
 #include "game/projects/Product.h"
@@ -28,7 +29,7 @@ namespace {
 bool IsPopZone(const SceneObject& o) {
     return o.CompareTag("ProductSelectArea") || o.CompareTag("PlayerUpgradeArea") ||
            o.CompareTag("MachineUpgradeArea") || o.CompareTag("SellProductArea") ||
-           o.CompareTag("PrinterUpgradeArea");
+           o.CompareTag("PrinterUpgradeArea") || o.CompareTag("HelperUpgradeArea");
 }
 TutorialManager* Tutorial() { return TutorialManager::Instance(); }
 bool TutorialIs(const char* name) {
@@ -340,6 +341,9 @@ void PlayerController::OnTriggerStay(Collider& other) {
             TutorialOpen("select_project");
         } else if (tryOpen("PlayerUpgradeArea", ui->playerUpgradePanel.Get())) {
         } else if (tryOpen("MachineUpgradeArea", ui->machineUpgradePanel.Get())) {
+        } else if (HelperManager* hm = HelperManager::Instance();
+                   hm && tryOpen("HelperUpgradeArea", hm->panel.Get())) {
+            if (CameraManager* cm = CameraManager::Instance()) cm->ChangeTargets(CamTypes::HRUpgrade);
         } else {
             tryOpen("PrinterUpgradeArea", ui->printerUpgradePanel.Get());
         }
@@ -382,6 +386,8 @@ void PlayerController::OnTriggerExit(Collider& other) {
         Tweens::Get().Scale(&zone, Vec3(1.f), 0.1f);
         panelOpened = false;
     }
+    if (zone.CompareTag("HelperUpgradeArea"))
+        if (CameraManager* cm = CameraManager::Instance()) cm->StandartCam();
     if (zone.GetComponent<MaterialProductor>()) {
         if (SceneObject* sign = maxUI.Get()) {
             Ref<SceneObject> s = sign;

@@ -1,0 +1,181 @@
+// Hired helpers: hiring and their upgrades spend and store like the other upgrades, helpers on the
+// shipped floor feed printers without passing a capacity or setting off the player's zones, and
+// away earnings credit a capped pause once and never a short or backwards one.
+#include "app/App.h"
+#include "game/GameFixture.h"
+#include "game/production/MaterialProductor.h"
+#include "game/progression/HelperManager.h"
+#include "game/projects/ProductManager.h"
+#include "game/worker/HelperWorker.h"
+
+using namespace pw;
+using namespace pw::test;
+
+namespace {
+
+// Three hires (100, 200, 400); speed 3 -> 6 (50); capacity 2 -> 4 (80); $6 per helper-minute.
+const char* kHelperObjects = R"(
+  {"name": "Helpers", "components": [{"type": "HelperManager", "hirePrices": [100, 200, 400],
+     "upgrade": {"upgradeType": 2, "speedLevelValues": [3, 6], "speedUpgradePrices": [50],
+                 "capacityLevelValues": [2, 4], "capacityUpgradePrices": [80],
+                 "speedUpgradeButton": "HSpdBuy", "speedUpgradePriceText": "HSpdPrice"},
+     "hireButton": "HireBuy", "hirePriceText": "HirePrice", "hireCountText": "HireCount",
+     "awayIncomePerHelperMinute": 6, "awayRateFraction": 0.5, "awayMinSeconds": 60, "awayCapSeconds": 7200,
+     "awayPanel": "AwayPanel", "awayText": "AwayText", "awayTextKey": "Away: {0}"}]},
+  {"name": "HireBuy", "components": [{"type": "Button"}]},
+  {"name": "HirePrice", "components": [{"type": "Text"}]},
+  {"name": "HireCount", "components": [{"type": "Text"}]},
+  {"name": "HSpdBuy", "components": [{"type": "Button"}]},
+  {"name": "HSpdPrice", "components": [{"type": "Text"}]},
+  {"name": "AwayPanel", "active": false, "children": [{"name": "AwayText", "components": [{"type": "Text"}]}]},
+  {"name": "Env1"},)";
+
+int64_t gNow = 1'800'000'000;
+
+struct HelperFixture : GameFixture {
+    std::function<int64_t()> realClock = HelperManager::WallClock();
+    HelperFixture() {
+        sceneText = Patched(kGameScene, R"({"name": "Env1"},)", kHelperObjects);
+        HelperManager::WallClock() = [] { return gNow; };
+    }
+    ~HelperFixture() override { HelperManager::WallClock() = realClock; }
+    HelperManager* Helpers() { return HelperManager::Instance(); }
+    // A save of `count` helpers whose clock was last stored `ago` seconds before now.
+    void SavedHelpers(int count, int64_t ago) {
+        Prefs::SetInt(HelperManager::kCountKey, count);
+        Prefs::SetString(HelperManager::kAwayClockKey, std::to_string(gNow - ago));
+        Prefs::Save();
+    }
+};
+
+TEST_F(HelperFixture, HiringSpendsStoresAndStopsAtTheLastHire) {
+    Start();
+    EXPECT_EQ(TextOf("HirePrice"), "$100");
+    EXPECT_EQ(TextOf("HireCount"), "0 / 3");
+    EXPECT_FALSE(Interactable("HireBuy"));
+    Helpers()->HireHelper();
+    EXPECT_EQ(Helpers()->helperCount(), 0) << "no money, no hire";
+
+    SetWallet(1000);
+    engine->Step(1);
+    EXPECT_TRUE(Interactable("HireBuy"));
+    for (int i = 0; i < 4; ++i) Helpers()->HireHelper();
+    EXPECT_EQ(Helpers()->helperCount(), 3);
+    EXPECT_FLOAT_EQ(Wallet(), 300.f) << "100 + 200 + 400, the fourth press buys nothing";
+    EXPECT_EQ(TextOf("HirePrice"), "MAX");
+    EXPECT_FALSE(Interactable("HireBuy"));
+
+    Helpers()->UpgradeHelperSpeed();
+    Helpers()->UpgradeHelperSpeed();
+    EXPECT_FLOAT_EQ(Helpers()->helperSpeed(), 6.f);
+    EXPECT_FLOAT_EQ(Wallet(), 250.f);
+    EXPECT_EQ(TextOf("HSpdPrice"), "MAX");
+
+    Prefs::Save();
+    Restart();
+    EXPECT_EQ(Helpers()->helperCount(), 3);
+    EXPECT_FLOAT_EQ(Helpers()->helperSpeed(), 6.f);
+    EXPECT_EQ(Helpers()->helperCapacity(), 2);
+}
+
+TEST_F(HelperFixture, AnOldSaveWithoutHelperKeysHasNoHelpersAndNoAwayEarnings) {
+    Start();
+    Prefs::DeleteKey(HelperManager::kCountKey);
+    Prefs::Save();
+    Restart();
+    EXPECT_EQ(Helpers()->helperCount(), 0);
+    EXPECT_FLOAT_EQ(Helpers()->helperSpeed(), 3.f);
+    EXPECT_FLOAT_EQ(Helpers()->awayPending(), 0.f);
+    EXPECT_FALSE(Active("AwayPanel"));
+}
+
+struct AwayCase {
+    const char* what;
+    int helpers;
+    int64_t ago;  // seconds since the stored clock; negative: the clock went backwards
+    float pending;
+};
+
+TEST_F(HelperFixture, AwayEarningsFollowThePauseTheHelpersAndTheCap) {
+    const AwayCase cases[] = {
+        {"no helpers", 0, 3600, 0.f},
+        {"a clock that went backwards", 2, -5000, 0.f},
+        {"a pause under a minute", 2, 30, 0.f},
+        {"ten minutes: 10 min x $6 x 2 helpers x 0.5", 2, 600, 60.f},
+        {"three days are capped at two hours", 2, 3 * 86400, 720.f},
+    };
+    for (const AwayCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.reset();
+        std::filesystem::remove_all(dataDir);
+        engine = std::make_unique<Engine>(EngineConfig{.dataDir = dataDir});
+        SavedHelpers(c.helpers, c.ago);
+        Start();
+        EXPECT_FLOAT_EQ(Helpers()->awayPending(), c.pending);
+        EXPECT_EQ(Active("AwayPanel"), c.pending > 0);
+    }
+}
+
+TEST_F(HelperFixture, AwayEarningsAreCollectedOnceAndSurviveAKillBeforeCollecting) {
+    SavedHelpers(1, 1200);  // 20 min x $6 x 0.5 = $60
+    Start();
+    EXPECT_EQ(TextOf("AwayText"), "Away: $60");
+    // Killed before collecting: the next start offers the same amount, not more.
+    Prefs::Save();
+    Restart();
+    EXPECT_FLOAT_EQ(Helpers()->awayPending(), 60.f);
+    const float before = Wallet();
+    Helpers()->CollectAwayEarnings();
+    Helpers()->CollectAwayEarnings();
+    EXPECT_FLOAT_EQ(Wallet(), before + 60.f);
+    EXPECT_FALSE(Active("AwayPanel"));
+    Prefs::Save();
+    Restart();
+    EXPECT_FLOAT_EQ(Helpers()->awayPending(), 0.f);
+}
+
+TEST_F(HelperFixture, ADamagedClockOrLevelsOutOfRangeStartSafely) {
+    Prefs::SetInt(HelperManager::kCountKey, 99);
+    Prefs::SetInt(HelperManager::kSpeedLevelKey, -4);
+    Prefs::SetString(HelperManager::kAwayClockKey, "12ab");
+    Prefs::Save();
+    Start();
+    EXPECT_EQ(Helpers()->helperCount(), 3) << "clamped to the hires that exist";
+    EXPECT_FLOAT_EQ(Helpers()->helperSpeed(), 3.f);
+    EXPECT_FLOAT_EQ(Helpers()->awayPending(), 0.f);
+}
+
+// The shipped floor, nobody at the controls, two helpers: blocks reach printers, no printer ever
+// holds more than it can, and none of the player's zones reacts.
+TEST(HelpersOnTheShippedFloor, FeedPrintersWithinCapacityAndNeverTouchThePlayersZones) {
+    const std::string dir = ::testing::TempDir() + "/helpers-floor-" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    Engine engine{EngineConfig{.dataDir = dir}};
+    Prefs::SetInt(HelperManager::kCountKey, 2);
+    ASSERT_TRUE(engine.LoadScene(DefaultScenePath()).ok);
+    engine.Step(1);
+    HelperManager* hm = HelperManager::Instance();
+    ASSERT_NE(hm, nullptr);
+    ASSERT_EQ(hm->helpers().size(), 2u);
+    PrinterManager* pm = PrinterManager::Instance();
+    UIManager* ui = UIManager::Instance();
+    int delivered = 0;
+    for (int step = 0; step < 60 * 90; ++step) {
+        engine.Step(1);
+        int held = 0;
+        for (auto& r : pm->printers) {
+            Printer* p = r.Get();
+            ASSERT_LE(p->materialCount, p->materialCapacity) << "printer " << p->id;
+            held += p->materialCount;
+        }
+        delivered = std::max(delivered, held);
+        for (SceneObject* panel : {ui->productSelectPanel.Get(), ui->printerUpgradePanel.Get(),
+                                   ui->machineUpgradePanel.Get(), ui->playerUpgradePanel.Get(), hm->panel.Get()})
+            ASSERT_FALSE(panel && panel->activeSelf()) << "a helper opened " << panel->name;
+    }
+    EXPECT_GT(delivered, 0) << "no block reached a printer in 90 s";
+    EXPECT_EQ(ProductManager::Instance()->currentProduct.Get(), nullptr) << "nobody chose a project";
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace
