@@ -223,8 +223,8 @@ PRODUCTS = [
 # Printers: id, size, x, z, unlocked, full price.
 PRINTERS = [
     (1, 0, -2.0, 4.5, True, 0),
-    (2, 0, 2.5, 4.5, False, 100),
-    (3, 1, 7.0, 4.5, False, 450),
+    (2, 0, 2.5, 4.5, False, 75),
+    (3, 1, 7.0, 4.5, False, 350),
     (4, 1, -2.0, 9.5, False, 1100),
     (5, 2, 2.5, 9.5, False, 2200),
     (6, 2, 7.0, 9.5, False, 4000),
@@ -760,8 +760,8 @@ def managers(tray_levels):
 
 LEVEL_GOALS = [  # kind: 0 sell products, 1 own printers, 2 earn money
     dict(kind=0, target=6, textKey="goal.sell"),
-    dict(kind=1, target=3, textKey="goal.printers"),
-    dict(kind=2, target=2500, textKey="goal.earn"),
+    dict(kind=2, target=900, textKey="goal.earn"),
+    dict(kind=1, target=4, textKey="goal.printers"),
 ]
 GOAL_TEXTS = {
     "goal.sell": ("Sell {0} products", "{0} ürün sat"),
@@ -837,7 +837,10 @@ def helper_system(scene_objects, canvas):
     for key, texts in HELPER_TEXTS.items():
         LOCALIZED[key] = texts
     panel_path = "Canvas/HelperUpgradePanel"
-    canvas["children"].extend([helper_panel(), away_panel()])
+    # Under the level result panels, which must stay on top of every other panel.
+    kids = canvas["children"]
+    at = next(i for i, ch in enumerate(kids) if ch["name"] == "LevelCompletePanel")
+    kids[at:at] = [helper_panel(), away_panel()]
     table = dict(upgradeType=2, printerSize=0,
                  # Helpers: speed in units per second, capacity in blocks per trip.
                  speedLevelValues=[3.0, 3.5, 4.0, 4.5, 5.0], speedUpgradePrices=[250, 500, 900, 1500],
