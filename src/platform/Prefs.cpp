@@ -304,7 +304,11 @@ FileRead LoadFile(const std::string& path) {
     f.outcome = LoadOutcome::Corrupt;
     std::string error;
     auto read = ReadFile(path, &error);
-    if (!read) return f.why = "cannot be read (" + error + ")", f;
+    if (!read) {
+        // The reader's message names the path, which the line names already: keep its reason.
+        const size_t at = error.find(path + ": ");
+        return f.why = "cannot be read: " + (at == std::string::npos ? error : error.substr(at + path.size() + 2)), f;
+    }
     f.text = std::move(*read);
     if (f.text.empty()) return f.why = "is empty", f;
     nlohmann::json doc = nlohmann::json::parse(f.text.begin(), f.text.end(), nullptr, false);

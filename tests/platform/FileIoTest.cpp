@@ -101,7 +101,8 @@ TEST_F(FileIoFixture, OnlyRegularFilesOfBoundedSizeAreRead) {
     EXPECT_FALSE(ReadFile(big, &error, 2047).has_value());
     EXPECT_NE(error.find("larger than 2047 bytes"), std::string::npos) << error;
     EXPECT_EQ(ReadFile(big, nullptr, 2048).value_or("").size(), 2048u);
-    EXPECT_GE(kMaxReadBytes, size_t(100) * 301380) << "at least a hundred shipped scenes";
+    EXPECT_GE(kMaxReadBytes, 100 * std::filesystem::file_size(PW_ASSETS_DIR "/scenes/factory.json"))
+        << "room for a hundred shipped scenes";
 }
 
 TEST_F(FileIoFixture, FoldersFilesRemovalAndRenaming) {
