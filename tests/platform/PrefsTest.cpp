@@ -393,12 +393,18 @@ TEST_F(PrefsFixture, AValueFailingItsKeysCheckTakesTheBackupsPassingValue) {
 
 // Whatever stands where the backup goes, the main file is saved; the obstacle is reported once.
 TEST_F(PrefsFixture, AnObstacleAtTheBackupsPathNeverStopsTheMainFileFromBeingSaved) {
-    // Found at load: a folder (with something in it) is moved aside like a broken file.
+    // Found at load: a FIFO, or a folder with something in it, is moved aside like a broken file.
+    ASSERT_TRUE(EnsureDirectory(dir));
+    ASSERT_EQ(::mkfifo(backup.c_str(), 0644), 0);
+    Restart();
+    EXPECT_EQ(ErrorLines(), 1u);
+    EXPECT_TRUE(Log::Contains("not a regular file"));
+    ASSERT_EQ(FilesStartingWith("prefs.json.bak.corrupt-").size(), 1u);
     ASSERT_TRUE(EnsureDirectory(backup + "/inside"));
     Restart();
     EXPECT_EQ(ErrorLines(), 1u);
     EXPECT_TRUE(Log::Contains("is a folder"));
-    ASSERT_EQ(FilesStartingWith("prefs.json.bak.corrupt-").size(), 1u);
+    ASSERT_EQ(FilesStartingWith("prefs.json.bak.corrupt-").size(), 2u);
     Prefs::SetInt("n", 1);
     ASSERT_TRUE(store().Save());
     Prefs::SetInt("n", 2);
