@@ -108,8 +108,8 @@ TEST(FaultyFiles, AStoreThatIsAFifoOrALinkToADeviceIsSetAsideAndTheGamePlays) {
         SCOPED_TRACE(kind);
         const std::string dir = FreshDir(kind[0] == 'f' ? "fifo" : "link");
         const std::string store = dir + "/prefs.json";
-        if (kind[0] == 'f') ASSERT_EQ(::mkfifo(store.c_str(), 0644), 0);
-        else ASSERT_EQ(::symlink("/dev/zero", store.c_str()), 0);
+        const int made = kind[0] == 'f' ? ::mkfifo(store.c_str(), 0644) : ::symlink("/dev/zero", store.c_str());
+        ASSERT_EQ(made, 0);
         const GameRun r = RunGame("--headless --seconds 2 --data-dir " + dir);
         EXPECT_EQ(r.exitCode, 0) << r.output;
         EXPECT_NE(r.output.find("not a regular file"), std::string::npos) << r.output;

@@ -440,8 +440,8 @@ TEST_F(PrefsFixture, AStoreThatIsNotARegularFileIsRefusedAtOnceAndTheBackupLoads
         fs::remove_all(dir);
         ASSERT_TRUE(EnsureDirectory(dir));
         ASSERT_TRUE(WriteFileAtomic(backup, R"({"TotalMoney": {"t": "float", "v": 12.6}})"));
-        if (std::string(kind) == "fifo") ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
-        else ASSERT_EQ(::symlink("/dev/zero", file.c_str()), 0);
+        const int made = std::string(kind) == "fifo" ? ::mkfifo(file.c_str(), 0644) : ::symlink("/dev/zero", file.c_str());
+        ASSERT_EQ(made, 0);
         Restart();
         EXPECT_EQ(Prefs::GetFloat("TotalMoney"), 12.6f);
         ASSERT_EQ(ErrorLines(), 1u);
