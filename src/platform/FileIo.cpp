@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -130,34 +132,55 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
     return SyncDirectory(ParentOf(path), error);
 }
 
-std::optional<std::string> ReadFile(const std::string& path, std::string* error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::optional<std::string> ReadFile(const std::string& path, std::string* error, size_t maxBytes) {
+    auto refuse = [&](const std::string& why) -> std::optional<std::string> {
+        if (error) *error = "cannot read " + path + ": " + why;
+        return std::nullopt;
+    };
+    // O_NONBLOCK: opening a FIFO must not wait for a writer; O_NOCTTY: a terminal never becomes
+    // ours. Neither changes how a regular file reads.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         Fail(error, "cannot open", path, errno);
         return std::nullopt;
     }
+    struct FdCloser {
+        int fd;
+        ~FdCloser() { ::close(fd); }
+    } closer{fd};
+    // Checked on what was opened, not on the name, so a swap between a check and the open
+    // cannot slip a device in.
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        Fail(error, "cannot read", path, EISDIR);
+    if (::fstat(fd, &st) != 0) {
+        Fail(error, "cannot read", path, errno);
         return std::nullopt;
     }
+    if (S_ISDIR(st.st_mode)) return refuse("it is a folder, not a file");
+    if (!S_ISREG(st.st_mode)) return refuse("it is not a regular file");
+    auto tooLarge = [&] {
+        const bool mib = maxBytes >= (size_t(1) << 20) && maxBytes % (size_t(1) << 20) == 0;
+        return refuse("it is larger than " + std::to_string(mib ? maxBytes >> 20 : maxBytes) + (mib ? " MiB" : " bytes") +
+                      ", the most the game reads from one file");
+    };
+    if (st.st_size < 0 || uint64_t(st.st_size) > maxBytes) return tooLarge();
+
     std::string out;
-    if (st.st_size > 0) out.reserve(size_t(st.st_size));
+    out.reserve(size_t(st.st_size));
+    const auto started = std::chrono::steady_clock::now();
     char buf[16384];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int err = errno;
-            ::close(fd);
-            Fail(error, "cannot read", path, err);
+            Fail(error, "cannot read", path, errno);
             return std::nullopt;
         }
+        if (out.size() + size_t(n) > maxBytes) return tooLarge();  // grew while being read
         out.append(buf, size_t(n));
+        if (std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() > kMaxReadSeconds)
+            return refuse("reading it took longer than " + std::to_string(int(kMaxReadSeconds)) + " seconds");
     }
-    ::close(fd);
     return out;
 }
 
@@ -191,6 +214,11 @@ bool FileExists(const std::string& path) {
 bool DirectoryExists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool PathExists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
 }
 
 bool RemoveFile(const std::string& path, std::string* error) {

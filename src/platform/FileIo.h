@@ -7,6 +7,7 @@
 // `*error` when the caller passes one. Nothing here logs: the caller decides how to report.
 // The functions are safe to call from any thread, but two writers must not target one path at
 // the same time (they would share its ".tmp" file).
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,8 +20,19 @@ namespace pw {
 // untouched and the temporary file is removed.
 bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
 
-// The whole file, or nothing when it is missing or cannot be read.
-std::optional<std::string> ReadFile(const std::string& path, std::string* error = nullptr);
+// The most ReadFile takes in one go: a hundred times the shipped scene, far beyond any file the
+// game reads, and still small enough that a wrong path never eats the memory.
+constexpr size_t kMaxReadBytes = size_t(32) << 20;
+// Wall-clock seconds a read may take before it is given up (a stalled network folder).
+constexpr double kMaxReadSeconds = 10.0;
+
+// The whole file, or nothing when it is missing or cannot be read. Only regular files (or links
+// to them) are read: a folder, a FIFO, a device such as /dev/zero or a socket is refused at once,
+// without blocking (the open does not wait for a FIFO's writer). A file larger than `maxBytes`,
+// or one still growing past it while being read, is refused, and so is a read that takes longer
+// than kMaxReadSeconds.
+std::optional<std::string> ReadFile(const std::string& path, std::string* error = nullptr,
+                                    size_t maxBytes = kMaxReadBytes);
 
 // Creates the folder and its missing parents (mkdir -p). True when it exists as a folder after.
 bool EnsureDirectory(const std::string& path, std::string* error = nullptr);
@@ -30,6 +42,10 @@ bool FileExists(const std::string& path);
 
 // True when a folder exists at `path`.
 bool DirectoryExists(const std::string& path);
+
+// True when anything at all is at `path`: a file, a folder, a device, a link (also one that
+// points nowhere). What a new name must not be taken by.
+bool PathExists(const std::string& path);
 
 // Removes the file. True when nothing is left at `path` afterwards (also when it never existed).
 bool RemoveFile(const std::string& path, std::string* error = nullptr);

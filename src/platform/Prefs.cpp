@@ -228,7 +228,12 @@ std::optional<Value> ReadEntry(const nlohmann::json& e, std::string& why) {
         return why = "int value is not an integer", std::nullopt;
     }
     if (type == "float") {
-        if (v->is_number()) return Value(float(v->get<double>()));
+        if (v->is_number()) {
+            // The writer stores non-finite floats as the strings below, so a number beyond a
+            // float's range (1e308) was never written by it and has no float value to give.
+            if (const auto f = detail::FloatFromDouble(v->get<double>())) return Value(*f);
+            return why = "float value out of range", std::nullopt;
+        }
         if (v->is_string()) {
             const std::string& s = v->get_ref<const std::string&>();
             if (s == "NaN") return Value(std::nanf(""));
@@ -249,57 +254,93 @@ std::optional<Value> ReadEntry(const nlohmann::json& e, std::string& why) {
     return why = "unknown type \"" + type + "\"", std::nullopt;
 }
 
+// The checks that keys' owners registered; built at static initialisation, read-only after.
+std::map<std::string, PrefsCheck, std::less<>>& Checks() {
+    static std::map<std::string, PrefsCheck, std::less<>> checks;
+    return checks;
+}
+
+// Why `value` fails the check registered for `key` ("" when it passes or has none).
+std::string CheckValue(std::string_view key, const Value& value) {
+    const auto& checks = Checks();
+    const auto it = checks.find(key);
+    if (it == checks.end()) return {};
+    PrefsValue view;
+    if (const auto* i = std::get_if<int32_t>(&value)) view.type = PrefsValue::Type::Int, view.i = *i;
+    else if (const auto* f = std::get_if<float>(&value)) view.type = PrefsValue::Type::Float, view.f = *f;
+    else view.type = PrefsValue::Type::String, view.s = std::get<std::string>(value);
+    return it->second(view);
+}
+
 enum class LoadOutcome { Missing, Loaded, Corrupt };
 
-// Reads and parses one candidate file. `why` says what is wrong with a corrupt one; malformed
-// single entries are skipped and reported (one line), the rest of the file still counts.
-LoadOutcome LoadFile(const std::string& path, Values& out, std::string& text, std::string& why) {
+// One entry of a file as read: its value (absent when it could not be read at all) and, when
+// it is not usable as it is, why.
+struct Entry {
+    std::optional<Value> value;
+    std::string why;
+    bool usable() const { return value && why.empty(); }
+};
+using Entries = std::map<std::string, Entry, std::less<>>;
+
+struct FileRead {
+    LoadOutcome outcome = LoadOutcome::Missing;
+    std::string text;  // the bytes as read
+    std::string why;   // what is wrong with a corrupt file
+    Entries entries;
+    bool clean() const {
+        for (const auto& [key, e] : entries)
+            if (!e.usable()) return false;
+        return true;
+    }
+};
+
+// Reads and parses one candidate file, entry by entry, and runs the keys' checks.
+FileRead LoadFile(const std::string& path) {
+    FileRead f;
     // A folder in its place is as unusable as a broken file (and is moved aside the same way).
-    if (DirectoryExists(path)) return why = "is a folder, not a file", LoadOutcome::Corrupt;
-    if (!FileExists(path)) return LoadOutcome::Missing;
+    if (DirectoryExists(path)) return f.why = "is a folder, not a file", f.outcome = LoadOutcome::Corrupt, f;
+    if (!FileExists(path)) return f;
+    f.outcome = LoadOutcome::Corrupt;
     std::string error;
     auto read = ReadFile(path, &error);
-    if (!read) return why = "cannot be read (" + error + ")", LoadOutcome::Corrupt;
-    text = std::move(*read);
-    if (text.empty()) return why = "is empty", LoadOutcome::Corrupt;
-    nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (!read) {
+        // The reader's message names the path, which the line names already: keep its reason.
+        const size_t at = error.find(path + ": ");
+        return f.why = "cannot be read: " + (at == std::string::npos ? error : error.substr(at + path.size() + 2)), f;
+    }
+    f.text = std::move(*read);
+    if (f.text.empty()) return f.why = "is empty", f;
+    nlohmann::json doc = nlohmann::json::parse(f.text.begin(), f.text.end(), nullptr, false);
     if (doc.is_discarded()) {
-        why = "is not valid JSON";
+        f.why = "is not valid JSON";
         try {
-            const nlohmann::json again = nlohmann::json::parse(text.begin(), text.end());
+            const nlohmann::json again = nlohmann::json::parse(f.text.begin(), f.text.end());
             (void)again;
         } catch (const std::exception& e) {
             std::string msg = e.what();
             if (const size_t p = msg.find("] "); p != std::string::npos) msg = msg.substr(p + 2);
-            why += " (" + msg + ")";
+            f.why += " (" + msg + ")";
         }
-        return LoadOutcome::Corrupt;
+        return f;
     }
-    if (!doc.is_object()) return why = "does not hold a JSON object", LoadOutcome::Corrupt;
-
-    Values values;
-    size_t bad = 0;
-    std::string firstBad;
+    if (!doc.is_object()) return f.why = "does not hold a JSON object", f;
+    f.outcome = LoadOutcome::Loaded;
     for (auto it = doc.begin(); it != doc.end(); ++it) {
-        std::string entryWhy;
-        if (auto v = ReadEntry(it.value(), entryWhy)) {
-            values.emplace(it.key(), std::move(*v));
-        } else if (bad++ == 0) {
-            firstBad = "\"" + it.key() + "\": " + entryWhy;
-        }
+        Entry e;
+        e.value = ReadEntry(it.value(), e.why);
+        if (e.value) e.why = CheckValue(it.key(), *e.value);
+        f.entries.emplace(it.key(), std::move(e));
     }
-    if (bad)
-        Log::Error("prefs: " + path + ": skipped " + std::to_string(bad) + " unreadable entr" + (bad == 1 ? "y" : "ies") +
-                   " (first " + firstBad + ")");
-    out = std::move(values);
-    return LoadOutcome::Loaded;
+    return f;
 }
 
 // A free name for a moved-aside copy: "<path>.corrupt-<UTC>", with "-2", "-3"... if taken.
 std::string AsideName(const std::string& path) {
     const std::string base = path + ".corrupt-" + UtcTimestamp();
     std::string name = base;
-    for (int n = 2; FileExists(name); ++n) name = base + "-" + std::to_string(n);
+    // Whatever is there (a folder moved aside a moment ago too) must not be replaced or merged.
+    for (int n = 2; PathExists(name); ++n) name = base + "-" + std::to_string(n);
     return name;
 }
 
@@ -325,13 +366,16 @@ struct PrefsStore::Impl {
     std::optional<std::string> mainHolds;    // prefs.json, when it is a good file we know
     std::optional<std::string> backupHolds;  // prefs.json.bak, when we wrote it
     bool backupOff = false;                  // a broken backup could not be moved aside
+    bool backupHeld = false;                 // set at load only: this run never writes the backup
     std::string working;
 
     // Shared, under `mutex`.
     uint64_t done = 0;         // last sequence number handled by the writer
     uint64_t lastOk = 0, lastFailed = 0;
     std::string lastError;
-    uint64_t writes = 0, failedWrites = 0, snapshots = 0;
+    uint64_t writes = 0, failedWrites = 0, snapshots = 0, backupWrites = 0;
+    std::string backupError;  // the first failed backup write of the run
+    bool backupReported = false;  // main thread
 #ifndef __EMSCRIPTEN__
     std::mutex mutex;
     std::condition_variable wake, finished;
@@ -363,49 +407,109 @@ void PrefsStore::Impl::Load() {
             Log::Info("prefs: removed " + tmp + " left by an unfinished write");
         }
 
-    std::string text, why;
-    const LoadOutcome main = LoadFile(path, values, text, why);
-    if (main == LoadOutcome::Loaded) {
-        mainHolds = std::move(text);
-        return;
-    }
-    if (main == LoadOutcome::Corrupt) {
+    // Both files are read: the backup's values stand in for the main file's unreadable ones.
+    FileRead main = LoadFile(path);
+    FileRead backup = LoadFile(backupPath);
+
+    if (main.outcome == LoadOutcome::Corrupt) {
         const std::string aside = AsideName(path);
         if (RenameFile(path, aside, &error)) {
-            Log::Error("prefs: " + path + " " + why + "; moved it aside as " + aside);
+            Log::Error("prefs: " + path + " " + main.why + "; moved it aside as " + aside);
         } else {
             // Saving over it would destroy the only copy, so this run keeps its hands off.
             writesOff = true;
-            Log::Error("prefs: " + path + " " + why + "; it could not be moved aside (" + error +
+            Log::Error("prefs: " + path + " " + main.why + "; it could not be moved aside (" + error +
                        "), so preferences will not be saved in this run");
         }
     }
-
-    Values fromBackup;
-    const LoadOutcome backup = LoadFile(backupPath, fromBackup, text, why);
-    if (backup == LoadOutcome::Loaded) {
-        values = std::move(fromBackup);
-        Log::Info("prefs: loaded the backup " + backupPath);
-        // prefs.json is absent now, so the first save writes it without touching this backup.
-    } else if (backup == LoadOutcome::Corrupt) {
+    if (backup.outcome == LoadOutcome::Corrupt) {
         const std::string aside = AsideName(backupPath);
         if (RenameFile(backupPath, aside, &error)) {
-            Log::Error("prefs: " + backupPath + " " + why + "; moved it aside as " + aside);
+            Log::Error("prefs: " + backupPath + " " + backup.why + "; moved it aside as " + aside);
         } else {
             backupOff = true;
-            Log::Error("prefs: " + backupPath + " " + why + "; it could not be moved aside (" + error +
+            Log::Error("prefs: " + backupPath + " " + backup.why + "; it could not be moved aside (" + error +
                        "), so no backup will be kept in this run");
         }
     }
+    const Entries none;
+    const Entries& spare = backup.outcome == LoadOutcome::Loaded ? backup.entries : none;
+
+    if (main.outcome == LoadOutcome::Loaded && main.clean()) {
+        for (auto& [key, e] : main.entries) values.emplace(key, std::move(*e.value));
+        mainHolds = std::move(main.text);
+        return;
+    }
+    // Anything else repairs, so the backup stays as it is for this run: it may be the only good
+    // copy, and what this run saves is built on a damaged or missing file.
+    if (main.outcome != LoadOutcome::Loaded) {
+        if (backup.outcome == LoadOutcome::Loaded) {
+            backupHeld = true;
+            size_t unusable = 0;
+            for (auto& [key, e] : backup.entries) {
+                unusable += !e.usable();
+                // A value that fails its check is still the best there is; its reader judges it.
+                if (e.value) values.emplace(key, std::move(*e.value));
+            }
+            Log::Info("prefs: loaded the backup " + backupPath +
+                      (unusable ? " (" + std::to_string(unusable) + " of its entries not usable as they are)" : ""));
+        }
+        return;
+    }
+
+    // The main file parsed but some entries are unusable: each takes the backup's value when
+    // that one is usable. One line tells the whole story.
+    backupHeld = true;
+    std::string story;
+    for (auto& [key, e] : main.entries) {
+        if (e.usable()) {
+            values.emplace(key, std::move(*e.value));
+            continue;
+        }
+        story += story.empty() ? "" : "; ";
+        story += "\"" + key + "\" " + e.why;
+        const auto b = spare.find(key);
+        if (b != spare.end() && b->second.usable()) {
+            values.emplace(key, *b->second.value);
+            story += ", taken from " + backupPath;
+        } else if (e.value) {
+            values.emplace(key, std::move(*e.value));
+            story += ", kept as it is (no usable copy in the backup)";
+        } else {
+            story += ", dropped (no usable copy in the backup)";
+        }
+    }
+    // Kept whole for a person to look at; the next save writes a fresh main file.
+    const std::string aside = AsideName(path);
+    if (RenameFile(path, aside, &error)) {
+        story += "; the file as it was is kept as " + aside;
+    } else {
+        mainHolds = std::move(main.text);
+        story += "; the file as it was could not be kept aside (" + error + ")";
+    }
+    Log::Error("prefs: " + path + ": " + story);
 }
 
 // Backup first, then the new file: a crash in between leaves the old file and its copy, both
-// whole. A failure leaves both files as they were.
+// whole. The backup receives only files of a clean run (see backupHeld); failing to write it is
+// reported once and does not stop the main file. A failed main write leaves both files as they
+// were.
 bool PrefsStore::Impl::Write(const std::string& text, std::string& error) {
     if (mainHolds && *mainHolds == text) return true;
-    if (mainHolds && !backupOff && backupHolds != mainHolds) {
-        if (!WriteFileAtomic(backupPath, *mainHolds, &error)) return false;
-        backupHolds = mainHolds;
+    if (mainHolds && !backupHeld && !backupOff && backupHolds != mainHolds) {
+        std::string backupWhy;
+        if (WriteFileAtomic(backupPath, *mainHolds, &backupWhy)) {
+            backupHolds = mainHolds;
+#ifndef __EMSCRIPTEN__
+            std::lock_guard lock(mutex);
+#endif
+            ++backupWrites;
+        } else {
+#ifndef __EMSCRIPTEN__
+            std::lock_guard lock(mutex);
+#endif
+            if (backupError.empty()) backupError = std::move(backupWhy);
+        }
     }
     if (!WriteFileAtomic(path, text, &error)) return false;
     mainHolds = text;
@@ -503,6 +607,19 @@ void PrefsStore::Impl::Poll() {
         failing = false;
         Log::Info("prefs: saved " + path + " again");
     }
+    if (!backupReported) {
+        std::string backupWhy;
+        {
+#ifndef __EMSCRIPTEN__
+            std::lock_guard lock(mutex);
+#endif
+            backupWhy = backupError;
+        }
+        if (!backupWhy.empty()) {
+            backupReported = true;
+            Log::Error("prefs: no backup can be kept (" + backupWhy + "); " + path + " is saved without one");
+        }
+    }
 }
 
 void PrefsStore::Impl::WaitFor(uint64_t seq) {
@@ -585,8 +702,12 @@ PrefsStore::Stats PrefsStore::stats() const {
 #ifndef __EMSCRIPTEN__
     std::lock_guard lock(impl_->mutex);
 #endif
-    return {impl_->snapshots, impl_->writes, impl_->failedWrites};
+    return {impl_->snapshots, impl_->writes, impl_->failedWrites, impl_->backupWrites};
 }
+
+bool PrefsStore::backupHeld() const { return impl_->backupHeld; }
+
+void RegisterPrefsCheck(std::string_view key, PrefsCheck check) { Checks()[std::string(key)] = check; }
 
 const std::string& PrefsStore::path() const { return impl_->path; }
 

@@ -32,6 +32,7 @@ RecordReadResult ReadRecordJson(std::string_view text, void* record, VisitFn vis
     detail::JsonReader r(j, "", errors, false);
     visit(record, r);
     if (!errors.empty()) result.error = errors.front();
+    result.fieldErrors = std::move(errors);
     return result;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // The record serializer: plain records (anything with `void Visit(Fields&)`) to compact JSON by
 // field name in declaration order, enumerations as integers, floats in their shortest exact text.
-// Reading ignores unknown fields, keeps defaults for missing ones and reports wrong types.
+// Reading ignores unknown fields, keeps defaults for missing ones and reports wrong types, numbers
+// outside their field's range and non-finite numbers, none of which it stores.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Fields.h"
 
@@ -12,6 +14,9 @@ namespace pw {
 struct RecordReadResult {
     bool parsed = false;   // the text was valid JSON holding an object
     std::string error;     // first problem (parse error or a wrong type), empty when none
+    // Every field that could not be read, as "path: what was expected"; those fields keep the
+    // values they had. Empty when the text did not parse (see `error`).
+    std::vector<std::string> fieldErrors;
     explicit operator bool() const { return parsed && error.empty(); }
 };
 

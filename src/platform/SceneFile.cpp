@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/FileIo.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/detail/JsonFields.h"
@@ -289,11 +290,11 @@ LoadResult SceneLoader::Load(const Json& doc) {
 }
 
 LoadResult Scene::LoadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {false, path + ": cannot open the scene file"};
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return LoadText(ss.str(), path);
+    // Regular files only, size-capped and without blocking: a FIFO or /dev/zero is refused.
+    std::string why;
+    const std::optional<std::string> text = ReadFile(path, &why);
+    if (!text) return {false, why};
+    return LoadText(*text, path);
 }
 
 LoadResult Scene::LoadText(std::string_view text, const std::string& sourceName) {

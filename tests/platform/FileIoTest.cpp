@@ -1,6 +1,8 @@
 #include "platform/FileIo.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <regex>
@@ -68,6 +70,39 @@ TEST_F(FileIoFixture, FailuresAreReportedWithThePath) {
     EXPECT_NE(error.find("plain"), std::string::npos) << error;
 
     EXPECT_FALSE(RenameFile(dir + "/absent.txt", dir + "/b.txt", &error));
+}
+
+// Whatever stands at a path, a read ends at once with one line: devices that never end, FIFOs
+// with no writer and links to them are refused before a byte is read, as are oversized files.
+TEST_F(FileIoFixture, OnlyRegularFilesOfBoundedSizeAreRead) {
+    const std::string fifo = dir + "/fifo", zeroLink = dir + "/zero.json", fileLink = dir + "/link.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/zero", zeroLink.c_str()), 0);
+    ASSERT_TRUE(WriteFileAtomic(dir + "/real.json", "{}"));
+    ASSERT_EQ(::symlink((dir + "/real.json").c_str(), fileLink.c_str()), 0);
+    const struct {
+        std::string path, why;
+    } refused[] = {{"/dev/zero", "not a regular file"},
+                   {zeroLink, "not a regular file"},
+                   {fifo, "not a regular file"},
+                   {dir, "is a folder"}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path);
+        std::string error;
+        EXPECT_FALSE(ReadFile(c.path, &error).has_value());
+        EXPECT_NE(error.find(c.path), std::string::npos) << error;
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
+    }
+    EXPECT_EQ(ReadFile(fileLink), "{}") << "a link to a regular file reads as the file";
+
+    const std::string big = dir + "/big.bin";
+    ASSERT_TRUE(WriteFileAtomic(big, std::string(2048, 'x')));
+    std::string error;
+    EXPECT_FALSE(ReadFile(big, &error, 2047).has_value());
+    EXPECT_NE(error.find("larger than 2047 bytes"), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(big, nullptr, 2048).value_or("").size(), 2048u);
+    EXPECT_GE(kMaxReadBytes, 100 * std::filesystem::file_size(PW_ASSETS_DIR "/scenes/factory.json"))
+        << "room for a hundred shipped scenes";
 }
 
 TEST_F(FileIoFixture, FoldersFilesRemovalAndRenaming) {

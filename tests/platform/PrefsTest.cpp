@@ -1,6 +1,8 @@
 #include "platform/Prefs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cfloat>
 #include <climits>
@@ -303,23 +305,155 @@ TEST_F(PrefsFixture, ACorruptFileWithNoGoodBackupStartsEmptyAndKeepsTheBrokenCop
     }
 }
 
-TEST_F(PrefsFixture, UnreadableEntriesAreSkippedAndTheRestLoads) {
-    ASSERT_TRUE(EnsureDirectory(dir));
-    ASSERT_TRUE(WriteFileAtomic(file, R"({
+// An entry that cannot be read takes the backup's value; one without a readable copy is dropped.
+// One line says which came from where, the file as found is kept aside whole, and this run never
+// writes over the backup, which may be the only good copy.
+TEST_F(PrefsFixture, UnreadableEntriesTakeTheBackupsValueAndTheRepairingRunKeepsTheBackup) {
+    const std::string backupText = R"({
+  "TotalMoney": {"t": "float", "v": 12.6},
+  "badType": {"t": "int", "v": 8},
+  "good": {"t": "int", "v": 1}
+}
+)";
+    const std::string mainText = R"({
         "good": {"t": "int", "v": 4},
         "badType": {"t": "double", "v": 1},
         "badValue": {"t": "int", "v": "four"},
         "outOfRange": {"t": "int", "v": 3000000000},
+        "tooBigForAFloat": {"t": "float", "v": 1e308},
         "plain": 5,
-        "money": {"t": "float", "v": 7}})"));
+        "TotalMoney": {"t": "float", "v": "404"},
+        "money": {"t": "float", "v": 7}})";
+    ASSERT_TRUE(EnsureDirectory(dir));
+    ASSERT_TRUE(WriteFileAtomic(file, mainText));
+    ASSERT_TRUE(WriteFileAtomic(backup, backupText));
     Restart();
-    EXPECT_EQ(Prefs::GetInt("good"), 4);
+    EXPECT_EQ(Prefs::GetInt("good"), 4) << "a readable entry of the main file wins";
     EXPECT_EQ(Prefs::GetFloat("money"), 7.f);
-    EXPECT_FALSE(Prefs::HasKey("badType"));
-    EXPECT_FALSE(Prefs::HasKey("outOfRange"));
+    EXPECT_EQ(Prefs::GetFloat("TotalMoney"), 12.6f);
+    EXPECT_EQ(Prefs::GetInt("badType"), 8);
+    for (const char* gone : {"badValue", "outOfRange", "tooBigForAFloat", "plain"}) EXPECT_FALSE(Prefs::HasKey(gone)) << gone;
+
     ASSERT_EQ(ErrorLines(), 1u);
-    EXPECT_TRUE(Log::Contains("skipped 4 unreadable entries"));
-    EXPECT_TRUE(FilesStartingWith("prefs.json.corrupt-").empty()) << "a readable file is not moved aside";
+    const std::string line = Log::Captured().back().text;
+    EXPECT_NE(line.find(R"("TotalMoney" float value is not a number, taken from )" + backup), std::string::npos) << line;
+    EXPECT_NE(line.find(R"("outOfRange" int out of range, dropped)"), std::string::npos) << line;
+    EXPECT_NE(line.find(R"("tooBigForAFloat" float value out of range, dropped)"), std::string::npos) << line;
+    EXPECT_NE(line.find(R"("plain" not an object, dropped)"), std::string::npos) << line;
+    const auto aside = FilesStartingWith("prefs.json.corrupt-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_NE(line.find("kept as " + aside[0]), std::string::npos) << line;
+    EXPECT_EQ(ReadFile(aside[0]), mainText);
+    EXPECT_TRUE(store().backupHeld());
+
+    // Saves of this run write the main file only.
+    for (int i = 0; i < 3; ++i) {
+        Prefs::SetInt("good", 10 + i);
+        ASSERT_TRUE(store().Save());
+    }
+    EXPECT_EQ(ReadFile(backup), backupText);
+    EXPECT_EQ(store().stats().backupWrites, 0u);
+
+    // The next run loads the repaired file cleanly, and its first save makes it the backup.
+    Restart();
+    EXPECT_EQ(ErrorLines(), 0u);
+    EXPECT_FALSE(store().backupHeld());
+    EXPECT_EQ(Prefs::GetFloat("TotalMoney"), 12.6f);
+    const std::string repaired = ReadFile(file).value_or("");
+    Prefs::SetInt("good", 20);
+    ASSERT_TRUE(store().Save());
+    EXPECT_EQ(ReadFile(backup), repaired);
+}
+
+// A value that fails the check its key's owner registered counts as unreadable: the backup's
+// passing value replaces it; with none, it stays for its reader to judge.
+namespace {
+std::string MustBePositive(const PrefsValue& v) {
+    return v.type == PrefsValue::Type::Int && v.i > 0 ? std::string() : std::string("is not positive");
+}
+PW_PREFS_CHECK("checkedForTest", MustBePositive);
+}  // namespace
+
+TEST_F(PrefsFixture, AValueFailingItsKeysCheckTakesTheBackupsPassingValue) {
+    for (const bool backupPasses : {true, false}) {
+        SCOPED_TRACE(backupPasses);
+        fs::remove_all(dir);
+        ASSERT_TRUE(EnsureDirectory(dir));
+        ASSERT_TRUE(WriteFileAtomic(file, R"({"checkedForTest": {"t": "int", "v": -3}})"));
+        ASSERT_TRUE(WriteFileAtomic(backup, backupPasses ? R"({"checkedForTest": {"t": "int", "v": 5}})"
+                                                         : R"({"checkedForTest": {"t": "int", "v": 0}})"));
+        Restart();
+        EXPECT_EQ(Prefs::GetInt("checkedForTest"), backupPasses ? 5 : -3);
+        ASSERT_EQ(ErrorLines(), 1u);
+        EXPECT_TRUE(Log::Contains(backupPasses ? R"("checkedForTest" is not positive, taken from )"
+                                               : R"("checkedForTest" is not positive, kept as it is)"));
+        EXPECT_TRUE(store().backupHeld());
+    }
+}
+
+// Whatever stands where the backup goes, the main file is saved; the obstacle is reported once.
+TEST_F(PrefsFixture, AnObstacleAtTheBackupsPathNeverStopsTheMainFileFromBeingSaved) {
+    // Found at load: a FIFO, or a folder with something in it, is moved aside like a broken file.
+    ASSERT_TRUE(EnsureDirectory(dir));
+    ASSERT_EQ(::mkfifo(backup.c_str(), 0644), 0);
+    Restart();
+    EXPECT_EQ(ErrorLines(), 1u);
+    EXPECT_TRUE(Log::Contains("not a regular file"));
+    ASSERT_EQ(FilesStartingWith("prefs.json.bak.corrupt-").size(), 1u);
+    ASSERT_TRUE(EnsureDirectory(backup + "/inside"));
+    Restart();
+    EXPECT_EQ(ErrorLines(), 1u);
+    EXPECT_TRUE(Log::Contains("is a folder"));
+    ASSERT_EQ(FilesStartingWith("prefs.json.bak.corrupt-").size(), 2u);
+    Prefs::SetInt("n", 1);
+    ASSERT_TRUE(store().Save());
+    Prefs::SetInt("n", 2);
+    ASSERT_TRUE(store().Save());
+    EXPECT_NE(ReadFile(backup).value_or("").find(R"("n": {"t": "int", "v": 1})"), std::string::npos);
+
+    // Appearing while the game runs: every save still writes the main file, one line in all.
+    fs::remove(backup);
+    ASSERT_TRUE(EnsureDirectory(backup + "/inside"));
+    Log::Clear();
+    for (int i = 3; i <= 5; ++i) {
+        Prefs::SetInt("n", i);
+        EXPECT_TRUE(store().Save()) << i;
+        EXPECT_NE(ReadFile(file).value_or("").find(R"("n": {"t": "int", "v": )" + std::to_string(i)), std::string::npos);
+    }
+    engine->Step(3);
+    EXPECT_EQ(ErrorLines(), 1u);
+    EXPECT_TRUE(Log::Contains("no backup can be kept"));
+    EXPECT_TRUE(DirectoryExists(backup + "/inside")) << "left where it is while the game runs";
+
+    // The next run moves it aside, and the backup rotates again.
+    Restart();
+    Prefs::SetInt("n", 6);
+    ASSERT_TRUE(store().Save());
+    EXPECT_NE(ReadFile(backup).value_or("").find(R"("n": {"t": "int", "v": 5})"), std::string::npos);
+}
+
+// A store path that is not a regular file (a FIFO with no writer, a link to a device that never
+// ends) is refused at once, without blocking, moved aside, and the backup loads.
+TEST_F(PrefsFixture, AStoreThatIsNotARegularFileIsRefusedAtOnceAndTheBackupLoads) {
+    for (const char* kind : {"fifo", "link to /dev/zero"}) {
+        SCOPED_TRACE(kind);
+        fs::remove_all(dir);
+        ASSERT_TRUE(EnsureDirectory(dir));
+        ASSERT_TRUE(WriteFileAtomic(backup, R"({"TotalMoney": {"t": "float", "v": 12.6}})"));
+        const int made = std::string(kind) == "fifo" ? ::mkfifo(file.c_str(), 0644) : ::symlink("/dev/zero", file.c_str());
+        ASSERT_EQ(made, 0);
+        Restart();
+        EXPECT_EQ(Prefs::GetFloat("TotalMoney"), 12.6f);
+        ASSERT_EQ(ErrorLines(), 1u);
+        EXPECT_TRUE(Log::Contains("not a regular file"));
+        EXPECT_TRUE(Log::Contains("moved it aside"));
+        Prefs::SetInt("CurrentLevel", 2);
+        ASSERT_TRUE(store().Save());
+        Restart();
+        EXPECT_EQ(ErrorLines(), 0u);
+        EXPECT_EQ(Prefs::GetInt("CurrentLevel"), 2);
+        EXPECT_EQ(Prefs::GetFloat("TotalMoney"), 12.6f);
+    }
 }
 
 namespace {

@@ -10,6 +10,28 @@
 #include "platform/Record.h"
 
 namespace pw {
+namespace {
+
+// Every field that could not be read, in one line.
+std::string DescribeFieldErrors(const std::vector<std::string>& errors) {
+    std::string out;
+    for (const auto& e : errors) out += (out.empty() ? "" : "; ") + e;
+    return out;
+}
+
+// Whether a stored "GameData" value can be read as a record with every field intact. The store
+// asks at load, and takes the backup's value instead of one that cannot.
+std::string CheckStoredRecord(const PrefsValue& value) {
+    if (value.type != PrefsValue::Type::String) return "is not a text";
+    GameData parsed;
+    const RecordReadResult r = FromJson(value.s, parsed);
+    if (!r.parsed) return "does not parse as a record (" + r.error + ")";
+    if (!r.fieldErrors.empty()) return "has fields that cannot be read (" + DescribeFieldErrors(r.fieldErrors) + ")";
+    return {};
+}
+PW_PREFS_CHECK(GameData::kKey, CheckStoredRecord);
+
+}  // namespace
 
 void GameData::ResetLevelsForFirstRun() {
     playerSpeedLevel = 1;
@@ -46,7 +68,9 @@ void GameData::GetData() {
         SetData();
         return;
     }
-    if (!r.error.empty()) Log::Error("GameData: " + r.error + "; that field keeps its default");
+    if (!r.fieldErrors.empty())
+        Log::Error("GameData: " + DescribeFieldErrors(r.fieldErrors) + "; " +
+                   (r.fieldErrors.size() == 1 ? "that field keeps its default" : "those fields keep their defaults"));
     playerSpeedLevel = parsed.playerSpeedLevel;
     playerCapcityLevel = parsed.playerCapcityLevel;
     upgradeDataProperties = std::move(parsed.upgradeDataProperties);

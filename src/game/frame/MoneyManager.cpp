@@ -1,5 +1,7 @@
 #include "game/frame/MoneyManager.h"
 
+#include <cmath>
+
 #include "game/frame/Feedback.h"
 #include "game/frame/UIManager.h"
 #include "game/progression/LevelGoal.h"
@@ -16,11 +18,26 @@ namespace pw {
 PW_COMPONENT(MoneyManager);
 PW_COMPONENT(Money);
 
+namespace {
+// A wallet the store can use: a finite number. NaN or an infinity would stick for good (every
+// sum with them stays NaN or infinite), so at load the backup's wallet takes the place of one.
+std::string CheckWallet(const PrefsValue& value) {
+    if (value.type == PrefsValue::Type::Int) return {};
+    if (value.type != PrefsValue::Type::Float) return "is not a number";
+    return std::isfinite(value.f) ? std::string() : "is not a finite number";
+}
+PW_PREFS_CHECK(MoneyManager::TotalMoneyKey, CheckWallet);
+}  // namespace
+
 void MoneyManager::Start() {
     if (addMoney > 0) SetMoney(addMoney);
 }
 
-float MoneyManager::GetTotalMoney() const { return Prefs::GetFloat(TotalMoneyKey, 0.f); }
+// A wallet that is not a finite number (reported when the store loaded it) reads as empty.
+float MoneyManager::GetTotalMoney() const {
+    const float total = Prefs::GetFloat(TotalMoneyKey, 0.f);
+    return std::isfinite(total) ? total : 0.f;
+}
 
 void MoneyManager::SetMoney(float money) {
     const float total = GetTotalMoney() + money;

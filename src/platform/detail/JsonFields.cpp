@@ -1,8 +1,11 @@
 #include "platform/detail/JsonFields.h"
 
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/Scene.h"
 
@@ -22,6 +25,14 @@ std::string ShortestFloat(float v) {
 double FloatToJsonNumber(float v) {
     const std::string s = ShortestFloat(v);
     return std::strtod(s.c_str(), nullptr);
+}
+
+std::optional<float> FloatFromDouble(double d) {
+    // Halfway between FLT_MAX and 2^128: from here on, rounding to a float gives infinity.
+    constexpr double kRoundsToInfinity = 0x1.ffffffp+127;
+    if (!std::isfinite(d) || std::fabs(d) >= kRoundsToInfinity) return std::nullopt;
+    if (std::fabs(d) > double(FLT_MAX)) return d > 0 ? FLT_MAX : -FLT_MAX;
+    return float(d);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -69,13 +80,48 @@ void JsonReader::Scalar(const char* name, bool& v) {
     else Error(path, "expected true or false");
 }
 
+namespace {
+
+// The JSON number as an integer of the range [lo, hi], or nothing when it is not a whole number
+// or lies outside it. Checked before any conversion: a double out of an integer's range has no
+// integer value to convert to.
+std::optional<int64_t> WholeNumber(const Json& j, int64_t lo, int64_t hi) {
+    if (j.is_number_unsigned()) {
+        const uint64_t u = j.get<uint64_t>();
+        if (u > uint64_t(hi)) return std::nullopt;
+        return int64_t(u);
+    }
+    if (j.is_number_integer()) {
+        const int64_t i = j.get<int64_t>();
+        if (i < lo || i > hi) return std::nullopt;
+        return i;
+    }
+    if (j.is_number_float()) {
+        const double d = j.get<double>();
+        // 2^63 is exact as a double; every double below it converts to int64.
+        if (!std::isfinite(d) || std::floor(d) != d || d < double(lo) || d >= 9223372036854775808.0 ||
+            d > double(hi))
+            return std::nullopt;
+        return int64_t(d);
+    }
+    return std::nullopt;
+}
+
+// A JSON number that a float can hold (finite, within the float's range), else nothing.
+std::optional<float> FloatNumber(const Json& j) {
+    if (!j.is_number()) return std::nullopt;
+    return FloatFromDouble(j.get<double>());
+}
+
+}  // namespace
+
 void JsonReader::Scalar(const char* name, int32_t& v) {
     std::string path;
     const Json* j = Child(name, path);
     if (!j) return;
-    if (j->is_number_integer()) v = int32_t(j->get<int64_t>());
-    else if (j->is_number_float() && std::floor(j->get<double>()) == j->get<double>()) v = int32_t(j->get<double>());
-    else if (j->is_boolean()) v = j->get<bool>() ? 1 : 0;
+    if (j->is_boolean()) v = j->get<bool>() ? 1 : 0;
+    else if (const auto i = WholeNumber(*j, INT32_MIN, INT32_MAX)) v = int32_t(*i);
+    else if (j->is_number()) Error(path, "expected an integer from -2147483648 to 2147483647");
     else Error(path, "expected an integer");
 }
 
@@ -83,8 +129,8 @@ void JsonReader::Scalar(const char* name, int64_t& v) {
     std::string path;
     const Json* j = Child(name, path);
     if (!j) return;
-    if (j->is_number_integer()) v = j->get<int64_t>();
-    else if (j->is_number_float() && std::floor(j->get<double>()) == j->get<double>()) v = int64_t(j->get<double>());
+    if (const auto i = WholeNumber(*j, INT64_MIN, INT64_MAX)) v = *i;
+    else if (j->is_number()) Error(path, "expected an integer that fits in 64 bits");
     else Error(path, "expected an integer");
 }
 
@@ -92,7 +138,8 @@ void JsonReader::Scalar(const char* name, float& v) {
     std::string path;
     const Json* j = Child(name, path);
     if (!j) return;
-    if (j->is_number()) v = float(j->get<double>());
+    if (const auto f = FloatNumber(*j)) v = *f;
+    else if (j->is_number()) Error(path, "expected a number within a float's range");
     else Error(path, "expected a number");
 }
 
@@ -100,6 +147,7 @@ void JsonReader::Scalar(const char* name, double& v) {
     std::string path;
     const Json* j = Child(name, path);
     if (!j) return;
+    // The parser refuses numbers beyond a double's range, so any number here is finite.
     if (j->is_number()) v = j->get<double>();
     else Error(path, "expected a number");
 }
@@ -118,20 +166,28 @@ bool JsonReader::Floats(const char* name, float (&out)[N], size_t minCount) {
     const Json* j = Child(name, path);
     if (!j) return false;
     if (j->is_number() && N >= 1) {  // a single number fills every component (uniform scale)
-        for (auto& o : out) o = float(j->get<double>());
+        const auto f = FloatNumber(*j);
+        if (!f) {
+            Error(path, "expected a number within a float's range");
+            return false;
+        }
+        for (auto& o : out) o = *f;
         return true;
     }
     if (!j->is_array() || j->size() < minCount || j->size() > N) {
         Error(path, "expected " + std::to_string(N) + " numbers");
         return false;
     }
+    float read[N] = {};
     for (size_t i = 0; i < j->size(); ++i) {
-        if (!(*j)[i].is_number()) {
-            Error(path, "expected " + std::to_string(N) + " numbers");
+        const auto f = FloatNumber((*j)[i]);
+        if (!f) {
+            Error(path, "expected " + std::to_string(N) + " numbers within a float's range");
             return false;
         }
-        out[i] = float((*j)[i].get<double>());
+        read[i] = *f;
     }
+    for (size_t i = 0; i < j->size(); ++i) out[i] = read[i];  // all or nothing
     return true;
 }
 

@@ -2,6 +2,7 @@
 // Fields visitors over nlohmann::ordered_json. Private to the engine layer.
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ using Json = nlohmann::ordered_json;
 std::string ShortestFloat(float v);
 // The JSON number to store for a float: a double whose shortest text is ShortestFloat(v).
 double FloatToJsonNumber(float v);
+// The float a double read from text stands for: nothing when it is not finite or rounds beyond
+// the largest float (1e308 has no float value); the text of FLT_MAX, a little above it, reads
+// as FLT_MAX.
+std::optional<float> FloatFromDouble(double d);
 
 // Reads fields from a JSON object. Missing fields keep their values; wrong types are reported
 // through `errors` with their path. With `strict`, keys that no field consumed are reported too.

@@ -185,4 +185,108 @@ TEST_F(GameDataFixture, AFieldOfTheWrongTypeIsReportedAndTheRestKept) {
     EXPECT_TRUE(KeptAside().empty());
 }
 
+// Replaces the stored entry of `key` (one line of the store's file) by `entry`.
+std::string WithEntry(std::string text, const std::string& key, const std::string& entry) {
+    const std::string head = "  \"" + key + "\": ";
+    const size_t at = text.find(head);
+    EXPECT_NE(at, std::string::npos) << key;
+    if (at == std::string::npos) return text;
+    size_t end = text.find('\n', at);
+    if (text[end - 1] == ',') --end;
+    text.replace(at + head.size(), end - at - head.size(), entry);
+    return text;
+}
+
+// A damaged record or wallet in the store's file, beside a backup holding good ones: the game
+// plays on from the backup's values, this run's saves leave the backup alone, and a restart
+// still has the progress.
+TEST_F(GameDataFixture, ADamagedRecordOrWalletBesideAGoodBackupKeepsTheProgressThroughARunAndARestart) {
+    const struct {
+        const char* name;
+        const char* key;
+        const char* entry;
+    } damage[] = {
+        {"record with NaN", "GameData", R"({"t": "string", "v": "{\"playerSpeedLevel\":NaN}"})"},
+        {"record as an empty text", "GameData", R"({"t": "string", "v": ""})"},
+        {"record as a JSON array", "GameData", R"({"t": "string", "v": "[1,2]"})"},
+        {"record stored as an int", "GameData", R"({"t": "int", "v": 3})"},
+        {"record with fields of the wrong types", "GameData",
+         R"({"t": "string", "v": "{\"playerSpeedLevel\":\"x\",\"upgradeDataProperties\":{},\"printerDataProperties\":7,\"completedTutorials\":[1]}"})"},
+        {"record with a level beyond an int", "GameData",
+         R"({"t": "string", "v": "{\"upgradeDataProperties\":[{\"type\":1,\"speedLevel\":1e20}]}"})"},
+        {"wallet as a text", "TotalMoney", R"({"t": "float", "v": "404"})"},
+        {"wallet not an object", "TotalMoney", "5"},
+        {"wallet of an unknown type", "TotalMoney", R"({"t": "money", "v": 5})"},
+        {"wallet NaN", "TotalMoney", R"({"t": "float", "v": "NaN"})"},
+        {"wallet infinite", "TotalMoney", R"({"t": "float", "v": "-Infinity"})"},
+        {"wallet beyond a float", "TotalMoney", R"({"t": "float", "v": 1e308})"},
+    };
+    const std::string file = dataDir + "/prefs.json", backup = file + ".bak";
+    for (const auto& d : damage) {
+        SCOPED_TRACE(d.name);
+        engine.reset();
+        std::filesystem::remove_all(dataDir);
+        engine = std::make_unique<Engine>(EngineConfig{.dataDir = dataDir});
+        Start();
+        Data().FindUpgrade(UpgradeTypes::Machine)->speedLevel = 2;
+        Data().completedTutorials.push_back("go_to_select_project");
+        Data().SetData();
+        SetWallet(250.f);
+        ASSERT_TRUE(engine->System<PrefsStore>().Save());
+        Prefs::SetInt("CurrentLevelForUI", 2);
+        ASSERT_TRUE(engine->System<PrefsStore>().Save());  // the backup now holds the progress
+        engine.reset();
+        const std::string goodBackup = ReadFile(backup).value_or("");
+        ASSERT_NE(goodBackup.find("go_to_select_project"), std::string::npos);
+        const std::string damaged = WithEntry(ReadFile(file).value_or(""), d.key, d.entry);
+        ASSERT_TRUE(WriteFileAtomic(file, damaged));
+
+        auto expectProgress = [&] {
+            EXPECT_EQ(Data().FindUpgrade(UpgradeTypes::Machine)->speedLevel, 2);
+            EXPECT_TRUE(Data().IsTutorialCompleted("go_to_select_project"));
+            EXPECT_FLOAT_EQ(Wallet(), 250.f);
+            EXPECT_EQ(Prefs::GetInt("CurrentLevelForUI"), 2);
+        };
+        Log::Clear();
+        engine = std::make_unique<Engine>(EngineConfig{.dataDir = dataDir});
+        Start();
+        expectProgress();
+        const std::vector<std::string> errors = ErrorLines();
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("\"" + std::string(d.key) + "\""), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find("taken from " + backup), std::string::npos) << errors[0];
+        // A whole run of saves: the backup stays the good copy, the damaged file is kept aside.
+        SetWallet(300.f);
+        Data().completedTutorials.push_back("select_project");
+        Data().SetData();
+        engine->RunFor(2.0);
+        ASSERT_TRUE(engine->System<PrefsStore>().Save());
+        EXPECT_EQ(ReadFile(backup).value_or(""), goodBackup);
+        bool keptAside = false;
+        for (const auto& e : std::filesystem::directory_iterator(dataDir))
+            if (e.path().filename().string().rfind("prefs.json.corrupt-", 0) == 0)
+                keptAside = keptAside || ReadFile(e.path().string()) == damaged;
+        EXPECT_TRUE(keptAside);
+
+        Log::Clear();
+        Restart();
+        EXPECT_TRUE(ErrorLines().empty());
+        EXPECT_EQ(Data().FindUpgrade(UpgradeTypes::Machine)->speedLevel, 2);
+        EXPECT_TRUE(Data().IsTutorialCompleted("select_project"));
+        EXPECT_FLOAT_EQ(Wallet(), 300.f);
+    }
+}
+
+// With no backup to fall back on, each field that cannot be read is named, in one line.
+TEST_F(GameDataFixture, EveryUnreadableFieldIsNamedInOneLine) {
+    StartOn(R"({"playerSpeedLevel":"x","playerCapcityLevel":4294967301,"upgradeDataProperties":{},)"
+            R"("printerDataProperties":[{"id":1,"price":1e300}],"completedTutorials":["select_project"]})");
+    const std::vector<std::string> errors = ErrorLines();
+    ASSERT_EQ(errors.size(), 1u);
+    for (const char* field : {"playerSpeedLevel", "playerCapcityLevel", "upgradeDataProperties", "printerDataProperties[0].price"})
+        EXPECT_NE(errors[0].find(field), std::string::npos) << field << ": " << errors[0];
+    EXPECT_EQ(Data().playerCapcityLevel, 0) << "an integer beyond 32 bits is not wrapped";
+    EXPECT_EQ(Data().completedTutorials, std::vector<std::string>{"select_project"});
+}
+
 }  // namespace
