@@ -12,6 +12,7 @@
 #include "game/production/PrinterManager.h"
 #include "game/production/ProductPart.h"
 #include "game/progression/HelperManager.h"
+#include "game/progression/UpgradeKinds.h"
 #include "game/progression/UpgradeManager.h"
 #include "game/projects/Product.h"
 #include "game/projects/ProductButton.h"
@@ -258,11 +259,11 @@ bool Autopilot::HandlePanels() {
     if (!ui) return false;
     HelperManager* hm = HelperManager::Instance();
     SceneObject* helperPanel = hm ? hm->panel.Get() : nullptr;
-    SceneObject* panels[] = {ui->productSelectPanel.Get(), ui->printerUpgradePanel.Get(),
-                             ui->machineUpgradePanel.Get(), ui->playerUpgradePanel.Get(), helperPanel};
     SceneObject* open = nullptr;
-    for (SceneObject* p : panels)
+    for (SceneObject* p : {ui->productSelectPanel.Get(), helperPanel})
         if (p && p->activeInHierarchy()) open = p;
+    for (const UpgradeKind& k : UpgradeKinds())
+        if (SceneObject* p = UpgradePanel(k); p && p->activeInHierarchy()) open = p;
     if (!open) {
         lastPanel_.Reset();
         return false;
@@ -336,19 +337,16 @@ bool Autopilot::HandlePanels() {
         bool bestSpeed = false;
         float bestPrice = 1e30f;
         for (auto& t : um->upgradeProperties) {
-            const bool inThisPanel =
-                (t.upgradeType == UpgradeTypes::Printer && open == ui->printerUpgradePanel.Get()) ||
-                (t.upgradeType == UpgradeTypes::Machine && open == ui->machineUpgradePanel.Get()) ||
-                (t.upgradeType == UpgradeTypes::Player && open == ui->playerUpgradePanel.Get());
-            if (!inThisPanel) continue;
-            if (t.upgradeType == UpgradeTypes::Printer && !AnyUnlocked(t.printerSize)) continue;
+            const UpgradeKind* kind = FindUpgradeKind(t.upgradeType);
+            if (!kind || open != UpgradePanel(*kind)) continue;
+            if (kind->perPrinterSize && !AnyUnlocked(t.printerSize)) continue;
             const float cp = t.CapacityPriceAt(t.capacityLevel), sp = t.SpeedPriceAt(t.speedLevel);
             if (cp >= 0 && cp <= money && cp < bestPrice) bestTable = &t, bestSpeed = false, bestPrice = cp;
             if (sp >= 0 && sp <= money && sp < bestPrice) bestTable = &t, bestSpeed = true, bestPrice = sp;
         }
         if (bestTable) {
             Button* row = (bestSpeed ? bestTable->speedUpgradeButton : bestTable->capacityUpgradeButton).Get();
-            if (row && !row->gameObject().activeInHierarchy() && bestTable->upgradeType == UpgradeTypes::Printer) {
+            if (row && !row->gameObject().activeInHierarchy() && FindUpgradeKind(bestTable->upgradeType)->perPrinterSize) {
                 const size_t i = size_t(bestTable->printerSize);
                 if (i < um->printerUpgradeCategoryButtons.size()) Click(um->printerUpgradeCategoryButtons[i].Get());
                 return true;
@@ -401,13 +399,12 @@ bool Autopilot::WantsUpgrade(float money, SceneObject** zoneOut) {
     float best = 1e30f;
     const char* tag = nullptr;
     for (auto& t : um->upgradeProperties) {
-        if (t.upgradeType == UpgradeTypes::Printer && !AnyUnlocked(t.printerSize)) continue;
+        const UpgradeKind* kind = FindUpgradeKind(t.upgradeType);
+        if (!kind || (kind->perPrinterSize && !AnyUnlocked(t.printerSize))) continue;
         for (float p : {t.CapacityPriceAt(t.capacityLevel), t.SpeedPriceAt(t.speedLevel)}) {
             if (p < 0 || p > money * 0.6f || p >= best) continue;
             best = p;
-            tag = t.upgradeType == UpgradeTypes::Printer   ? "PrinterUpgradeArea"
-                  : t.upgradeType == UpgradeTypes::Machine ? "MachineUpgradeArea"
-                                                           : "PlayerUpgradeArea";
+            tag = kind->zoneTag;
         }
     }
     if (!tag) return false;

@@ -7,6 +7,7 @@
 #include "game/frame/LevelManager.h"
 #include "game/progression/HelperManager.h"
 #include "game/progression/LevelGoal.h"
+#include "game/progression/UpgradeKinds.h"
 #include "game/progression/TutorialManager.h"
 #include "game/worker/PlayerController.h"
 #include "platform/Engine.h"
@@ -34,10 +35,9 @@ std::string HeadlessSummary(Engine& engine) {
         s += " printers=" + std::to_string(owned);
         std::string levels;
         for (auto& u : gm->gameData.upgradeDataProperties) {
-            static const char* kinds[] = {"printer", "machine", "player"};
-            const int k = int(u.type);
-            levels += std::string(levels.empty() ? "" : ",") + (k >= 0 && k < 3 ? kinds[k] : "?");
-            if (u.type == UpgradeTypes::Printer) levels += "SML"[std::clamp(int(u.printerSize), 0, 2)];
+            const UpgradeKind* kind = FindUpgradeKind(u.type);
+            levels += std::string(levels.empty() ? "" : ",") + (kind ? kind->name : "?");
+            if (kind && kind->perPrinterSize) levels += "SML"[std::clamp(int(u.printerSize), 0, 2)];
             levels += ":" + std::to_string(u.speedLevel) + "/" + std::to_string(u.capacityLevel);
         }
         s += " upgrades=" + levels;

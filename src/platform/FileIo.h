@@ -22,7 +22,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
 
 // The most ReadFile takes in one go: a hundred times the shipped scene, far beyond any file the
 // game reads, and still small enough that a wrong path never eats the memory.
-constexpr size_t kMaxReadBytes = size_t(32) << 20;
+constexpr size_t kMaxReadBytes = size_t(128) << 20;
 // Wall-clock seconds a read may take before it is given up (a stalled network folder).
 constexpr double kMaxReadSeconds = 10.0;
 

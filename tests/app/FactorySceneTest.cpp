@@ -7,6 +7,7 @@
 #include "game/production/Printer.h"
 #include "game/production/PrinterManager.h"
 #include "game/progression/TutorialManager.h"
+#include "game/progression/UpgradeKinds.h"
 #include "game/progression/UpgradeManager.h"
 #include "game/projects/Product.h"
 #include "game/projects/ProductManager.h"
@@ -81,5 +82,23 @@ TEST_F(FactoryScene, AuthoredDataCoversEveryPrinterTableAndTutorialStep) {
         ASSERT_NE(p, nullptr);
         EXPECT_GE(p->productPartsToPrint.size(), 3u) << p->productName;
         EXPECT_LE(p->productPartsToPrint.size(), 6u) << p->productName;
+    }
+}
+
+TEST_F(FactoryScene, EveryUpgradeKindHasItsZonePanelTableAndSaveEntry) {
+    UpgradeManager* um = UpgradeManager::Instance();
+    GameManager* gm = GameManager::Instance();
+    ASSERT_TRUE(um && gm);
+    std::vector<SceneObject*> zones;
+    for (const UpgradeKind& k : UpgradeKinds()) {
+        SCOPED_TRACE(k.name);
+        EXPECT_NE(UpgradePanel(k), nullptr) << "no panel";
+        EXPECT_NE(um->FindTable(k.type), nullptr) << "no table";
+        EXPECT_NE(gm->gameData.FindUpgrade(k.type), nullptr) << "no save entry";
+        SceneObject* zone = nullptr;
+        for (Transform* r : engine.scene().roots())
+            if (r->gameObject().CompareTag(k.zoneTag)) zone = &r->gameObject();
+        ASSERT_NE(zone, nullptr) << "no zone tagged " << k.zoneTag;
+        EXPECT_EQ(UpgradeKindOfZone(*zone), &k);
     }
 }

@@ -84,7 +84,7 @@ TEST(FaultyFiles, ASceneThatIsNotAnOrdinaryFileEndsWithOneLineAndExitOne) {
         FILE* f = std::fopen(huge.c_str(), "w");
         ASSERT_NE(f, nullptr);
         std::fclose(f);
-        fs::resize_file(huge, std::uintmax_t(64) << 20);  // sparse: costs no disk
+        fs::resize_file(huge, std::uintmax_t(200) << 20);  // sparse: costs no disk
     }
     const struct {
         std::string path, why;
@@ -92,7 +92,7 @@ TEST(FaultyFiles, ASceneThatIsNotAnOrdinaryFileEndsWithOneLineAndExitOne) {
                  {zeroLink, "not a regular file"},
                  {fifo, "not a regular file"},
                  {dir, "is a folder"},
-                 {huge, "larger than 32 MiB"}};
+                 {huge, "larger than 128 MiB"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const GameRun r = RunGame("--headless --seconds 1 --scene " + c.path + " --data-dir " + dir + "/data");

@@ -3,10 +3,7 @@
 #include "game/frame/Feedback.h"
 #include "game/frame/GameManager.h"
 #include "game/frame/MoneyManager.h"
-#include "game/production/MaterialProductor.h"
-#include "game/production/Printer.h"
-#include "game/production/PrinterManager.h"
-#include "game/worker/PlayerController.h"
+#include "game/progression/UpgradeKinds.h"
 #include "platform/Ui.h"
 #include "util/Format.h"
 
@@ -20,6 +17,8 @@ PW_METHOD(UpgradeManager, UpgradeMachineSpeed);
 PW_METHOD(UpgradeManager, UpgradeMachineCapacity);
 PW_METHOD(UpgradeManager, UpgradePlayerSpeed);
 PW_METHOD(UpgradeManager, UpgradePlayerCapacity);
+PW_METHOD(UpgradeManager, UpgradeSpeed);
+PW_METHOD(UpgradeManager, UpgradeCapacity);
 
 void UpgradeProperties::Visit(Fields& f) {
     if (f.mode() == Fields::Mode::Write) UpdateDerivedFlags();
@@ -85,13 +84,10 @@ void UpgradeManager::SetLevelData() {
     GameManager* gm = GameManager::Instance();
     if (!gm) return;
     for (auto& table : upgradeProperties) {
-        UpgradeDataProperties* entry = nullptr;
-        switch (table.upgradeType) {
-            case UpgradeTypes::Printer: entry = gm->gameData.FindUpgrade(UpgradeTypes::Printer, table.printerSize); break;
-            case UpgradeTypes::Machine: entry = gm->gameData.FindUpgrade(UpgradeTypes::Machine); break;
-            case UpgradeTypes::Player: entry = gm->gameData.FindUpgrade(UpgradeTypes::Player); break;
-            default: break;
-        }
+        const UpgradeKind* kind = FindUpgradeKind(table.upgradeType);
+        if (!kind) continue;
+        UpgradeDataProperties* entry =
+            gm->gameData.FindUpgrade(table.upgradeType, kind->perPrinterSize ? table.printerSize : PartSize::S);
         if (!entry) continue;
         table.speedLevel = entry->speedLevel;
         table.capacityLevel = entry->capacityLevel;
@@ -101,7 +97,7 @@ void UpgradeManager::SetLevelData() {
 UpgradeProperties* UpgradeManager::FindTable(UpgradeTypes type, PartSize size) {
     for (auto& t : upgradeProperties) {
         if (t.upgradeType != type) continue;
-        if (type == UpgradeTypes::Printer && t.printerSize != size) continue;
+        if (const UpgradeKind* k = FindUpgradeKind(type); k && k->perPrinterSize && t.printerSize != size) continue;
         return &t;
     }
     return nullptr;
@@ -189,19 +185,7 @@ bool UpgradeManager::Buy(UpgradeTypes type, PartSize size, bool speed) {
 }
 
 void UpgradeManager::Apply(UpgradeTypes type) {
-    switch (type) {
-        case UpgradeTypes::Printer:
-            if (PrinterManager* pm = PrinterManager::Instance())
-                for (auto& r : pm->printers)
-                    if (Printer* p = r.Get()) p->SetProperties();
-            break;
-        case UpgradeTypes::Machine:
-            if (MaterialProductor* m = MaterialProductor::Instance()) m->SetProperties();
-            break;
-        case UpgradeTypes::Player:
-            if (PlayerController* pc = PlayerController::Instance()) pc->SetProperties();
-            break;
-    }
+    if (const UpgradeKind* k = FindUpgradeKind(type)) k->apply();
 }
 
 void UpgradeManager::UpgradePrinterSpeed(int s) { Buy(UpgradeTypes::Printer, PartSize(s), true); }
@@ -210,5 +194,11 @@ void UpgradeManager::UpgradeMachineSpeed() { Buy(UpgradeTypes::Machine, PartSize
 void UpgradeManager::UpgradeMachineCapacity() { Buy(UpgradeTypes::Machine, PartSize::S, false); }
 void UpgradeManager::UpgradePlayerSpeed() { Buy(UpgradeTypes::Player, PartSize::S, true); }
 void UpgradeManager::UpgradePlayerCapacity() { Buy(UpgradeTypes::Player, PartSize::S, false); }
+void UpgradeManager::UpgradeSpeed(int type) {
+    if (const UpgradeKind* k = FindUpgradeKind(UpgradeTypes(type)); k && !k->perPrinterSize) Buy(k->type, PartSize::S, true);
+}
+void UpgradeManager::UpgradeCapacity(int type) {
+    if (const UpgradeKind* k = FindUpgradeKind(UpgradeTypes(type)); k && !k->perPrinterSize) Buy(k->type, PartSize::S, false);
+}
 
 }  // namespace pw

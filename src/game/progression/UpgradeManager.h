@@ -94,6 +94,10 @@ public:
     void UpgradeMachineCapacity();
     void UpgradePlayerSpeed();
     void UpgradePlayerCapacity();
+    // Any kind without a table per printer size, by its `UpgradeTypes` value (an unknown value
+    // buys nothing): a new kind's buttons need no method of their own.
+    void UpgradeSpeed(int type);
+    void UpgradeCapacity(int type);
 
 private:
     bool Buy(UpgradeTypes type, PartSize size, bool speed);

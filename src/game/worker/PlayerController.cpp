@@ -10,6 +10,7 @@
 #include "game/production/ProductPart.h"
 #include "game/progression/HelperManager.h"
 #include "game/progression/TutorialManager.h"
+#include "game/progression/UpgradeKinds.h"
 #include "game/progression/UpgradeManager.h"
 #include "game/projects/Product.h"
 #include "game/projects/ProductManager.h"
@@ -27,9 +28,8 @@ PW_COMPONENT(PlayerController);
 namespace {
 // Zone tags that scale up on entry and back on exit.
 bool IsPopZone(const SceneObject& o) {
-    return o.CompareTag("ProductSelectArea") || o.CompareTag("PlayerUpgradeArea") ||
-           o.CompareTag("MachineUpgradeArea") || o.CompareTag("SellProductArea") ||
-           o.CompareTag("PrinterUpgradeArea") || o.CompareTag("HelperUpgradeArea");
+    return o.CompareTag("ProductSelectArea") || o.CompareTag("SellProductArea") ||
+           o.CompareTag("HelperUpgradeArea") || UpgradeKindOfZone(o) != nullptr;
 }
 TutorialManager* Tutorial() { return TutorialManager::Instance(); }
 bool TutorialIs(const char* name) {
@@ -339,13 +339,11 @@ void PlayerController::OnTriggerStay(Collider& other) {
             if (ProductManager* pm = ProductManager::Instance()) pm->SpawnAllProductButtons();
             TutorialClose("go_to_select_project");
             TutorialOpen("select_project");
-        } else if (tryOpen("PlayerUpgradeArea", ui->playerUpgradePanel.Get())) {
-        } else if (tryOpen("MachineUpgradeArea", ui->machineUpgradePanel.Get())) {
         } else if (HelperManager* hm = HelperManager::Instance();
                    hm && tryOpen("HelperUpgradeArea", hm->panel.Get())) {
             if (CameraManager* cm = CameraManager::Instance()) cm->ChangeTargets(CamTypes::HRUpgrade);
-        } else {
-            tryOpen("PrinterUpgradeArea", ui->printerUpgradePanel.Get());
+        } else if (const UpgradeKind* kind = UpgradeKindOfZone(zone)) {
+            tryOpen(kind->zoneTag, UpgradePanel(*kind));
         }
     }
     // Row 5: pick up the finished product.

@@ -175,7 +175,6 @@ TEST(HelpersOnTheShippedFloor, FeedPrintersWithinCapacityAndNeverTouchThePlayers
     }
     EXPECT_GT(delivered, 0) << "no block reached a printer in 90 s";
     EXPECT_EQ(ProductManager::Instance()->currentProduct.Get(), nullptr) << "nobody chose a project";
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
