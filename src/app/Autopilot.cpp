@@ -8,6 +8,7 @@
 #include "game/frame/MoneyManager.h"
 #include "game/frame/UIManager.h"
 #include "game/production/MaterialProductor.h"
+#include "game/production/PartChoice.h"
 #include "game/production/Printer.h"
 #include "game/production/PrinterManager.h"
 #include "game/production/ProductPart.h"
@@ -368,9 +369,7 @@ bool Autopilot::ProjectNeedsSize(int size) const {
     for (auto& r : product->productPartsToPrint) {
         ProductPart* p = r.Get();
         if (!p) continue;
-        const int s = int(p->size);
-        // A printer prints its own size, and smaller parts when none of its size waits.
-        if (s == size || s < size) return true;
+        if (CanPrint(PartSize(size), p->size)) return true;
     }
     return false;
 }

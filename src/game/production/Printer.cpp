@@ -5,6 +5,7 @@
 #include "game/frame/GameManager.h"
 #include "game/frame/MoneyManager.h"
 #include "game/production/Intervals.h"
+#include "game/production/PartChoice.h"
 #include "game/production/PrinterManager.h"
 #include "game/production/ProductPart.h"
 #include "game/progression/TutorialManager.h"
@@ -269,24 +270,17 @@ void Printer::SetProductPart() {
     if (!product) return;
 
     auto& waiting = product->productPartsToPrint;
-    auto pickSize = [&](PartSize s) {
-        for (auto& r : waiting)
-            if (ProductPart* p = r.Get(); p && p->size == s) return true;
-        return false;
-    };
-    PartSize want = printerSize;
-    bool any = pickSize(want);
-    // A larger printer prints a smaller part only when none of its own size waits.
-    if (!any && printerSize == PartSize::M) any = pickSize(want = PartSize::S);
-    if (!any && printerSize == PartSize::L) {
-        any = pickSize(want = PartSize::M);
-        if (!any) any = pickSize(want = PartSize::S);
-    }
+    std::array<bool, kPartSizeCount> sizesWaiting{};
+    for (auto& r : waiting)
+        if (ProductPart* p = r.Get(); p && int(p->size) >= 0 && int(p->size) < kPartSizeCount)
+            sizesWaiting[size_t(p->size)] = true;
+    const std::optional<PartSize> next = NextPartSize(printerSize, sizesWaiting);
     SceneObject* icon = productPartImage ? &productPartImage->gameObject() : nullptr;
-    if (!any) {
+    if (!next) {
         if (icon && icon->activeSelf()) icon->SetActive(false);
         return;
     }
+    const PartSize want = *next;
     if (icon) icon->SetActive(true);
     int count = 0;
     for (auto& r : waiting)

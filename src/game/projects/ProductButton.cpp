@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "game/frame/UIManager.h"
+#include "game/production/PartChoice.h"
 #include "game/production/Printer.h"  // PrinterManager.h needs the complete type
 #include "game/production/PrinterManager.h"
 #include "game/progression/TutorialManager.h"
@@ -46,10 +47,7 @@ std::string ProductButton::RequireText(PartSize productSize, const std::vector<P
 }
 
 bool ProductButton::IsAvailable(PartSize productSize, const std::vector<PartSize>& sizesCanProduct) {
-    // A product needs printers of its own size and of every smaller size.
-    for (int s = 0; s <= int(productSize); ++s)
-        if (!Has(sizesCanProduct, PartSize(s))) return false;
-    return true;
+    return CanStartProject(productSize, sizesCanProduct);
 }
 
 void ProductButton::CheckForIsRequireBigPrinter() {
