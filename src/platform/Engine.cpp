@@ -1,9 +1,9 @@
 #include "platform/Engine.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstdlib>
 
+#include "platform/Assert.h"
 #include "platform/Log.h"
 #include "platform/Random.h"
 
@@ -35,13 +35,13 @@ int detail::RegisterSystem(int order, EngineSystem* (*create)(Engine&)) {
 Sequences& CurrentSequences() { return Engine::Get().sequences(); }
 
 Engine& Engine::Get() {
-    assert(gEngine && "no engine is running");
+    PW_ASSERT(gEngine && "no engine is running");
     return *gEngine;
 }
 Engine* Engine::TryGet() { return gEngine; }
 
 Engine::Engine(EngineConfig config) : config_(std::move(config)) {
-    assert(!gEngine && "only one engine at a time");
+    PW_ASSERT(!gEngine && "only one engine at a time");
     gEngine = this;
     dataDir_ = config_.dataDir.empty() ? DefaultDataDir() : config_.dataDir;
     Random::Seed(config_.seed);

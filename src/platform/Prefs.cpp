@@ -1,6 +1,5 @@
 #include "platform/Prefs.h"
 
-#include <cassert>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "platform/WebStorage.h"
 #endif
 
+#include "platform/Assert.h"
 #include "platform/FileIo.h"
 #include "platform/Log.h"
 #include "platform/detail/JsonFields.h"
@@ -799,7 +799,7 @@ PW_ENGINE_SYSTEM(PrefsStore, 90);
 namespace {
 PrefsStore* Store() {
     Engine* engine = Engine::TryGet();
-    assert(engine && "Prefs used while no engine is running");
+    PW_ASSERT(engine && "Prefs used while no engine is running");
     return engine ? &engine->System<PrefsStore>() : nullptr;
 }
 }  // namespace

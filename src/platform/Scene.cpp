@@ -1,9 +1,9 @@
 #include "platform/Scene.h"
 
 #include <algorithm>
-#include <cassert>
 #include <unordered_map>
 
+#include "platform/Assert.h"
 #include "platform/Log.h"
 
 namespace pw {
@@ -264,7 +264,7 @@ void SceneObject::SetActive(bool active) {
 
 Component* SceneObject::AddComponentOfType(int typeId) {
     const ComponentTypeInfo* info = ComponentTypes::Get(typeId);
-    assert(info && info->create && "AddComponent of an abstract or unregistered type");
+    PW_ASSERT(info && info->create && "AddComponent of an abstract or unregistered type");
     if (!info || !info->create) return nullptr;
     Component* c = info->create();
     scene_->AttachComponent(this, c, typeId, !scene_->loading_);
@@ -481,7 +481,7 @@ SceneObject* Scene::Instantiate(const SceneObject& original, const InstantiateDe
         for (auto& sc : src.components_) {
             if (!sc->IsAlive()) continue;
             const ComponentTypeInfo* info = ComponentTypes::Get(sc->typeId_);
-            assert(info && info->clone && "component type cannot be copied");
+            PW_ASSERT(info && info->clone && "component type cannot be copied");
             if (!info || !info->clone) continue;
             Component* c = info->clone(*sc);
             map.emplace_back(sc->handle(), c->handle());

@@ -1,8 +1,8 @@
 #include "util/Extensions.h"
 
-#include <cassert>
 #include <variant>
 
+#include "platform/Assert.h"
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Navigation.h"
@@ -304,7 +304,7 @@ Component* Extensions::CopyComponent(SceneObject& destination, const Component& 
     if (!copy) return nullptr;
     FieldPlayer player(recorder.values);
     copy->Visit(player);
-    assert(!player.failed() && "component Visit lists differ between two objects of one type");
+    PW_ASSERT(!player.failed() && "component Visit lists differ between two objects of one type");
     return copy;
 }
 
