@@ -439,8 +439,8 @@ void NavAgent::Visit(Fields& f) {
 }
 
 // Agents count as movers for the physics world: their colliders are not walls for the grid.
-void NavAgent::OnEnable() { detail::PhysicsWorld::Get().MoversChanged(); }
-void NavAgent::OnDisable() { detail::PhysicsWorld::Get().MoversChanged(); }
+void NavAgent::OnEnable() { detail::PhysicsWorld::Get().MoversChanged(gameObject()); }
+void NavAgent::OnDisable() { detail::PhysicsWorld::Get().MoversChanged(gameObject()); }
 void NavAgent::OnDestroy() {}
 
 bool NavAgent::SetDestination(Vec3 target) {
