@@ -138,7 +138,7 @@ PhysicsWorld::PhysicsWorld(Engine&) : world_(b2Vec2(0.f, 0.f)) {
     dynamic_.reserve(64);
     moving_.reserve(64);
     rigid_.reserve(64);
-    proxies_.reserve(256);
+    shapes_.reserve(256);
     dying_.reserve(64);
     pairs_.reserve(256);
     found_.reserve(256);
@@ -242,13 +242,16 @@ void PhysicsWorld::ApplyMass(BodyRecord* r) {
 }
 
 SceneObject* PhysicsWorld::FindMover(SceneObject* o) const {
+    // The three mover types are final, so their type ids say it without a cast.
+    static const int rigidbody = ComponentTypes::Id<Rigidbody>();
+    static const int controller = ComponentTypes::Id<CharacterController>();
+    static const int agent = ComponentTypes::Id<NavAgent>();
     for (Transform* t = &o->transform(); t; t = t->parent()) {
         SceneObject& so = t->gameObject();
         for (const auto& up : so.components()) {
-            Component* c = up.get();
-            if (!c->isActiveAndEnabled()) continue;
-            if (dynamic_cast<Rigidbody*>(c) || dynamic_cast<CharacterController*>(c) || dynamic_cast<NavAgent*>(c))
-                return &so;
+            const Component* c = up.get();
+            const int id = c->typeId();
+            if ((id == rigidbody || id == controller || id == agent) && c->isActiveAndEnabled()) return &so;
         }
     }
     return nullptr;
@@ -258,6 +261,7 @@ void PhysicsWorld::BuildFixtures(ColliderProxy* p) {
     BodyRecord* r = p->record;
     const ColliderShape sh = p->collider->shape();
     p->shape = sh;
+    if (p->index >= 0) shapes_[size_t(p->index)].shape = sh;
     p->reports = sh.kind != ColliderKind::Controller;
     p->trigger = sh.isTrigger && sh.kind != ColliderKind::Controller;
     p->fixtureCount = 0;
@@ -374,8 +378,8 @@ void PhysicsWorld::AddCollider(Collider* c) {
     p->record = r;
     r->colliders.push_back(p);
     c->proxy_ = p;
-    p->index = int(proxies_.size());
-    proxies_.push_back(p);
+    p->index = int(shapes_.size());
+    shapes_.push_back({c, p, {}});
     if (auto* cc = dynamic_cast<CharacterController*>(c)) {
         cc->pendingMove_ = Vec3(0.f);
         cc->velocity_ = Vec3(0.f);
@@ -412,9 +416,9 @@ void PhysicsWorld::RemoveCollider(Collider* c, bool deliverExits) {
     DestroyFixtures(p);
     r->colliders.erase(std::find(r->colliders.begin(), r->colliders.end(), p));
     if (p->dying) dying_.erase(std::find(dying_.begin(), dying_.end(), c));
-    proxies_[size_t(p->index)] = proxies_.back();
-    proxies_[size_t(p->index)]->index = p->index;
-    proxies_.pop_back();
+    shapes_[size_t(p->index)] = shapes_.back();
+    shapes_[size_t(p->index)].proxy->index = p->index;
+    shapes_.pop_back();
     c->proxy_ = nullptr;
     delete p;
     if (r->controller == c) {
@@ -568,8 +572,8 @@ void PhysicsWorld::SyncShapes() {
         UpdateBodyType(r);
         if (!r->dynamic) HoldFrozen(r->rigidbody->constraints, r->rigidbody->velocity);  // integrated ones: in the step
     }
-    for (ColliderProxy* p : proxies_)
-        if (!ShapeUnchanged(p->collider, p->shape) && p->collider->IsAlive()) RebuildShape(p);
+    for (ShapeWatch& w : shapes_)
+        if (!ShapeUnchanged(w.collider, w.shape) && w.collider->IsAlive()) RebuildShape(w.proxy);
 }
 
 void PhysicsWorld::SyncTransforms() { SyncChanged(true); }

@@ -27,7 +27,7 @@ struct ColliderProxy {
     bool reports = true;       // takes part in trigger reports (controllers do not)
     bool warned = false;       // bad shape values were reported once
     bool dying = false;        // marked dead and waiting in PhysicsWorld::dying_
-    int index = -1;            // place in PhysicsWorld::proxies_
+    int index = -1;            // place in PhysicsWorld::shapes_
 };
 
 // One Box2D body: the scene object's colliders are its fixtures. It watches the object's
@@ -50,6 +50,14 @@ struct BodyRecord final : Transform::Watcher {
     bool dynamic = false;
     bool queued = false;        // in PhysicsWorld::changed_
     bool recheckMover = false;  // a mover appeared or left on the object or an ancestor
+};
+
+// A registered collider and the shape its fixtures were built from, side by side in one array so
+// the per-step check of the authored fields reads no proxy.
+struct ShapeWatch {
+    const Collider* collider = nullptr;
+    ColliderProxy* proxy = nullptr;
+    ColliderShape shape;
 };
 
 // A current overlap of two colliders; `lo` has the lower creation id.
@@ -162,7 +170,7 @@ private:
     std::vector<BodyRecord*> dynamic_;    // dynamic records, in slot order
     std::vector<BodyRecord*> moving_;     // records that move with a mover (the trigger pass)
     std::vector<BodyRecord*> rigid_;      // records with a Rigidbody (its kinematic flag and constraints are fields)
-    std::vector<ColliderProxy*> proxies_; // every registered collider (its shape is in fields)
+    std::vector<ShapeWatch> shapes_;      // every registered collider (its shape is in fields)
     std::vector<Component*> dying_;       // marked dead, still registered
     std::vector<TriggerPair> pairs_;     // current overlaps, sorted by (loId, hiId)
     std::vector<TriggerPair> found_;     // this step's overlaps (scratch)
