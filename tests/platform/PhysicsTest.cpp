@@ -357,6 +357,38 @@ TEST_F(PhysicsFixture, ReportsComeInCreationOrderExitsFirstAndReplayExactly) {
     EXPECT_EQ(run(engine), first);
 }
 
+TEST_F(PhysicsFixture, ReportsAreTheSameWhetherFewOrManyBodiesMove) {
+    // Two walkers cross a zone and each other (both carry trigger volumes, so they also pair with
+    // each other); `idle` more movers stand far away. The reports of the scene's named objects
+    // must not depend on how many movers there are.
+    auto play = [&](int idle) {
+        gReports.clear();
+        Zone("Zone", {0, 0, 0});
+        const uint64_t start = FixedStep();
+        SceneObject* a = Worker({-3, 0, 0}, 0.8f);  // volumes reach past the solid controllers
+        a->name = "A";
+        a->AddComponent<Walker>()->step = {0.1f, 0, 0};
+        SceneObject* b = Worker({3, 0, 0.2f}, 0.8f);
+        b->name = "B";
+        b->AddComponent<Walker>()->step = {-0.1f, 0, 0};
+        for (int k = 0; k < idle; ++k) {
+            SceneObject* o = scene.Create({.name = "Idle", .localPosition = {float(k) * 3.f, 0, 50}});
+            o->AddComponent<SphereCollider>()->isTrigger = true;
+            o->AddComponent<Rigidbody>()->isKinematic = true;
+        }
+        StepOnce(70);
+        std::vector<std::string> log;
+        for (auto& r : gReports) log.push_back(std::to_string(r.step - start) + " " + r.who + " " + r.what + " " + r.other);
+        scene.Clear();
+        return log;
+    };
+    const std::vector<std::string> few = play(0);
+    EXPECT_EQ(Count("A", "Enter", "B"), 1) << "the two moving volumes paired";
+    EXPECT_EQ(Count("A", "Enter", "Zone"), 1);
+    EXPECT_EQ(Count("B", "Exit", "Zone"), 1);
+    EXPECT_EQ(play(40), few);
+}
+
 TEST_F(PhysicsFixture, AStayHandlerThatDestroysTheWalkerTurnsTheOtherStaysIntoExits) {
     class Killer final : public Component {
     public:

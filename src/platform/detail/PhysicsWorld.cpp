@@ -17,6 +17,9 @@ constexpr int kPositionIterations = 3;
 constexpr float kControllerMass = 1000.f;  // heavy enough that thrown bodies barely nudge a walker
 constexpr float kFloorFriction = 0.6f;     // sliding friction of rigid bodies on the floor
 constexpr float kMaxRayLength = 1.0e4f;    // an endless ray stops here (far beyond any floor)
+constexpr float kNearMargin = 0.5f;        // how far a mover may go before its still neighbours are gathered again
+constexpr float kCullSlack = 1e-3f;        // culling boxes exceed the shapes by this (the overlap test's own slack is ~1e-6)
+constexpr size_t kDirectMovers = 32;       // up to this many moving bodies are paired with each other directly
 
 // Bit equality (a NaN written into a field equals itself, so it is not rebuilt every step).
 inline bool SameFloat(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
@@ -345,6 +348,7 @@ void PhysicsWorld::BuildFixtures(ColliderProxy* p) {
             break;
         }
     }
+    ++stillEpoch_;
     if (bad && !p->warned) {
         p->warned = true;
         Log::Error(std::string(p->collider->typeName()) + " on '" + r->object->name +
@@ -356,6 +360,7 @@ void PhysicsWorld::BuildFixtures(ColliderProxy* p) {
 void PhysicsWorld::DestroyFixtures(ColliderProxy* p) {
     for (int i = 0; i < p->fixtureCount; ++i) p->record->body->DestroyFixture(p->fixtures[i]);
     p->fixtureCount = 0;
+    ++stillEpoch_;
     ApplyMass(p->record);
 }
 
@@ -500,6 +505,7 @@ void PhysicsWorld::SetMover(BodyRecord* r, SceneObject* m) {
     const bool had = HasMover(r);
     r->mover = m;
     if (had == HasMover(r)) return;
+    ++stillEpoch_;
     if (had) moving_.erase(std::find(moving_.begin(), moving_.end(), r));
     else moving_.push_back(r);
 }
@@ -538,7 +544,10 @@ void PhysicsWorld::SyncRecord(BodyRecord* r, bool recheckMover) {
         r->body->SetTransform(pos, angle);
         r->synced = pos;
         r->syncedAngle = angle;
-        if (!HasMover(r) && HasSolid(r)) ++staticRevision_;
+        if (!HasMover(r)) {
+            ++stillEpoch_;
+            if (HasSolid(r)) ++staticRevision_;
+        }
     }
     r->version = v;
 }
@@ -689,38 +698,95 @@ void PhysicsWorld::WriteBack(float dt) {
 // ---------------------------------------------------------------------------------------------
 // Trigger pairs and reports
 
+void PhysicsWorld::GatherNear(ColliderProxy* p, const b2AABB& own) {
+    const b2Vec2 margin(kNearMargin, kNearMargin);
+    p->nearBox.lowerBound = own.lowerBound - margin;
+    p->nearBox.upperBound = own.upperBound + margin;
+    p->nearEpoch = stillEpoch_;
+    p->nearCount = 0;
+    p->nearOverflow = false;
+    query_.clear();
+    Collect collect(query_);
+    world_.QueryAABB(&collect, p->nearBox);
+    for (b2Fixture* f : query_) {
+        const ColliderProxy* o = ProxyOf(f);
+        if (!o || HasMover(o->record) || !o->reports || !(p->trigger || o->trigger)) continue;
+        if (p->nearCount == ColliderProxy::kNearMax) {
+            p->nearOverflow = true;
+            return;
+        }
+        p->near[p->nearCount++] = f;
+    }
+}
+
 void PhysicsWorld::FindPairs() {
     found_.clear();
     Collect collect(query_);
+    // Each moving collider pairs with the still fixtures near it (gathered once, then reused
+    // while it stays near) and, when there are few movers, with the other movers directly; with
+    // many it asks the broad phase each step. Either way the exact overlap test decides, and the
+    // culling boxes are a little larger than the shapes, so the pairs found are the same.
+    const bool fewMovers = moving_.size() <= kDirectMovers;
     for (BodyRecord* r : moving_) {
         if (!r->object->IsAlive()) continue;
         const b2Transform& xf = r->body->GetTransform();
         for (ColliderProxy* p : r->colliders) {
             if (!p->reports || !p->collider->IsAlive()) continue;
             const uint32_t pid = p->collider->creationId_;
+            auto consider = [&](const b2Shape* shape, b2Fixture* f) {
+                ColliderProxy* o = ProxyOf(f);
+                if (!o || o == p || !o->reports || !(p->trigger || o->trigger)) return;
+                if (o->record == r || SameMover(o->record, r)) return;
+                const uint32_t oid = o->collider->creationId_;
+                if (HasMover(o->record) && oid < pid) return;  // the other side's pass finds it
+                if (!o->collider->IsAlive()) return;
+                if (!b2TestOverlap(shape, 0, f->GetShape(), 0, xf, f->GetBody()->GetTransform())) return;
+                TriggerPair tp;
+                const bool pLow = pid < oid;
+                tp.lo = pLow ? p->collider : o->collider;
+                tp.hi = pLow ? o->collider : p->collider;
+                tp.loId = pLow ? pid : oid;
+                tp.hiId = pLow ? oid : pid;
+                tp.loMover = pLow ? r->mover : o->record->mover;
+                tp.hiMover = pLow ? o->record->mover : r->mover;
+                found_.push_back(tp);
+            };
+            b2AABB boxes[3];
+            b2AABB own;
+            for (int i = 0; i < p->fixtureCount; ++i) {
+                p->fixtures[i]->GetShape()->ComputeAABB(&boxes[i], xf, 0);
+                boxes[i].lowerBound -= b2Vec2(kCullSlack, kCullSlack);
+                boxes[i].upperBound += b2Vec2(kCullSlack, kCullSlack);
+                if (i == 0) own = boxes[0];
+                else own.Combine(boxes[i]);
+            }
+            if (p->fixtureCount == 0) continue;
+            bool direct = fewMovers;
+            if (direct) {
+                if (p->nearEpoch != stillEpoch_ || !p->nearBox.Contains(own)) GatherNear(p, own);
+                direct = !p->nearOverflow;
+            }
             for (int i = 0; i < p->fixtureCount; ++i) {
                 const b2Shape* shape = p->fixtures[i]->GetShape();
-                b2AABB box;
-                shape->ComputeAABB(&box, xf, 0);
-                query_.clear();
-                world_.QueryAABB(&collect, box);
-                for (b2Fixture* f : query_) {
-                    ColliderProxy* o = ProxyOf(f);
-                    if (!o || o == p || !o->reports || !(p->trigger || o->trigger)) continue;
-                    if (o->record == r || SameMover(o->record, r)) continue;
-                    const uint32_t oid = o->collider->creationId_;
-                    if (HasMover(o->record) && oid < pid) continue;  // the other side's pass finds it
-                    if (!o->collider->IsAlive()) continue;
-                    if (!b2TestOverlap(shape, 0, f->GetShape(), 0, xf, f->GetBody()->GetTransform())) continue;
-                    TriggerPair tp;
-                    const bool pLow = pid < oid;
-                    tp.lo = pLow ? p->collider : o->collider;
-                    tp.hi = pLow ? o->collider : p->collider;
-                    tp.loId = pLow ? pid : oid;
-                    tp.hiId = pLow ? oid : pid;
-                    tp.loMover = pLow ? r->mover : o->record->mover;
-                    tp.hiMover = pLow ? o->record->mover : r->mover;
-                    found_.push_back(tp);
+                if (!direct) {
+                    query_.clear();
+                    world_.QueryAABB(&collect, boxes[i]);
+                    for (b2Fixture* f : query_) consider(shape, f);
+                    continue;
+                }
+                for (int k = 0; k < p->nearCount; ++k)
+                    if (b2TestOverlap(p->near[k]->GetAABB(0), boxes[i])) consider(shape, p->near[k]);
+                for (BodyRecord* r2 : moving_) {
+                    if (r2 == r || SameMover(r2, r) || !r2->object->IsAlive()) continue;
+                    const b2Transform& xf2 = r2->body->GetTransform();
+                    for (ColliderProxy* o : r2->colliders) {
+                        if (o->collider->creationId_ < pid) continue;
+                        for (int j = 0; j < o->fixtureCount; ++j) {
+                            b2AABB ob;
+                            o->fixtures[j]->GetShape()->ComputeAABB(&ob, xf2, 0);
+                            if (b2TestOverlap(ob, boxes[i])) consider(shape, o->fixtures[j]);
+                        }
+                    }
                 }
             }
         }

@@ -28,6 +28,16 @@ struct ColliderProxy {
     bool warned = false;       // bad shape values were reported once
     bool dying = false;        // marked dead and waiting in PhysicsWorld::dying_
     int index = -1;            // place in PhysicsWorld::shapes_
+
+    // While the collider moves: the still fixtures it may pair with, gathered from the broad
+    // phase over nearBox. Good while no still fixture changed (nearEpoch) and the collider stays
+    // inside nearBox; nearOverflow when there were too many to keep (the pass then queries).
+    static constexpr int kNearMax = 24;
+    b2Fixture* near[kNearMax];
+    int nearCount = 0;
+    bool nearOverflow = false;
+    uint64_t nearEpoch = 0;
+    b2AABB nearBox;
 };
 
 // One Box2D body: the scene object's colliders are its fixtures. It watches the object's
@@ -152,6 +162,7 @@ private:
     void SyncShapes();
     void RebuildShape(ColliderProxy* p);
     void SetMover(BodyRecord* r, SceneObject* m);
+    void GatherNear(ColliderProxy* p, const b2AABB& own);
     void RemoveDead();
     void SetVelocities(float dt);
     void WriteBack(float dt);
@@ -180,6 +191,7 @@ private:
     std::vector<std::pair<uint64_t, Component*>> dead_;  // scratch: dying_ in record order
     int removalDepth_ = 0;
     uint64_t staticRevision_ = 1;
+    uint64_t stillEpoch_ = 1;  // bumps when any fixture is made or destroyed, or a still one moves
 };
 
 }  // namespace pw::detail
