@@ -4,8 +4,10 @@
 // allocations per frame in the steady state (which must be zero).
 //
 // BM_PlainBox2DFloor is the peer: the same bodies in a bare Box2D world, moved the same way, with
-// sensor contacts standing in for trigger reports. BM_FactoryFloorFrame / BM_PlainBox2DFloor is the
-// overhead of the engine's physics layer (and of its frame) over Box2D itself.
+// sensor contacts standing in for trigger reports. BM_FactoryFloorFrame / BM_PlainBox2DFloor with
+// the same arguments is the overhead of the engine's physics layer (and of its frame) over Box2D
+// itself; with customers on paths (second argument 0) the engine also pays for navigation, which
+// the peer does not do.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 
@@ -59,7 +61,35 @@ private:
 };
 PW_COMPONENT(Commuter);
 
-void BuildFloor(Scene& s, int customers) {
+// Walks a rigid body to and fro along a lane by setting its velocity each fixed step, as the
+// bare Box2D peer moves its customers.
+class LaneWalker final : public Component {
+public:
+    Vec3 a{0.f}, b{0.f};
+    void FixedUpdate() override {
+        auto* rb = GetComponent<Rigidbody>();
+        if (!rb) return;
+        const Vec3 target = toB_ ? b : a;
+        Vec3 d = target - transform().position();
+        d.y = 0;
+        const float len = glm::length(d);
+        if (len <= 0.05f) toB_ = !toB_;
+        rb->velocity = len > 0 ? d / len * 3.f : Vec3(0.f);
+    }
+
+private:
+    bool toB_ = true;
+};
+PW_COMPONENT(LaneWalker);
+
+// Customer c's lane runs along the row of zones in front of machine row c % 6 (clear of the
+// machines), from one side of the floor to the other.
+Vec3 LaneStart(int c) { return {-16.f, 0.f, float(c % 6) * 4.f - 8.5f}; }
+Vec3 LaneEnd(int c) { return {16.f, 0.f, float(c % 6) * 4.f - 8.5f}; }
+
+enum class Customers { OnPaths, AlongLanes };
+
+void BuildFloor(Scene& s, int customers, Customers how = Customers::OnPaths) {
     for (int i = 0; i < 8; ++i) {
         for (int j = 0; j < 6; ++j) {
             const Vec3 at(float(i) * 4.f - 14.f, 0.f, float(j) * 4.f - 10.f);
@@ -77,7 +107,16 @@ void BuildFloor(Scene& s, int customers) {
     volume->isTrigger = true;
     volume->radius = 0.6f;
     worker->AddComponent<LoopWalker>();
-    for (int c = 0; c < customers; ++c) {
+    for (int c = 0; c < customers && how == Customers::AlongLanes; ++c) {
+        SceneObject* o = s.Create({.name = "Customer", .localPosition = LaneStart(c)});
+        auto* rb = o->AddComponent<Rigidbody>();
+        rb->useGravity = false;
+        o->AddComponent<SphereCollider>()->radius = 0.4f;
+        auto* walker = o->AddComponent<LaneWalker>();
+        walker->a = LaneStart(c);
+        walker->b = LaneEnd(c);
+    }
+    for (int c = 0; c < customers && how == Customers::OnPaths; ++c) {
         SceneObject* o = s.Create({.name = "Customer", .localPosition = {-16.f, 0, float(c) * 2.f - 6.f}});
         auto* agent = o->AddComponent<NavAgent>();
         agent->speed = 3.f;
@@ -89,11 +128,13 @@ void BuildFloor(Scene& s, int customers) {
     }
 }
 
-// One frame with one fixed step: the physics step, trigger reports and the agents' walk.
+// One frame with one fixed step: the physics step, trigger reports and the customers' walk.
+// Arguments: customers, and how they walk: 0 on paths (NavAgent: path searches, turning, moved
+// through the transform), 1 as rigid bodies along lanes, moved by velocity as the peer moves them.
 void BM_FactoryFloorFrame(benchmark::State& state) {
     Log::SetEcho(false);
     Engine engine{EngineConfig{.dataDir = "/tmp/pw-bench-physics"}};
-    BuildFloor(engine.scene(), int(state.range(0)));
+    BuildFloor(engine.scene(), int(state.range(0)), state.range(1) ? Customers::AlongLanes : Customers::OnPaths);
     engine.Step(600, 0.02f);  // warm up: every path, pair and buffer has been seen once
     const uint64_t before = pw::AllocationCounter::Total();
     int64_t frames = 0;
@@ -107,7 +148,7 @@ void BM_FactoryFloorFrame(benchmark::State& state) {
     state.counters["allocs/frame"] = double(allocs) / double(std::max<int64_t>(frames, 1));
     state.counters["sim s per wall s"] = wall > 0 ? double(frames) * 0.02 / wall : 0.0;
 }
-BENCHMARK(BM_FactoryFloorFrame)->Arg(0)->Arg(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FactoryFloorFrame)->Args({0, 0})->Args({5, 0})->Args({5, 1})->Unit(benchmark::kMicrosecond);
 
 // Counts sensor contacts as they begin and end, as a bare game would for its zones.
 class SensorCounter final : public b2ContactListener {
@@ -119,11 +160,14 @@ public:
 
 // The floor of BuildFloor in a bare Box2D world (x = world x, y = world z): static machines and
 // sensor zones, the worker as a heavy dynamic circle with a sensor circle, customers as dynamic
-// circles that pass through the machines (the engine walks them around on paths instead; Box2D
-// pays the same for a moving circle either way). Each step sets velocities, steps, reads the
-// moved bodies back and walks the touching sensor contacts (the "stay" reports).
+// circles moved by velocity. Arguments: customers, and their walk: 0 straight across the floor
+// from the engine's path ends, passing through the machines (the engine walks around them on
+// paths instead), 1 along the same lanes as the engine's rigid-body customers. Each step sets
+// velocities, steps, reads the moved bodies back and walks the touching sensor contacts (the
+// "stay" reports).
 void BM_PlainBox2DFloor(benchmark::State& state) {
     const int customers = int(state.range(0));
+    const bool lanes = state.range(1) != 0;
     constexpr float dt = 0.02f;
     b2World world(b2Vec2(0, 0));
     world.SetAllowSleeping(true);
@@ -186,8 +230,13 @@ void BM_PlainBox2DFloor(benchmark::State& state) {
     };
     std::vector<Walker> walkers;
     for (int c = 0; c < customers; ++c) {
-        const b2Vec2 a(-16.f, float(c) * 2.f - 6.f), b(16.f, 6.f - float(c) * 2.f);
-        walkers.push_back({addMover(a.x, a.y, 0.4f, 1.f, kCustomer, uint16(0xFFFF & ~kMachine), 0.f), a, b, true});
+        if (lanes) {
+            const b2Vec2 a(LaneStart(c).x, LaneStart(c).z), b(LaneEnd(c).x, LaneEnd(c).z);
+            walkers.push_back({addMover(a.x, a.y, 0.4f, 1.f, kCustomer, 0xFFFF, 0.f), a, b, true});
+        } else {
+            const b2Vec2 a(-16.f, float(c) * 2.f - 6.f), b(16.f, 6.f - float(c) * 2.f);
+            walkers.push_back({addMover(a.x, a.y, 0.4f, 1.f, kCustomer, uint16(0xFFFF & ~kMachine), 0.f), a, b, true});
+        }
     }
     std::vector<b2Vec2> readBack(walkers.size() + 1);
     float angle = 0;
@@ -224,7 +273,7 @@ void BM_PlainBox2DFloor(benchmark::State& state) {
     state.counters["sim s per wall s"] = wall > 0 ? double(frames) * dt / wall : 0.0;
     state.counters["sensor events"] = double(counter.enters + counter.exits);
 }
-BENCHMARK(BM_PlainBox2DFloor)->Arg(0)->Arg(5)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainBox2DFloor)->Args({0, 0})->Args({5, 0})->Args({5, 1})->Unit(benchmark::kMicrosecond);
 
 // A path across the whole floor, with the grid already built.
 void BM_CalculatePathAcrossFloor(benchmark::State& state) {

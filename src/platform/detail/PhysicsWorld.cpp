@@ -145,6 +145,7 @@ PhysicsWorld::PhysicsWorld(Engine&) : world_(b2Vec2(0.f, 0.f)) {
     dying_.reserve(64);
     pairs_.reserve(256);
     found_.reserve(256);
+    movers_.reserve(64);
     events_.reserve(256);
     query_.reserve(256);
     dead_.reserve(64);
@@ -719,78 +720,101 @@ void PhysicsWorld::GatherNear(ColliderProxy* p, const b2AABB& own) {
     }
 }
 
-void PhysicsWorld::FindPairs() {
-    found_.clear();
+void PhysicsWorld::ConsiderPair(BodyRecord* r, ColliderProxy* p, const b2Shape* shape, const b2Transform& xf,
+                                b2Fixture* f) {
+    ColliderProxy* o = ProxyOf(f);
+    if (!o || o == p || !o->reports || !(p->trigger || o->trigger)) return;
+    if (o->record == r || SameMover(o->record, r)) return;
+    const uint32_t pid = p->collider->creationId_;
+    const uint32_t oid = o->collider->creationId_;
+    if (HasMover(o->record) && oid < pid) return;  // the other side's pass finds it
+    if (!o->collider->IsAlive()) return;
+    if (!b2TestOverlap(shape, 0, f->GetShape(), 0, xf, f->GetBody()->GetTransform())) return;
+    TriggerPair tp;
+    const bool pLow = pid < oid;
+    tp.lo = pLow ? p->collider : o->collider;
+    tp.hi = pLow ? o->collider : p->collider;
+    tp.loId = pLow ? pid : oid;
+    tp.hiId = pLow ? oid : pid;
+    tp.loMover = pLow ? r->mover : o->record->mover;
+    tp.hiMover = pLow ? o->record->mover : r->mover;
+    found_.push_back(tp);
+}
+
+void PhysicsWorld::FindPairsByQuery() {
     Collect collect(query_);
-    // Each moving collider pairs with the still fixtures near it (gathered once, then reused
-    // while it stays near) and, when there are few movers, with the other movers directly; with
-    // many it asks the broad phase each step. Either way the exact overlap test decides, and the
-    // culling boxes are a little larger than the shapes, so the pairs found are the same.
-    const bool fewMovers = moving_.size() <= kDirectMovers;
     for (BodyRecord* r : moving_) {
         if (!r->object->IsAlive()) continue;
         const b2Transform& xf = r->body->GetTransform();
         for (ColliderProxy* p : r->colliders) {
             if (!p->reports || !p->collider->IsAlive()) continue;
-            const uint32_t pid = p->collider->creationId_;
-            auto consider = [&](const b2Shape* shape, b2Fixture* f) {
-                ColliderProxy* o = ProxyOf(f);
-                if (!o || o == p || !o->reports || !(p->trigger || o->trigger)) return;
-                if (o->record == r || SameMover(o->record, r)) return;
-                const uint32_t oid = o->collider->creationId_;
-                if (HasMover(o->record) && oid < pid) return;  // the other side's pass finds it
-                if (!o->collider->IsAlive()) return;
-                if (!b2TestOverlap(shape, 0, f->GetShape(), 0, xf, f->GetBody()->GetTransform())) return;
-                TriggerPair tp;
-                const bool pLow = pid < oid;
-                tp.lo = pLow ? p->collider : o->collider;
-                tp.hi = pLow ? o->collider : p->collider;
-                tp.loId = pLow ? pid : oid;
-                tp.hiId = pLow ? oid : pid;
-                tp.loMover = pLow ? r->mover : o->record->mover;
-                tp.hiMover = pLow ? o->record->mover : r->mover;
-                found_.push_back(tp);
-            };
-            b2AABB boxes[3];
-            b2AABB own;
-            for (int i = 0; i < p->fixtureCount; ++i) {
-                p->fixtures[i]->GetShape()->ComputeAABB(&boxes[i], xf, 0);
-                boxes[i].lowerBound -= b2Vec2(kCullSlack, kCullSlack);
-                boxes[i].upperBound += b2Vec2(kCullSlack, kCullSlack);
-                if (i == 0) own = boxes[0];
-                else own.Combine(boxes[i]);
-            }
-            if (p->fixtureCount == 0) continue;
-            bool direct = fewMovers;
-            if (direct) {
-                if (p->nearEpoch != stillEpoch_ || !p->nearBox.Contains(own)) GatherNear(p, own);
-                direct = !p->nearOverflow;
-            }
             for (int i = 0; i < p->fixtureCount; ++i) {
                 const b2Shape* shape = p->fixtures[i]->GetShape();
-                if (!direct) {
-                    query_.clear();
-                    world_.QueryAABB(&collect, boxes[i]);
-                    for (b2Fixture* f : query_) consider(shape, f);
-                    continue;
-                }
-                for (int k = 0; k < p->nearCount; ++k)
-                    if (b2TestOverlap(p->near[k]->GetAABB(0), boxes[i])) consider(shape, p->near[k]);
-                for (BodyRecord* r2 : moving_) {
-                    if (r2 == r || SameMover(r2, r) || !r2->object->IsAlive()) continue;
-                    const b2Transform& xf2 = r2->body->GetTransform();
-                    for (ColliderProxy* o : r2->colliders) {
-                        if (o->collider->creationId_ < pid) continue;
-                        for (int j = 0; j < o->fixtureCount; ++j) {
-                            b2AABB ob;
-                            o->fixtures[j]->GetShape()->ComputeAABB(&ob, xf2, 0);
-                            if (b2TestOverlap(ob, boxes[i])) consider(shape, o->fixtures[j]);
-                        }
-                    }
-                }
+                b2AABB box;
+                shape->ComputeAABB(&box, xf, 0);
+                query_.clear();
+                world_.QueryAABB(&collect, box);
+                for (b2Fixture* f : query_) ConsiderPair(r, p, shape, xf, f);
             }
         }
     }
+}
+
+void PhysicsWorld::FindPairsDirect() {
+    // The boxes of every moving fixture that reports, each a little larger than its shape.
+    movers_.clear();
+    const b2Vec2 slack(kCullSlack, kCullSlack);
+    for (BodyRecord* r : moving_) {
+        if (!r->object->IsAlive()) continue;
+        const b2Transform& xf = r->body->GetTransform();
+        for (ColliderProxy* p : r->colliders) {
+            if (!p->reports || !p->collider->IsAlive()) continue;
+            for (int i = 0; i < p->fixtureCount; ++i) {
+                MoverBox m{p, r, i, p->collider->creationId_, {}};
+                p->fixtures[i]->GetShape()->ComputeAABB(&m.box, xf, 0);
+                m.box.lowerBound -= slack;
+                m.box.upperBound += slack;
+                movers_.push_back(m);
+            }
+        }
+    }
+    Collect collect(query_);
+    for (size_t a = 0; a < movers_.size();) {
+        ColliderProxy* p = movers_[a].proxy;
+        BodyRecord* r = movers_[a].record;
+        size_t end = a + 1;
+        b2AABB own = movers_[a].box;
+        for (; end < movers_.size() && movers_[end].proxy == p; ++end) own.Combine(movers_[end].box);
+        if (p->nearEpoch != stillEpoch_ || !p->nearBox.Contains(own)) GatherNear(p, own);
+        const b2Transform& xf = r->body->GetTransform();
+        const uint32_t pid = movers_[a].id;
+        for (size_t e = a; e < end; ++e) {
+            const b2Shape* shape = p->fixtures[movers_[e].fixture]->GetShape();
+            const b2AABB& box = movers_[e].box;
+            if (p->nearOverflow) {
+                query_.clear();
+                world_.QueryAABB(&collect, box);
+                for (b2Fixture* f : query_) ConsiderPair(r, p, shape, xf, f);
+            } else {
+                for (int k = 0; k < p->nearCount; ++k)
+                    if (b2TestOverlap(p->near[k]->GetAABB(0), box)) ConsiderPair(r, p, shape, xf, p->near[k]);
+            }
+            for (const MoverBox& q : movers_)
+                if (q.id > pid && q.record != r && b2TestOverlap(q.box, box))
+                    ConsiderPair(r, p, shape, xf, q.proxy->fixtures[q.fixture]);
+        }
+        a = end;
+    }
+}
+
+void PhysicsWorld::FindPairs() {
+    // Each moving collider pairs with the still fixtures near it (gathered once, then reused
+    // while it stays near) and, when there are few movers, with the other movers directly; with
+    // many it asks the broad phase each step. Either way the exact overlap test decides, and the
+    // culling boxes are a little larger than the shapes, so the pairs found are the same.
+    found_.clear();
+    if (moving_.size() <= kDirectMovers) FindPairsDirect();
+    else FindPairsByQuery();
     std::sort(found_.begin(), found_.end(), PairLess);
     found_.erase(std::unique(found_.begin(), found_.end(),
                              [](const TriggerPair& a, const TriggerPair& b) { return a.loId == b.loId && a.hiId == b.hiId; }),

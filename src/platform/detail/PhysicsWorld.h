@@ -163,6 +163,11 @@ private:
     void RebuildShape(ColliderProxy* p);
     void SetMover(BodyRecord* r, SceneObject* m);
     void GatherNear(ColliderProxy* p, const b2AABB& own);
+    void FindPairsDirect();
+    void FindPairsByQuery();
+    // Adds the pair of `p` (on the moving record `r`, fixture shape `shape`) and fixture `f` to
+    // found_ when they are a reporting pair that overlaps.
+    void ConsiderPair(BodyRecord* r, ColliderProxy* p, const b2Shape* shape, const b2Transform& xf, b2Fixture* f);
     void RemoveDead();
     void SetVelocities(float dt);
     void WriteBack(float dt);
@@ -185,6 +190,14 @@ private:
     std::vector<Component*> dying_;       // marked dead, still registered
     std::vector<TriggerPair> pairs_;     // current overlaps, sorted by (loId, hiId)
     std::vector<TriggerPair> found_;     // this step's overlaps (scratch)
+    struct MoverBox {
+        ColliderProxy* proxy;
+        BodyRecord* record;
+        int fixture;
+        uint32_t id;  // the collider's creation id
+        b2AABB box;
+    };
+    std::vector<MoverBox> movers_;       // this step's moving fixtures (scratch)
     std::vector<Event> events_;          // this step's reports (scratch)
     std::vector<b2Fixture*> query_;      // broad-phase results (scratch)
     std::vector<std::vector<TriggerPair>> exitStack_;  // per nesting depth of removals
