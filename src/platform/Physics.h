@@ -218,7 +218,7 @@ private:
     friend class detail::PhysicsWorld;
     Vec3 pendingAcceleration_{0.f};  // units/s², cleared by each step
     bool registered_ = false;
-    bool dying_ = false;  // marked dead, waiting to leave the world
+    int dyingAt_ = -1;  // marked dead: its place in the world's list of those waiting to leave
 };
 
 // ---------------------------------------------------------------------------------------------

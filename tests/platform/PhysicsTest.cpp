@@ -313,6 +313,32 @@ TEST_F(PhysicsFixture, DestroyedColliderLeavesAtTheNextFixedStepOfTheSameFrame) 
     EXPECT_EQ(gReports[4].step, gReports[3].step + 1);
 }
 
+TEST_F(PhysicsFixture, ManyCollidersDestroyedTogetherAllLeaveAtTheNextStepAndTheRestStay) {
+    // Colliders and whole objects destroyed in a mixed order, then one frame of two fixed steps:
+    // every destroyed one gives its exit in the first step, once; the kept ones go on staying.
+    std::vector<SceneObject*> zones;
+    for (int k = 0; k < 8; ++k) zones.push_back(Zone("Z" + std::to_string(k), {0.2f * float(k), 0, 0}));
+    Worker({0.5f, 0, 0});
+    StepOnce(2);
+    ASSERT_EQ(Count("Worker", "Enter"), 8);
+    const int kept[] = {3, 6};
+    scene.Destroy(zones[4]->GetComponent<BoxCollider>());
+    scene.Destroy(zones[1]);
+    scene.Destroy(zones[0]->GetComponent<BoxCollider>());
+    scene.Destroy(zones[7]);
+    scene.Destroy(zones[2]->GetComponent<BoxCollider>());
+    scene.Destroy(zones[5]);
+    gReports.clear();
+    engine.Step(1, 0.04f);
+    EXPECT_EQ(Count("Worker", "Exit"), 6);
+    for (auto& r : gReports)
+        if (r.what == "Exit") EXPECT_EQ(r.step, gReports.front().step) << r.who << " hears " << r.other << " late";
+    for (int k : kept) EXPECT_EQ(Count("Worker", "Stay", "Z" + std::to_string(k)), 2);
+    StepOnce();
+    EXPECT_EQ(Count("Worker", "Exit"), 6) << "no exit twice";
+    EXPECT_EQ(Count("Worker", "Stay"), 6) << "only the kept zones are still there";
+}
+
 TEST_F(PhysicsFixture, ReportsComeInCreationOrderExitsFirstAndReplayExactly) {
     auto run = [](Engine& e) {
         gReports.clear();

@@ -161,7 +161,12 @@ PhysicsWorld::~PhysicsWorld() {
             p->collider->proxy_ = nullptr;
             delete p;
         }
-        if (r->rigidbody) r->rigidbody->registered_ = false;
+        if (r->rigidbody) {
+            r->rigidbody->registered_ = false;
+            r->rigidbody->dyingAt_ = -1;
+        }
+        // The object outlives its record here: its transform must not tell a deleted watcher.
+        if (r->object->transform().watcher() == r) r->object->transform().SetWatcher(nullptr);
         delete r;
     }
 }
@@ -421,7 +426,7 @@ void PhysicsWorld::RemoveCollider(Collider* c, bool deliverExits) {
 
     DestroyFixtures(p);
     r->colliders.erase(std::find(r->colliders.begin(), r->colliders.end(), p));
-    if (p->dying) dying_.erase(std::find(dying_.begin(), dying_.end(), c));
+    if (p->dyingAt >= 0) DropDying(p->dyingAt);
     shapes_[size_t(p->index)] = shapes_.back();
     shapes_[size_t(p->index)].proxy->index = p->index;
     shapes_.pop_back();
@@ -468,10 +473,7 @@ void PhysicsWorld::AddRigidbody(Rigidbody* rb) {
 void PhysicsWorld::RemoveRigidbody(Rigidbody* rb) {
     if (!rb->registered_) return;
     rb->registered_ = false;
-    if (rb->dying_) {
-        rb->dying_ = false;
-        dying_.erase(std::find(dying_.begin(), dying_.end(), rb));
-    }
+    if (rb->dyingAt_ >= 0) DropDying(rb->dyingAt_);
     auto* r = dynamic_cast<BodyRecord*>(rb->gameObject().transform().watcher());
     if (!r || r->rigidbody != rb) return;
     r->rigidbody = nullptr;
@@ -491,15 +493,29 @@ void PhysicsWorld::MoversChanged(SceneObject& o) {
 
 void PhysicsWorld::Dying(Collider* c) {
     ColliderProxy* p = c->proxy_;
-    if (!p || p->dying) return;
-    p->dying = true;
-    dying_.push_back(c);
+    if (!p || p->dyingAt >= 0) return;
+    p->dyingAt = int(dying_.size());
+    dying_.push_back({c, nullptr});
 }
 
 void PhysicsWorld::Dying(Rigidbody* rb) {
-    if (!rb->registered_ || rb->dying_) return;
-    rb->dying_ = true;
-    dying_.push_back(rb);
+    if (!rb->registered_ || rb->dyingAt_ >= 0) return;
+    rb->dyingAt_ = int(dying_.size());
+    dying_.push_back({nullptr, rb});
+}
+
+void PhysicsWorld::DropDying(int at) {
+    // Swap with the last: O(1), so tearing down many objects stays linear.
+    auto mark = [](const DyingEntry& d, int i) {
+        if (d.collider) d.collider->proxy_->dyingAt = i;
+        else d.body->dyingAt_ = i;
+    };
+    mark(dying_[size_t(at)], -1);
+    if (size_t(at) + 1 != dying_.size()) {
+        dying_[size_t(at)] = dying_.back();
+        mark(dying_[size_t(at)], at);
+    }
+    dying_.pop_back();
 }
 
 void PhysicsWorld::SetMover(BodyRecord* r, SceneObject* m) {
@@ -592,24 +608,25 @@ void PhysicsWorld::RemoveDead() {
     if (dying_.empty()) return;
     // In the order of the records' slots and each record's colliders, its body last.
     dead_.clear();
-    for (Component* c : dying_) {
+    for (const DyingEntry& d : dying_) {
         uint64_t key = 0;
-        if (auto* col = dynamic_cast<Collider*>(c)) {
-            const ColliderProxy* p = col->proxy_;
+        if (d.collider) {
+            const ColliderProxy* p = d.collider->proxy_;
             const auto& list = p->record->colliders;
             key = uint64_t(uint32_t(p->record->slot)) << 32 | uint64_t(std::find(list.begin(), list.end(), p) - list.begin());
-        } else if (auto* rb = static_cast<Rigidbody*>(c); auto* r = dynamic_cast<BodyRecord*>(rb->gameObject().transform().watcher())) {
+        } else if (auto* r = dynamic_cast<BodyRecord*>(d.body->gameObject().transform().watcher())) {
             key = uint64_t(uint32_t(r->slot)) << 32 | 0xFFFFFFFFu;
         }
-        dead_.push_back({key, c});
+        dead_.push_back({key, d});
     }
     std::sort(dead_.begin(), dead_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [key, c] : dead_) {
-        // An exit handler of an earlier removal may have removed this one already.
-        if (auto* col = dynamic_cast<Collider*>(c)) {
-            if (col->proxy_) RemoveCollider(col);
-        } else if (auto* rb = static_cast<Rigidbody*>(c); rb->registered_) {
-            RemoveRigidbody(rb);
+    // Components are freed only at the end of the frame, after they left the world, so every
+    // pointer here is valid; an exit handler of an earlier removal may have removed one already.
+    for (const auto& [key, d] : dead_) {
+        if (d.collider) {
+            if (d.collider->proxy_) RemoveCollider(d.collider);
+        } else if (d.body->registered_) {
+            RemoveRigidbody(d.body);
         }
     }
 }

@@ -26,7 +26,7 @@ struct ColliderProxy {
     bool trigger = false;
     bool reports = true;       // takes part in trigger reports (controllers do not)
     bool warned = false;       // bad shape values were reported once
-    bool dying = false;        // marked dead and waiting in PhysicsWorld::dying_
+    int dyingAt = -1;          // marked dead: its place in PhysicsWorld::dying_
     int index = -1;            // place in PhysicsWorld::shapes_
 
     // While the collider moves: the still fixtures it may pair with, gathered from the broad
@@ -162,6 +162,7 @@ private:
     void SyncShapes();
     void RebuildShape(ColliderProxy* p);
     void SetMover(BodyRecord* r, SceneObject* m);
+    void DropDying(int at);
     void GatherNear(ColliderProxy* p, const b2AABB& own);
     void FindPairsDirect();
     void FindPairsByQuery();
@@ -187,7 +188,11 @@ private:
     std::vector<BodyRecord*> moving_;     // records that move with a mover (the trigger pass)
     std::vector<BodyRecord*> rigid_;      // records with a Rigidbody (its kinematic flag and constraints are fields)
     std::vector<ShapeWatch> shapes_;      // every registered collider (its shape is in fields)
-    std::vector<Component*> dying_;       // marked dead, still registered
+    struct DyingEntry {
+        Collider* collider = nullptr;  // one of the two
+        Rigidbody* body = nullptr;
+    };
+    std::vector<DyingEntry> dying_;            // marked dead, still registered; unordered
     std::vector<TriggerPair> pairs_;     // current overlaps, sorted by (loId, hiId)
     std::vector<TriggerPair> found_;     // this step's overlaps (scratch)
     struct MoverBox {
@@ -201,7 +206,7 @@ private:
     std::vector<Event> events_;          // this step's reports (scratch)
     std::vector<b2Fixture*> query_;      // broad-phase results (scratch)
     std::vector<std::vector<TriggerPair>> exitStack_;  // per nesting depth of removals
-    std::vector<std::pair<uint64_t, Component*>> dead_;  // scratch: dying_ in record order
+    std::vector<std::pair<uint64_t, DyingEntry>> dead_;  // scratch: dying_ in record order
     int removalDepth_ = 0;
     uint64_t staticRevision_ = 1;
     uint64_t stillEpoch_ = 1;  // bumps when any fixture is made or destroyed, or a still one moves
