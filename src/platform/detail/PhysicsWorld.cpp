@@ -577,6 +577,11 @@ void PhysicsWorld::RebuildShape(ColliderProxy* p) {
 }
 
 void PhysicsWorld::SyncChanged(bool withShapes) {
+    // In slot order, as a walk over every record would meet them: Box2D then sees the bodies
+    // moved in the same order whatever order the transforms changed in (its new contacts, and
+    // so the solver, follow that order). Records released since they were queued left nulls.
+    changed_.erase(std::remove(changed_.begin(), changed_.end(), nullptr), changed_.end());
+    std::sort(changed_.begin(), changed_.end(), [](const BodyRecord* a, const BodyRecord* b) { return a->slot < b->slot; });
     // Syncing reads transforms and never writes them, so the list does not grow meanwhile; a
     // record released inside (it cannot be, but cheaply guarded) leaves a null entry.
     for (size_t i = 0; i < changed_.size(); ++i) {
