@@ -39,7 +39,7 @@ void BM_FactoryAutoplay(benchmark::State& state) {
     state.counters["allocs_per_frame"] = double(allocs) / double(frames ? frames : 1);
     engine.Shutdown();
 }
-BENCHMARK(BM_FactoryAutoplay)->Arg(300)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+BENCHMARK(BM_FactoryAutoplay)->Arg(300)->Unit(benchmark::kMicrosecond)->MinTime(3.0)->UseRealTime();
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -81,7 +81,7 @@ void BM_DurableSave(benchmark::State& state) {
     }
     state.counters["bytes"] = double(std::filesystem::file_size(f.store->path()));
 }
-BENCHMARK(BM_DurableSave)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_DurableSave)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->UseRealTime();  // a save waits on the disk
 
 // A typical frame: the wallet changes, the debounce has not run out, nothing is snapshot.
 void BM_FrameSetAndEndFrame(benchmark::State& state) {

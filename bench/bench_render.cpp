@@ -1,27 +1,34 @@
-// Renderer cost for a factory-sized scene: ~300 renderers (boxes, cylinders, spheres and rounded
-// boxes in a handful of materials, some clipped parts and see-through silhouettes, a floor).
+// Renderer cost on the shipped factory scene (assets/scenes/factory.json) at three moments of
+// play: the start, mid game (600 s) and late game (3600 s), reached by letting the autopilot play
+// headless at 60 frames a second with a fixed seed, so every run sees the same floor.
 //
-//   BM_PrepareScene  the CPU half of a frame (cull, batch, sort, pack instances): no GL at all.
-//                    Counters: draw calls the frame needs (batches), instances, and heap
-//                    allocations per frame in steady state (expected 0).
-//   BM_RenderFrameGl the whole frame into an offscreen target with glFinish, on whatever GL the
-//                    machine has (llvmpipe on a server: the GPU work runs on the CPU too, so read
-//                    it as an upper bound). Skipped when no GL context can be made.
-//   BM_RenderFrameGlNoShadows the same without the shadow pass.
-//   BM_UiRenderGl    a HUD of 120 images (some filled, some radial) and 40 rich-text labels:
-//                    walk, batch, upload and draw. Counters: draw calls, glyphs, allocations.
-// Read the figures as ratios from one run (for instance prepare time against the 16.7 ms of a
-// 60 fps frame).
+//   BM_PrepareFactory/<s>   the CPU half of a 3D frame (cull, batch, sort, pack instances): no GL
+//                           at all. Counters: renderers, batches, heap allocations per frame.
+//   BM_RenderFactoryGl/<s>  the whole frame as the game draws it (every camera with shadows, then
+//                           the UI) into an offscreen target with glFinish, on whatever GL the
+//                           machine has (llvmpipe on a server: the GPU work runs on the CPU too,
+//                           so read it as an upper bound). Counters: draw calls of the 3D passes,
+//                           of the UI and both. Skipped when no GL context can be made.
+//   BM_UiRenderGl           a HUD of 120 images (some filled, some radial) and 40 rich-text labels:
+//                           the UI's worst case, apart from the factory.
+// The time columns are per frame; the CPU column is the one to read on a shared machine. Read the
+// figures as ratios from one run (for instance prepare time against the 16.7 ms of a 60 fps frame).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <new>
+#include <string>
 
+#include "app/App.h"
+#include "app/Autopilot.h"
+#include "app/HeadlessSummary.h"
 #include "platform/Engine.h"
 #include "platform/GlRenderer.h"
 #include "platform/GlUi.h"
+#include "platform/Log.h"
 #include "platform/Render.h"
 #include "platform/Screen.h"
 #include "platform/Ui.h"
@@ -32,66 +39,76 @@ namespace {
 using namespace pw;
 
 constexpr int kWidth = 540, kHeight = 960;
+constexpr float kFrame = 1.f / 60.f;
+constexpr int kMoments[] = {0, 600, 3600};  // seconds of play: the start, mid game, an hour in
 
-// A factory floor: 12 printer-like stations of 18 parts each, a material tray of 60 blocks,
-// 12 clipped parts, 12 silhouettes and the floor: 301 renderers.
-struct FactoryScene {
-    std::unique_ptr<Engine> engine;
-    Camera* camera = nullptr;
-
-    FactoryScene() {
-        engine = std::make_unique<Engine>(EngineConfig{.dataDir = "/tmp/printworks-bench-render"});
-        Scene& s = engine->scene();
-        auto add = [&](const char* mesh, const char* material, Vec3 p, Vec3 scale) {
-            SceneObject* o = s.Create({.name = mesh, .localPosition = p, .localScale = scale});
-            auto* r = o->AddComponent<MeshRenderer>();
-            r->SetMesh(mesh);
-            r->SetMaterials({material});
-            return r;
-        };
-        add("plane", "Floor", {0, 0, 0}, {40, 1, 40});
-        const char* bodyMeshes[] = {"box", "rounded_box", "cylinder", "sphere"};
-        const char* bodyMats[] = {"Metal", "Plastic", "Wall", "Wood"};
-        for (int st = 0; st < 12; ++st) {
-            const Vec3 base{float(st % 4) * 4.f - 6.f, 0, float(st / 4) * 5.f - 2.f};
-            for (int k = 0; k < 18; ++k) {
-                const Vec3 p = base + Vec3(float(k % 3) * 0.6f - 0.6f, 0.3f + float(k / 6) * 0.6f, float((k / 3) % 2) * 0.6f);
-                add(bodyMeshes[k % 4], bodyMats[(k + st) % 4], p, Vec3(0.5f));
+// The factory under the autopilot. Only one engine lives at a time, so the benchmarks share this
+// one and move it forward in time; a moment earlier than the current one starts the play over.
+class FactoryPlay {
+public:
+    // The engine at `seconds` of play, or nullptr (with the reason) when the scene does not load.
+    Engine* At(int seconds, std::string& error) {
+        if (engine_ && frames_ > int64_t(seconds) * 60) engine_.reset();
+        if (!engine_) {
+            Log::SetEcho(false);
+            Screen::Set(kWidth, kHeight, 320);
+            const char* tmp = std::getenv("TMPDIR");
+            const std::string dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/pw-bench-render";
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);  // a fresh save: the same play every run
+            engine_ = std::make_unique<Engine>(EngineConfig{.dataDir = dir, .seed = 5});
+            if (!engine_->LoadScene(DefaultScenePath())) {
+                engine_.reset();
+                error = "the factory scene did not load";
+                return nullptr;
             }
-            MeshRenderer* part = add("box", "PrintedPart", base + Vec3(0, 1.2f, -1.f), {0.6f, 0.8f, 0.6f});
-            part->material().SetVector("_ClippingCentre", {0, 1.0f + 0.05f * float(st), 0, 0});
-            MeshRenderer* sil = add("cylinder", "Silhouette", base + Vec3(1.5f, 0.5f, -1.f), {0.5f, 1.f, 0.5f});
-            sil->material().SetRenderQueue(3000);
+            engine_->scene().Create({.name = "Autopilot"})->AddComponent<Autopilot>();
+            frames_ = 0;
         }
-        for (int b = 0; b < 60; ++b)
-            add("box", "Block", {float(b % 10) * 0.3f - 1.5f, 0.15f + float(b / 20) * 0.3f, -6.f + float((b / 10) % 2) * 0.3f},
-                Vec3(0.25f));
-        SceneObject* c = s.Create({.name = "Camera", .localPosition = {0, 14, -16}, .tag = "MainCamera"});
-        c->transform().LookAt({0, 0, 2});
-        camera = c->AddComponent<Camera>();
-        camera->fieldOfView = 45;
+        for (; frames_ < int64_t(seconds) * 60; ++frames_) engine_->RunFrame(kFrame);
+        if (frames_ == 0) {
+            engine_->RunFrame(kFrame);  // the first frame: Start has run, the UI is laid out
+            frames_ = 1;
+        }
+        return engine_.get();
     }
-    RenderWorld& world() { return engine->System<RenderWorld>(); }
+    void Reset() { engine_.reset(); }
+
+private:
+    std::unique_ptr<Engine> engine_;
+    int64_t frames_ = 0;
 };
 
-void BM_PrepareScene(benchmark::State& state) {
-    Screen::Set(kWidth, kHeight, 320);
-    FactoryScene scene;
+FactoryPlay& Play() {
+    static FactoryPlay play;
+    return play;
+}
+
+void BM_PrepareFactory(benchmark::State& state) {
+    std::string error;
+    Engine* engine = Play().At(int(state.range(0)), error);
+    if (!engine) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Camera* camera = Camera::main();
+    if (!camera) {
+        state.SkipWithError("the factory has no camera");
+        return;
+    }
+    RenderWorld& world = engine->System<RenderWorld>();
     GlRenderer renderer;  // Prepare needs no GL context
-    renderer.Prepare(scene.world(), *scene.camera, kWidth, kHeight);  // warm the frame lists
+    renderer.Prepare(world, *camera, kWidth, kHeight);  // warm the frame lists
     const uint64_t before = pw::AllocationCounter::Total();
     for (auto _ : state) {
-        renderer.Prepare(scene.world(), *scene.camera, kWidth, kHeight);
+        renderer.Prepare(world, *camera, kWidth, kHeight);
         benchmark::DoNotOptimize(renderer.stats().batches);
     }
     const RenderStats& s = renderer.stats();
     state.counters["renderers"] = double(s.renderers + s.culled);
-    state.counters["instances"] = double(s.instances);
     state.counters["batches"] = double(s.batches);
     state.counters["allocs_per_frame"] = double(pw::AllocationCounter::Total() - before) / double(state.iterations());
-    Screen::Reset();
 }
-BENCHMARK(BM_PrepareScene)->Unit(benchmark::kMicrosecond);
 
 // The offscreen context, kept for the whole run.
 Window* BenchWindow(std::string& error) {
@@ -101,7 +118,7 @@ Window* BenchWindow(std::string& error) {
     return window;
 }
 
-void RenderGl(benchmark::State& state, bool shadows) {
+void BM_RenderFactoryGl(benchmark::State& state) {
     std::string error;
     Window* window = BenchWindow(error);
     if (!window) {
@@ -109,32 +126,39 @@ void RenderGl(benchmark::State& state, bool shadows) {
         return;
     }
     window->MakeCurrent();
-    Screen::Set(kWidth, kHeight, 320);
-    FactoryScene scene;
-    GlRenderer renderer;
-    if (!renderer.Init(&error)) {
+    Engine* engine = Play().At(int(state.range(0)), error);
+    if (!engine) {
         state.SkipWithError(error.c_str());
         return;
     }
-    renderer.settings.shadows = shadows;
-    RenderTexture target;
-    target.Create(kWidth, kHeight);
-    renderer.RenderFrame(scene.world(), kWidth, kHeight, &target);
-    renderer.Finish();
-    const uint64_t before = pw::AllocationCounter::Total();
-    for (auto _ : state) {
-        renderer.RenderFrame(scene.world(), kWidth, kHeight, &target);
-        renderer.Finish();
+    RenderWorld& world = engine->System<RenderWorld>();
+    GlRenderer renderer;
+    GlUiRenderer ui;
+    if (!renderer.Init(&error) || !ui.Init(&error)) {
+        state.SkipWithError(error.c_str());
+        return;
     }
-    state.counters["draw_calls"] = double(renderer.stats().drawCalls);
-    state.counters["allocs_per_frame"] = double(pw::AllocationCounter::Total() - before) / double(state.iterations());
-    Screen::Reset();
+    RenderTexture target;
+    if (!target.Create(kWidth, kHeight, &error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    auto frame = [&] {
+        renderer.RenderFrame(world, kWidth, kHeight, &target);
+        target.Bind();
+        ui.Render(kWidth, kHeight);
+        renderer.Finish();
+    };
+    for (int i = 0; i < 3; ++i) frame();  // uploads meshes, textures and glyphs
+    const uint64_t before = pw::AllocationCounter::Total();
+    for (auto _ : state) frame();
+    const double allocs = double(pw::AllocationCounter::Total() - before) / double(state.iterations());
+    state.SetLabel(HeadlessSummary(*engine));  // what the floor holds at this moment
+    state.counters["draw_calls_3d"] = double(renderer.stats().drawCalls);
+    state.counters["draw_calls_ui"] = double(ui.stats().drawCalls);
+    state.counters["draw_calls"] = double(renderer.stats().drawCalls + ui.stats().drawCalls);
+    state.counters["allocs_per_frame"] = allocs;
 }
-
-void BM_RenderFrameGl(benchmark::State& state) { RenderGl(state, true); }
-void BM_RenderFrameGlNoShadows(benchmark::State& state) { RenderGl(state, false); }
-BENCHMARK(BM_RenderFrameGl)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RenderFrameGlNoShadows)->Unit(benchmark::kMillisecond);
 
 void BM_UiRenderGl(benchmark::State& state) {
     std::string error;
@@ -144,6 +168,7 @@ void BM_UiRenderGl(benchmark::State& state) {
         return;
     }
     window->MakeCurrent();
+    Play().Reset();  // one engine at a time
     Screen::Set(kWidth, kHeight, 320);
     Engine engine{EngineConfig{.dataDir = "/tmp/printworks-bench-render-ui"}};
     std::string json = R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)";
@@ -187,4 +212,20 @@ BENCHMARK(BM_UiRenderGl)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // The moments in order of play, so the factory is played once from the start to the end.
+    for (int seconds : kMoments) {
+        benchmark::RegisterBenchmark("BM_PrepareFactory", BM_PrepareFactory)->Arg(seconds)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_RenderFactoryGl", BM_RenderFactoryGl)
+            ->Arg(seconds)
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(1.0);
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    Play().Reset();
+    Screen::Reset();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -60,6 +60,9 @@ public:
     void Bind() const;
     // The pixels, rows from the top.
     bool ReadPixels(Image& out) const;
+    // Clears its colour to `color` and its depth to the far plane, then gives back the draw
+    // target, viewport and clear state that were current. Nothing happens on an invalid target.
+    void Clear(Color color) const;
 
 private:
     friend class GlRenderer;

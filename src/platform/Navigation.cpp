@@ -439,8 +439,8 @@ void NavAgent::Visit(Fields& f) {
 }
 
 // Agents count as movers for the physics world: their colliders are not walls for the grid.
-void NavAgent::OnEnable() { detail::PhysicsWorld::Get().MoversChanged(); }
-void NavAgent::OnDisable() { detail::PhysicsWorld::Get().MoversChanged(); }
+void NavAgent::OnEnable() { detail::PhysicsWorld::Get().MoversChanged(gameObject()); }
+void NavAgent::OnDisable() { detail::PhysicsWorld::Get().MoversChanged(gameObject()); }
 void NavAgent::OnDestroy() {}
 
 bool NavAgent::SetDestination(Vec3 target) {
@@ -452,6 +452,7 @@ bool NavAgent::SetDestination(Vec3 target) {
 
 void NavAgent::ResetPath() {
     path_.Clear();
+    legs_.clear();
     pending_ = false;
     nextCorner_ = 0;
     velocity_ = Vec3(0.f);
@@ -467,17 +468,29 @@ void NavAgent::ComputePath() {
     pending_ = false;
     Navigation::CalculatePath(transform().position(), destination_, radius, path_);
     nextCorner_ = std::min<size_t>(1, path_.corners.size());
+    legs_.clear();
+    for (size_t k = 1; k < path_.corners.size(); ++k) {
+        const Vec2 a(path_.corners[k - 1].x, path_.corners[k - 1].z), b(path_.corners[k].x, path_.corners[k].z);
+        legs_.push_back(glm::length(b - a));
+    }
 }
 
 float NavAgent::remainingDistance() const {
     if (!hasPath()) return detail::kInf;
     const Vec3 pos = transform().position();
-    Vec2 prev(pos.x, pos.z);
-    float sum = 0;
-    for (size_t k = nextCorner_; k < path_.corners.size(); ++k) {
-        const Vec2 c(path_.corners[k].x, path_.corners[k].z);
-        sum += glm::length(c - prev);
-        prev = c;
+    const size_t n = path_.corners.size();
+    if (nextCorner_ >= n) return 0.f;
+    // To the next corner, then the legs between corners (kept from when the path was made), added
+    // in walking order.
+    const Vec2 next(path_.corners[nextCorner_].x, path_.corners[nextCorner_].z);
+    float sum = glm::length(next - Vec2(pos.x, pos.z));
+    if (legs_.size() + 1 == n) {
+        for (size_t k = nextCorner_ + 1; k < n; ++k) sum += legs_[k - 1];
+        return sum;
+    }
+    for (size_t k = nextCorner_ + 1; k < n; ++k) {  // a path that did not come from ComputePath
+        const Vec2 a(path_.corners[k - 1].x, path_.corners[k - 1].z), b(path_.corners[k].x, path_.corners[k].z);
+        sum += glm::length(b - a);
     }
     return sum;
 }

@@ -93,6 +93,7 @@ private:
     void ComputePath();
 
     NavPath path_;
+    std::vector<float> legs_;  // legs_[k]: plane length from corner k to corner k + 1 of path_
     Vec3 destination_{0.f};
     Vec3 velocity_{0.f};
     size_t nextCorner_ = 0;  // index of the corner it walks towards

@@ -44,6 +44,11 @@ void Collider::OnDisable() {
 
 void Collider::OnDestroy() { OnDisable(); }
 
+void Collider::OnMarkedDead() {
+    if (proxy_)
+        if (auto* w = World()) w->Dying(this);
+}
+
 void BoxCollider::Visit(Fields& f) {
     Collider::Visit(f);
     f("size", size);
@@ -108,11 +113,29 @@ ColliderShape CharacterController::shape() const {
 // ---------------------------------------------------------------------------------------------
 // Rigidbody
 
+Rigidbody::Rigidbody(const Rigidbody& o)
+    : Component(o),
+      mass(o.mass),
+      drag(o.drag),
+      useGravity(o.useGravity),
+      isKinematic(o.isKinematic),
+      velocity(o.velocity),
+      constraints(o.constraints) {}
+
 void Rigidbody::Visit(Fields& f) {
     f("mass", mass);
     f("drag", drag);
     f("useGravity", useGravity);
     f("isKinematic", isKinematic);
+    f("constraints", constraints);
+}
+
+void Rigidbody::LockRotation(bool) { constraints = RigidbodyConstraints::FreezeRotation; }
+void Rigidbody::LockRotation(bool, bool, bool) { constraints = RigidbodyConstraints::FreezeRotation; }
+void Rigidbody::LockPosition(bool) { constraints = RigidbodyConstraints::FreezePosition; }
+void Rigidbody::Lock(bool lock) {
+    LockRotation(lock);
+    LockPosition(lock);
 }
 
 void Rigidbody::OnEnable() {
@@ -125,6 +148,11 @@ void Rigidbody::OnDisable() {
 }
 
 void Rigidbody::OnDestroy() { OnDisable(); }
+
+void Rigidbody::OnMarkedDead() {
+    if (registered_)
+        if (auto* w = World()) w->Dying(this);
+}
 
 void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
     if (!std::isfinite(force.x) || !std::isfinite(force.y) || !std::isfinite(force.z)) return;

@@ -74,6 +74,7 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
+    void OnMarkedDead() override;
 
     virtual ColliderShape shape() const = 0;
     // Order of creation among all colliders; orders trigger reports and query results.
@@ -153,6 +154,30 @@ enum class ForceMode : uint8_t {
     VelocityChange,  // units/s, at once
 };
 
+// Motions of a Rigidbody held still, as bits (scene files write the integer). A frozen position
+// axis keeps the body where its transform is on that axis: no velocity, no gravity, no push from
+// a collision. Bodies never turn on this floor, so the rotation bits only record the request.
+enum class RigidbodyConstraints : uint8_t {
+    None = 0,
+    FreezePositionX = 1 << 0,
+    FreezePositionY = 1 << 1,
+    FreezePositionZ = 1 << 2,
+    FreezeRotationX = 1 << 3,
+    FreezeRotationY = 1 << 4,
+    FreezeRotationZ = 1 << 5,
+    FreezePosition = FreezePositionX | FreezePositionY | FreezePositionZ,
+    FreezeRotation = FreezeRotationX | FreezeRotationY | FreezeRotationZ,
+    FreezeAll = FreezePosition | FreezeRotation,
+};
+constexpr RigidbodyConstraints operator|(RigidbodyConstraints a, RigidbodyConstraints b) {
+    return RigidbodyConstraints(uint8_t(a) | uint8_t(b));
+}
+constexpr RigidbodyConstraints operator&(RigidbodyConstraints a, RigidbodyConstraints b) {
+    return RigidbodyConstraints(uint8_t(a) & uint8_t(b));
+}
+// Whether every bit of `bits` is set in `c`.
+constexpr bool Has(RigidbodyConstraints c, RigidbodyConstraints bits) { return (c & bits) == bits; }
+
 // A simple body for thrown objects. Its solid colliders collide on the plane with everything
 // solid; height is integrated on its own with gravity (Physics::kGravity) and a floor at
 // y = Physics::kFloorHeight under the lowest collider, where it stops falling and slides to a
@@ -166,18 +191,34 @@ public:
     bool useGravity = true;
     bool isKinematic = false;
     Vec3 velocity{0.f};      // units/s; x and z are updated by collisions
+    RigidbodyConstraints constraints = RigidbodyConstraints::None;
+
+    Rigidbody() = default;
+    // A copy (a cloned template) is a new body: not yet in the world, no pending force.
+    Rigidbody(const Rigidbody& o);
+    Rigidbody& operator=(const Rigidbody&) = delete;
 
     void Visit(Fields& f) override;
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
+    void OnMarkedDead() override;
 
     void AddForce(Vec3 force, ForceMode mode = ForceMode::Force);
+
+    // Shorthands for `constraints`, each replacing the whole set: LockRotation freezes all
+    // rotation and LockPosition all position, whatever the flags (which select no axes yet), so
+    // Lock, which calls LockRotation and then LockPosition, leaves only the position frozen.
+    void LockRotation(bool lock);
+    void LockRotation(bool x, bool y, bool z);
+    void LockPosition(bool lock);
+    void Lock(bool lock);
 
 private:
     friend class detail::PhysicsWorld;
     Vec3 pendingAcceleration_{0.f};  // units/s², cleared by each step
     bool registered_ = false;
+    int dyingAt_ = -1;  // marked dead: its place in the world's list of those waiting to leave
 };
 
 // ---------------------------------------------------------------------------------------------

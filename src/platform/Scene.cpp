@@ -95,6 +95,7 @@ bool Binding::Invoke() const {
 void Transform::MarkDirty() {
     if (dirty_) return;  // a dirty node's whole subtree is already dirty
     dirty_ = true;
+    if (watcher_) watcher_->TransformChanged(*this);
     for (Transform* c : children_) c->MarkDirty();
 }
 
@@ -519,7 +520,10 @@ SceneObject* Scene::Instantiate(const SceneObject& original, const InstantiateDe
 
 void Scene::MarkDestroyed(SceneObject* o) {
     o->destroyQueued_ = true;
-    for (auto& c : o->components_) c->Invalidate();
+    for (auto& c : o->components_) {
+        c->Invalidate();
+        c->OnMarkedDead();
+    }
     o->Invalidate();
     for (Transform* ch : o->transform_.children_) MarkDestroyed(ch->owner_);
 }
@@ -533,6 +537,7 @@ void Scene::Destroy(SceneObject* o) {
 void Scene::Destroy(Component* c) {
     if (!c || !c->IsAlive()) return;
     c->Invalidate();
+    c->OnMarkedDead();
     componentDestroyQueue_.push_back(c);
 }
 

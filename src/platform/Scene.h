@@ -90,6 +90,19 @@ public:
     // Bumps on every change of this transform's world matrix (own or a parent's).
     uint32_t version() const;
 
+    // One observer per transform (the physics world, for the objects that have bodies), told when
+    // the world matrix turns from clean to dirty: by its own change or a parent's. It may be told
+    // again before it reads the transform. Not copied with the object.
+    class Watcher {
+    public:
+        virtual void TransformChanged(Transform& t) = 0;
+
+    protected:
+        ~Watcher() = default;
+    };
+    void SetWatcher(Watcher* w) { watcher_ = w; }
+    Watcher* watcher() const { return watcher_; }
+
 private:
     friend class Scene;
     friend class SceneObject;
@@ -105,6 +118,7 @@ private:
     mutable Mat4 world_{1.f};
     mutable bool dirty_ = true;
     mutable uint32_t version_ = 1;
+    Watcher* watcher_ = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -177,6 +191,10 @@ public:
     virtual void OnTriggerEnter(Collider&) {}
     virtual void OnTriggerStay(Collider&) {}
     virtual void OnTriggerExit(Collider&) {}
+    // At once when Destroy marks this component (or its object) dead, long before OnDestroy at
+    // the end of the frame; engine types use it to drop the component from per-step work. May
+    // come twice (the component, then its object).
+    virtual void OnMarkedDead() {}
 
     bool enabled() const { return enabled_; }
     void SetEnabled(bool enabled);

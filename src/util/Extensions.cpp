@@ -4,6 +4,7 @@
 
 #include "platform/Assert.h"
 #include "platform/Engine.h"
+#include "platform/GlRenderer.h"
 #include "platform/Input.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
@@ -294,6 +295,8 @@ private:
     bool failed_ = false;
 };
 }  // namespace
+
+void Extensions::SetRenderTextureColor(const RenderTexture& texture, Color color) { texture.Clear(color); }
 
 Component* Extensions::CopyComponent(SceneObject& destination, const Component& component) {
     const ComponentTypeInfo* info = ComponentTypes::Get(component.typeId());

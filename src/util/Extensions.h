@@ -27,6 +27,7 @@ class MeshRenderer;
 class NavAgent;
 class RectTransform;
 class Rigidbody;
+class RenderTexture;
 class ScrollRect;
 struct Bounds;
 
@@ -127,6 +128,10 @@ public:
     static T* CopyComponent(SceneObject& destination, const T& component) {
         return static_cast<T*>(CopyComponent(destination, static_cast<const Component&>(component)));
     }
+
+    // Clears the render texture's colour and depth to `color` and restores the render target
+    // that was active before. Needs the GL context the texture was made in.
+    static void SetRenderTextureColor(const RenderTexture& texture, Color color);
 
     // ---- physics and navigation ----------------------------------------------------------
     // Adds the launch velocity of MathsAndPhysics::GetThrowForceFromAtoB (from the node's world

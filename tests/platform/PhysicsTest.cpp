@@ -313,6 +313,32 @@ TEST_F(PhysicsFixture, DestroyedColliderLeavesAtTheNextFixedStepOfTheSameFrame) 
     EXPECT_EQ(gReports[4].step, gReports[3].step + 1);
 }
 
+TEST_F(PhysicsFixture, ManyCollidersDestroyedTogetherAllLeaveAtTheNextStepAndTheRestStay) {
+    // Colliders and whole objects destroyed in a mixed order, then one frame of two fixed steps:
+    // every destroyed one gives its exit in the first step, once; the kept ones go on staying.
+    std::vector<SceneObject*> zones;
+    for (int k = 0; k < 8; ++k) zones.push_back(Zone("Z" + std::to_string(k), {0.2f * float(k), 0, 0}));
+    Worker({0.5f, 0, 0});
+    StepOnce(2);
+    ASSERT_EQ(Count("Worker", "Enter"), 8);
+    const int kept[] = {3, 6};
+    scene.Destroy(zones[4]->GetComponent<BoxCollider>());
+    scene.Destroy(zones[1]);
+    scene.Destroy(zones[0]->GetComponent<BoxCollider>());
+    scene.Destroy(zones[7]);
+    scene.Destroy(zones[2]->GetComponent<BoxCollider>());
+    scene.Destroy(zones[5]);
+    gReports.clear();
+    engine.Step(1, 0.04f);
+    EXPECT_EQ(Count("Worker", "Exit"), 6);
+    for (auto& r : gReports)
+        if (r.what == "Exit") EXPECT_EQ(r.step, gReports.front().step) << r.who << " hears " << r.other << " late";
+    for (int k : kept) EXPECT_EQ(Count("Worker", "Stay", "Z" + std::to_string(k)), 2);
+    StepOnce();
+    EXPECT_EQ(Count("Worker", "Exit"), 6) << "no exit twice";
+    EXPECT_EQ(Count("Worker", "Stay"), 6) << "only the kept zones are still there";
+}
+
 TEST_F(PhysicsFixture, ReportsComeInCreationOrderExitsFirstAndReplayExactly) {
     auto run = [](Engine& e) {
         gReports.clear();
@@ -355,6 +381,38 @@ TEST_F(PhysicsFixture, ReportsComeInCreationOrderExitsFirstAndReplayExactly) {
     scene.Clear();
     engine.time().fixedStepCount = 0;
     EXPECT_EQ(run(engine), first);
+}
+
+TEST_F(PhysicsFixture, ReportsAreTheSameWhetherFewOrManyBodiesMove) {
+    // Two walkers cross a zone and each other (both carry trigger volumes, so they also pair with
+    // each other); `idle` more movers stand far away. The reports of the scene's named objects
+    // must not depend on how many movers there are.
+    auto play = [&](int idle) {
+        gReports.clear();
+        Zone("Zone", {0, 0, 0});
+        const uint64_t start = FixedStep();
+        SceneObject* a = Worker({-3, 0, 0}, 0.8f);  // volumes reach past the solid controllers
+        a->name = "A";
+        a->AddComponent<Walker>()->step = {0.1f, 0, 0};
+        SceneObject* b = Worker({3, 0, 0.2f}, 0.8f);
+        b->name = "B";
+        b->AddComponent<Walker>()->step = {-0.1f, 0, 0};
+        for (int k = 0; k < idle; ++k) {
+            SceneObject* o = scene.Create({.name = "Idle", .localPosition = {float(k) * 3.f, 0, 50}});
+            o->AddComponent<SphereCollider>()->isTrigger = true;
+            o->AddComponent<Rigidbody>()->isKinematic = true;
+        }
+        StepOnce(70);
+        std::vector<std::string> log;
+        for (auto& r : gReports) log.push_back(std::to_string(r.step - start) + " " + r.who + " " + r.what + " " + r.other);
+        scene.Clear();
+        return log;
+    };
+    const std::vector<std::string> few = play(0);
+    EXPECT_EQ(Count("A", "Enter", "B"), 1) << "the two moving volumes paired";
+    EXPECT_EQ(Count("A", "Enter", "Zone"), 1);
+    EXPECT_EQ(Count("B", "Exit", "Zone"), 1);
+    EXPECT_EQ(play(40), few);
 }
 
 TEST_F(PhysicsFixture, AStayHandlerThatDestroysTheWalkerTurnsTheOtherStaysIntoExits) {
@@ -553,6 +611,86 @@ TEST_F(PhysicsFixture, ThrownBodiesFallToTheFloorCollideOnThePlaneAndStop) {
     const Vec3 before = ball->transform().position();
     StepOnce(5);
     EXPECT_EQ(ball->transform().position(), before);
+}
+
+TEST_F(PhysicsFixture, FrozenAxesHoldABodyAndTheLockShorthandsReplaceTheConstraints) {
+    using C = RigidbodyConstraints;
+    // Thrown the same way: (4, 3, 2) units/s from (0, 2, 0); where it is after 5 steps (0.1 s).
+    struct Case {
+        const char* name;
+        C constraints;
+        bool movesX, movesY, movesZ;
+    };
+    const Case cases[] = {
+        {"free", C::None, true, true, true},
+        {"x held", C::FreezePositionX, false, true, true},
+        {"height held", C::FreezePositionY, true, false, true},
+        {"plane held", C::FreezePositionX | C::FreezePositionZ, false, true, false},
+        {"all position held", C::FreezePosition, false, false, false},
+        {"rotation only (bodies never turn anyway)", C::FreezeRotation, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SceneObject* ball = scene.Create({.name = "Ball", .localPosition = {0, 2, 0}});
+        ball->AddComponent<SphereCollider>()->radius = 0.25f;
+        auto* rb = ball->AddComponent<Rigidbody>();
+        rb->constraints = c.constraints;
+        rb->AddForce({4, 3, 2}, ForceMode::VelocityChange);
+        StepOnce(5);
+        const Vec3 p = ball->transform().position();
+        EXPECT_EQ(p.x != 0.f, c.movesX) << p.x;
+        EXPECT_EQ(p.y != 2.f, c.movesY) << p.y;
+        EXPECT_EQ(p.z != 0.f, c.movesZ) << p.z;
+        if (!c.movesX) EXPECT_EQ(rb->velocity.x, 0.f);
+        if (!c.movesY) EXPECT_EQ(rb->velocity.y, 0.f);
+        scene.Clear();
+    }
+
+    // A body held on the plane, or on every axis, is a wall to a walker.
+    for (C held : {C::FreezePositionX | C::FreezePositionZ, C::FreezePosition}) {
+        SCOPED_TRACE(int(held));
+        SceneObject* crate = scene.Create({.name = "Crate", .localPosition = {1, 0.5f, 0}});
+        crate->AddComponent<BoxCollider>()->size = {1, 1, 1};
+        crate->AddComponent<Rigidbody>()->constraints = held;
+        SceneObject* w = Worker({-1, 0, 0});
+        w->AddComponent<Walker>()->step = {0.1f, 0, 0};
+        StepOnce(30);
+        EXPECT_EQ(crate->transform().position(), Vec3(1, 0.5f, 0));
+        EXPECT_NEAR(w->transform().position().x, 0.f, 0.03f) << "stopped by the crate's face at x = 0.5";
+        scene.Clear();
+    }
+
+    // The shorthands set the whole set; Lock leaves only the position frozen.
+    SceneObject* o = scene.Create({.name = "Body"});
+    auto* rb = o->AddComponent<Rigidbody>();
+    rb->constraints = C::FreezePositionY;
+    rb->LockRotation(true, false, true);
+    EXPECT_EQ(rb->constraints, C::FreezeRotation);
+    rb->LockPosition(false);
+    EXPECT_EQ(rb->constraints, C::FreezePosition);
+    rb->LockRotation(false);
+    EXPECT_EQ(rb->constraints, C::FreezeRotation);
+    rb->Lock(true);
+    EXPECT_EQ(rb->constraints, C::FreezePosition);
+}
+
+TEST_F(PhysicsFixture, AClonedBodyIsANewBodyInTheWorld) {
+    SceneObject* ball = scene.Create({.name = "Ball", .localPosition = {0, 1, 0}});
+    ball->AddComponent<SphereCollider>()->radius = 0.25f;
+    auto* rb = ball->AddComponent<Rigidbody>();
+    rb->useGravity = false;
+    rb->constraints = RigidbodyConstraints::FreezePositionZ;
+    StepOnce();
+    const Vec3 at(0, 1, 5);
+    SceneObject* copy = scene.Instantiate(*ball, {.position = &at});
+    auto* crb = copy->GetComponent<Rigidbody>();
+    ASSERT_NE(crb, nullptr);
+    EXPECT_EQ(crb->constraints, RigidbodyConstraints::FreezePositionZ) << "authored fields are copied";
+    crb->AddForce({2, 0, 3}, ForceMode::VelocityChange);
+    StepOnce(10);
+    EXPECT_NEAR(copy->transform().position().x, 2.f * 0.2f, 1e-3f) << "the copy moves by itself";
+    EXPECT_EQ(copy->transform().position().z, 5.f);
+    EXPECT_EQ(ball->transform().position(), Vec3(0, 1, 0)) << "and the original stays";
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "platform/Render.h"
 #include "platform/Screen.h"
 #include "platform/Window.h"
+#include "util/Extensions.h"
 #include "util/UtilScript.h"
 
 using namespace pw;
@@ -43,5 +44,46 @@ TEST(RenderTextureReadBack, RenderTextureReadBackKeepsTheBottomLeftCorner) {
 
     RenderTexture never;
     EXPECT_FALSE(U::ToTexture2D(never, 4, 4).has_value());
+    Screen::Reset();
+}
+
+TEST(RenderTextureReadBack, SetRenderTextureColorClearsTheTextureAndKeepsTheActiveTarget) {
+    std::string why;
+    std::unique_ptr<Window> window = Window::Open({.width = 64, .height = 64, .forceOffscreen = true}, &why);
+    if (!window) GTEST_SKIP() << "no OpenGL 3.3 context can be created here: " << why;
+    window->MakeCurrent();
+    GlRenderer renderer;
+    ASSERT_TRUE(renderer.Init(&why)) << why;
+    RenderTexture cleared, active;
+    ASSERT_TRUE(cleared.Create(6, 4, &why)) << why;
+    ASSERT_TRUE(active.Create(8, 8, &why)) << why;
+    Engine engine{EngineConfig{.dataDir = ::testing::TempDir() + "/render-texture-colour"}};
+    Camera* cam = engine.scene().Create({.name = "Camera", .tag = "MainCamera"})->AddComponent<Camera>();
+    cam->backgroundColor = {1, 0, 0, 1};
+
+    active.Bind();
+    const Color green{0, 1, 0, 1};
+    Extensions::SetRenderTextureColor(cleared, green);
+    // A frame drawn into "the framebuffer bound now" still lands in the target bound before.
+    ASSERT_TRUE(renderer.RenderFrame(engine.System<RenderWorld>(), 8, 8));
+
+    Image a, b;
+    ASSERT_TRUE(cleared.ReadPixels(a));
+    ASSERT_TRUE(active.ReadPixels(b));
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) ASSERT_EQ(a.GetPixel(x, y), green) << x << ", " << y;
+    EXPECT_EQ(b.GetPixel(0, 0), Color(1, 0, 0, 1));
+    EXPECT_EQ(b.GetPixel(7, 7), Color(1, 0, 0, 1));
+
+    const Color half{0.5f, 0.25f, 1, 0.5f};
+    Extensions::SetRenderTextureColor(cleared, half);  // a colour with alpha, read back to 8 bits
+    ASSERT_TRUE(cleared.ReadPixels(a));
+    const Color got = a.GetPixel(2, 1);
+    EXPECT_NEAR(got.r, 0.5f, 1.f / 255);
+    EXPECT_NEAR(got.g, 0.25f, 1.f / 255);
+    EXPECT_NEAR(got.a, 0.5f, 1.f / 255);
+
+    RenderTexture never;
+    Extensions::SetRenderTextureColor(never, green);  // no target: nothing to clear, no GL error
     Screen::Reset();
 }

@@ -1,6 +1,7 @@
 #include "platform/detail/PhysicsWorld.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -16,12 +17,40 @@ constexpr int kPositionIterations = 3;
 constexpr float kControllerMass = 1000.f;  // heavy enough that thrown bodies barely nudge a walker
 constexpr float kFloorFriction = 0.6f;     // sliding friction of rigid bodies on the floor
 constexpr float kMaxRayLength = 1.0e4f;    // an endless ray stops here (far beyond any floor)
+constexpr float kNearMargin = 0.5f;        // how far a mover may go before its still neighbours are gathered again
+constexpr float kCullSlack = 1e-3f;        // culling boxes exceed the shapes by this (the overlap test's own slack is ~1e-6)
+constexpr size_t kDirectMovers = 32;       // up to this many moving bodies are paired with each other directly
 
-bool SameFloat(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
-bool SameVec(Vec3 a, Vec3 b) { return SameFloat(a.x, b.x) && SameFloat(a.y, b.y) && SameFloat(a.z, b.z); }
-bool SameShape(const ColliderShape& a, const ColliderShape& b) {
-    return a.kind == b.kind && a.isTrigger == b.isTrigger && a.direction == b.direction && SameVec(a.center, b.center) &&
-           SameVec(a.size, b.size) && SameFloat(a.radius, b.radius) && SameFloat(a.height, b.height);
+// Bit equality (a NaN written into a field equals itself, so it is not rebuilt every step).
+inline bool SameFloat(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+inline bool SameVec(const Vec3& a, const Vec3& b) {
+    static_assert(sizeof(Vec3) == 3 * sizeof(float));
+    return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
+}
+// Whether the collider's fields still hold the shape its fixtures were built from. The kind never
+// changes for a collider, so each kind compares only its own fields (no virtual call, no copy).
+bool ShapeUnchanged(const Collider* c, const ColliderShape& s) {
+    if (!SameVec(c->center, s.center)) return false;
+    switch (s.kind) {
+        case ColliderKind::Box: {
+            const auto* b = static_cast<const BoxCollider*>(c);
+            return b->isTrigger == s.isTrigger && SameVec(b->size, s.size);
+        }
+        case ColliderKind::Sphere: {
+            const auto* b = static_cast<const SphereCollider*>(c);
+            return b->isTrigger == s.isTrigger && SameFloat(b->radius, s.radius);
+        }
+        case ColliderKind::Capsule: {
+            const auto* b = static_cast<const CapsuleCollider*>(c);
+            return b->isTrigger == s.isTrigger && SameFloat(b->radius, s.radius) && SameFloat(b->height, s.height) &&
+                   b->direction == s.direction;
+        }
+        case ColliderKind::Controller: {
+            const auto* b = static_cast<const CharacterController*>(c);
+            return SameFloat(b->radius, s.radius) && SameFloat(b->height, s.height);
+        }
+    }
+    return false;
 }
 
 // A length authored in the scene: negative or non-finite values are bad data, zero is allowed
@@ -67,6 +96,13 @@ bool SameMover(const BodyRecord* a, const BodyRecord* b) {
     return HasMover(a) && a->mover.handle() == b->mover.handle();
 }
 
+// Zeroes the velocity on the axes a body's constraints hold.
+void HoldFrozen(RigidbodyConstraints k, Vec3& v) {
+    if (Has(k, RigidbodyConstraints::FreezePositionX)) v.x = 0.f;
+    if (Has(k, RigidbodyConstraints::FreezePositionY)) v.y = 0.f;
+    if (Has(k, RigidbodyConstraints::FreezePositionZ)) v.z = 0.f;
+}
+
 bool LayerIn(const Collider* c, int32_t mask) {
     const int layer = c->gameObject().layer;
     if (layer < 0 || layer > 31) return false;
@@ -95,12 +131,21 @@ PW_ENGINE_SYSTEM(PhysicsWorld, 10);
 
 PhysicsWorld& PhysicsWorld::Get() { return Engine::Get().System<PhysicsWorld>(); }
 
+void BodyRecord::TransformChanged(Transform&) { world->Touch(this); }
+
 PhysicsWorld::PhysicsWorld(Engine&) : world_(b2Vec2(0.f, 0.f)) {
     world_.SetContactFilter(this);
     world_.SetAllowSleeping(true);
     records_.reserve(256);
+    changed_.reserve(256);
+    dynamic_.reserve(64);
+    moving_.reserve(64);
+    rigid_.reserve(64);
+    shapes_.reserve(256);
+    dying_.reserve(64);
     pairs_.reserve(256);
     found_.reserve(256);
+    movers_.reserve(64);
     events_.reserve(256);
     query_.reserve(256);
     dead_.reserve(64);
@@ -116,7 +161,12 @@ PhysicsWorld::~PhysicsWorld() {
             p->collider->proxy_ = nullptr;
             delete p;
         }
-        if (r->rigidbody) r->rigidbody->registered_ = false;
+        if (r->rigidbody) {
+            r->rigidbody->registered_ = false;
+            r->rigidbody->dyingAt_ = -1;
+        }
+        // The object outlives its record here: its transform must not tell a deleted watcher.
+        if (r->object->transform().watcher() == r) r->object->transform().SetWatcher(nullptr);
         delete r;
     }
 }
@@ -125,11 +175,11 @@ PhysicsWorld::~PhysicsWorld() {
 // Records and fixtures
 
 BodyRecord* PhysicsWorld::FindOrCreateRecord(SceneObject* o) {
-    for (BodyRecord* r : records_)
-        if (r && r->object == o) return r;
+    Transform& t = o->transform();
+    if (auto* r = dynamic_cast<BodyRecord*>(t.watcher())) return r;
     auto* r = new BodyRecord;
+    r->world = this;
     r->object = o;
-    const Transform& t = o->transform();
     b2BodyDef def;
     def.type = b2_staticBody;
     PlaneTransform(t, def.position, def.angle);
@@ -138,9 +188,10 @@ BodyRecord* PhysicsWorld::FindOrCreateRecord(SceneObject* o) {
     r->body = world_.CreateBody(&def);
     r->synced = def.position;
     r->syncedAngle = def.angle;
-    r->version = t.version();
+    r->version = t.version();  // leaves the transform clean: its next change tells the record
     r->scale = t.lossyScale();
-    r->mover = FindMover(o);
+    t.SetWatcher(r);
+    SetMover(r, FindMover(o));
     if (!freeSlots_.empty()) {
         r->slot = freeSlots_.back();
         freeSlots_.pop_back();
@@ -154,6 +205,10 @@ BodyRecord* PhysicsWorld::FindOrCreateRecord(SceneObject* o) {
 
 void PhysicsWorld::ReleaseRecordIfEmpty(BodyRecord* r) {
     if (!r->colliders.empty() || r->rigidbody || r->controller) return;
+    if (r->object->transform().watcher() == r) r->object->transform().SetWatcher(nullptr);
+    if (r->queued) *std::find(changed_.begin(), changed_.end(), r) = nullptr;
+    SetMover(r, nullptr);
+    if (r->dynamic) dynamic_.erase(std::find(dynamic_.begin(), dynamic_.end(), r));
     world_.DestroyBody(r->body);
     records_[size_t(r->slot)] = nullptr;
     freeSlots_.push_back(r->slot);
@@ -161,15 +216,32 @@ void PhysicsWorld::ReleaseRecordIfEmpty(BodyRecord* r) {
 }
 
 void PhysicsWorld::UpdateBodyType(BodyRecord* r) {
-    const bool dyn = r->controller || (r->rigidbody && !r->rigidbody->isKinematic);
-    if (dyn == r->dynamic) return;
-    r->dynamic = dyn;
-    r->body->SetType(dyn ? b2_dynamicBody : b2_staticBody);
+    // Integrated by the world each step (in dynamic_): controllers and free rigid bodies. A body
+    // held on every position axis stands like a kinematic one. One held on both plane axes is
+    // integrated for its height only; Box2D sees it as static, a wall to what hits it (Box2D
+    // holds no single axis against a heavy walker).
+    const Rigidbody* rb = r->rigidbody;
+    const bool dyn = r->controller || (rb && !rb->isKinematic && !Has(rb->constraints, RigidbodyConstraints::FreezePosition));
+    const bool wall = dyn && !r->controller &&
+                      Has(rb->constraints, RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezePositionZ);
+    const b2BodyType type = dyn && !wall ? b2_dynamicBody : b2_staticBody;
+    if (dyn != r->dynamic) {
+        r->dynamic = dyn;
+        if (dyn) {
+            dynamic_.insert(std::lower_bound(dynamic_.begin(), dynamic_.end(), r,
+                                             [](const BodyRecord* a, const BodyRecord* b) { return a->slot < b->slot; }),
+                            r);
+        } else {
+            dynamic_.erase(std::find(dynamic_.begin(), dynamic_.end(), r));
+        }
+    }
+    if (r->body->GetType() == type) return;
+    r->body->SetType(type);
     ApplyMass(r);
 }
 
 void PhysicsWorld::ApplyMass(BodyRecord* r) {
-    if (!r->dynamic) return;
+    if (r->body->GetType() != b2_dynamicBody) return;
     b2MassData md;
     md.mass = r->controller ? kControllerMass : std::max(r->rigidbody ? r->rigidbody->mass : 1.f, 1e-4f);
     if (!std::isfinite(md.mass)) md.mass = 1.f;
@@ -179,13 +251,16 @@ void PhysicsWorld::ApplyMass(BodyRecord* r) {
 }
 
 SceneObject* PhysicsWorld::FindMover(SceneObject* o) const {
+    // The three mover types are final, so their type ids say it without a cast.
+    static const int rigidbody = ComponentTypes::Id<Rigidbody>();
+    static const int controller = ComponentTypes::Id<CharacterController>();
+    static const int agent = ComponentTypes::Id<NavAgent>();
     for (Transform* t = &o->transform(); t; t = t->parent()) {
         SceneObject& so = t->gameObject();
         for (const auto& up : so.components()) {
-            Component* c = up.get();
-            if (!c->isActiveAndEnabled()) continue;
-            if (dynamic_cast<Rigidbody*>(c) || dynamic_cast<CharacterController*>(c) || dynamic_cast<NavAgent*>(c))
-                return &so;
+            const Component* c = up.get();
+            const int id = c->typeId();
+            if ((id == rigidbody || id == controller || id == agent) && c->isActiveAndEnabled()) return &so;
         }
     }
     return nullptr;
@@ -195,6 +270,7 @@ void PhysicsWorld::BuildFixtures(ColliderProxy* p) {
     BodyRecord* r = p->record;
     const ColliderShape sh = p->collider->shape();
     p->shape = sh;
+    if (p->index >= 0) shapes_[size_t(p->index)].shape = sh;
     p->reports = sh.kind != ColliderKind::Controller;
     p->trigger = sh.isTrigger && sh.kind != ColliderKind::Controller;
     p->fixtureCount = 0;
@@ -278,6 +354,7 @@ void PhysicsWorld::BuildFixtures(ColliderProxy* p) {
             break;
         }
     }
+    ++stillEpoch_;
     if (bad && !p->warned) {
         p->warned = true;
         Log::Error(std::string(p->collider->typeName()) + " on '" + r->object->name +
@@ -289,6 +366,7 @@ void PhysicsWorld::BuildFixtures(ColliderProxy* p) {
 void PhysicsWorld::DestroyFixtures(ColliderProxy* p) {
     for (int i = 0; i < p->fixtureCount; ++i) p->record->body->DestroyFixture(p->fixtures[i]);
     p->fixtureCount = 0;
+    ++stillEpoch_;
     ApplyMass(p->record);
 }
 
@@ -311,12 +389,14 @@ void PhysicsWorld::AddCollider(Collider* c) {
     p->record = r;
     r->colliders.push_back(p);
     c->proxy_ = p;
+    p->index = int(shapes_.size());
+    shapes_.push_back({c, p, {}});
     if (auto* cc = dynamic_cast<CharacterController*>(c)) {
         cc->pendingMove_ = Vec3(0.f);
         cc->velocity_ = Vec3(0.f);
         if (!r->controller) r->controller = cc;
         UpdateBodyType(r);
-        MoversChanged();
+        MoversChanged(c->gameObject());
     }
     BuildFixtures(p);
     SyncRecord(r, false);
@@ -346,6 +426,10 @@ void PhysicsWorld::RemoveCollider(Collider* c, bool deliverExits) {
 
     DestroyFixtures(p);
     r->colliders.erase(std::find(r->colliders.begin(), r->colliders.end(), p));
+    if (p->dyingAt >= 0) DropDying(p->dyingAt);
+    shapes_[size_t(p->index)] = shapes_.back();
+    shapes_[size_t(p->index)].proxy->index = p->index;
+    shapes_.pop_back();
     c->proxy_ = nullptr;
     delete p;
     if (r->controller == c) {
@@ -356,7 +440,7 @@ void PhysicsWorld::RemoveCollider(Collider* c, bool deliverExits) {
                 break;
             }
         UpdateBodyType(r);
-        MoversChanged();
+        MoversChanged(c->gameObject());
     }
     ReleaseRecordIfEmpty(r);
     if (staticSolid) ++staticRevision_;
@@ -380,61 +464,96 @@ void PhysicsWorld::AddRigidbody(Rigidbody* rb) {
     r->rigidbody = rb;
     rb->registered_ = true;
     rb->pendingAcceleration_ = Vec3(0.f);
+    rigid_.push_back(r);
     UpdateBodyType(r);
     ApplyMass(r);
-    MoversChanged();
+    MoversChanged(rb->gameObject());
 }
 
 void PhysicsWorld::RemoveRigidbody(Rigidbody* rb) {
     if (!rb->registered_) return;
     rb->registered_ = false;
-    for (BodyRecord* r : records_) {
-        if (!r || r->rigidbody != rb) continue;
-        r->rigidbody = nullptr;
-        UpdateBodyType(r);
-        MoversChanged();
-        ReleaseRecordIfEmpty(r);
-        return;
+    if (rb->dyingAt_ >= 0) DropDying(rb->dyingAt_);
+    auto* r = dynamic_cast<BodyRecord*>(rb->gameObject().transform().watcher());
+    if (!r || r->rigidbody != rb) return;
+    r->rigidbody = nullptr;
+    rigid_.erase(std::find(rigid_.begin(), rigid_.end(), r));
+    UpdateBodyType(r);
+    MoversChanged(rb->gameObject());
+    ReleaseRecordIfEmpty(r);
+}
+
+void PhysicsWorld::MoversChanged(SceneObject& o) {
+    if (auto* r = dynamic_cast<BodyRecord*>(o.transform().watcher())) {
+        r->recheckMover = true;
+        Touch(r);
     }
+    for (Transform* child : o.transform().children()) MoversChanged(child->gameObject());
+}
+
+void PhysicsWorld::Dying(Collider* c) {
+    ColliderProxy* p = c->proxy_;
+    if (!p || p->dyingAt >= 0) return;
+    p->dyingAt = int(dying_.size());
+    dying_.push_back({c, nullptr});
+}
+
+void PhysicsWorld::Dying(Rigidbody* rb) {
+    if (!rb->registered_ || rb->dyingAt_ >= 0) return;
+    rb->dyingAt_ = int(dying_.size());
+    dying_.push_back({nullptr, rb});
+}
+
+void PhysicsWorld::DropDying(int at) {
+    // Swap with the last: O(1), so tearing down many objects stays linear.
+    auto mark = [](const DyingEntry& d, int i) {
+        if (d.collider) d.collider->proxy_->dyingAt = i;
+        else d.body->dyingAt_ = i;
+    };
+    mark(dying_[size_t(at)], -1);
+    if (size_t(at) + 1 != dying_.size()) {
+        dying_[size_t(at)] = dying_.back();
+        mark(dying_[size_t(at)], at);
+    }
+    dying_.pop_back();
+}
+
+void PhysicsWorld::SetMover(BodyRecord* r, SceneObject* m) {
+    const bool had = HasMover(r);
+    r->mover = m;
+    if (had == HasMover(r)) return;
+    ++stillEpoch_;
+    if (had) moving_.erase(std::find(moving_.begin(), moving_.end(), r));
+    else moving_.push_back(r);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Syncing bodies with transforms
 
-void PhysicsWorld::SyncRecord(BodyRecord* r, bool forceMovers) {
+void PhysicsWorld::SyncRecord(BodyRecord* r, bool recheckMover) {
     Transform& t = r->object->transform();
     const uint32_t v = t.version();
     const bool moved = v != r->version;
-    if (moved || forceMovers) {
+    if (moved || recheckMover) {
         // A changed transform may be a new parent, which can change who the object moves with.
         SceneObject* m = FindMover(r->object);
         if (Ref<SceneObject>(m).handle() != r->mover.handle()) {
             const bool solid = HasSolid(r);
-            r->mover = m;
+            SetMover(r, m);
             for (ColliderProxy* p : r->colliders)
                 for (int i = 0; i < p->fixtureCount; ++i) p->fixtures[i]->Refilter();
             if (solid) ++staticRevision_;
         }
     }
     UpdateBodyType(r);
-
-    bool rebuildAll = false;
-    if (moved) {
-        const Vec3 s = t.lossyScale();
-        if (!SameVec(s, r->scale)) {
-            r->scale = s;
-            rebuildAll = true;
-        }
-    }
-    for (ColliderProxy* p : r->colliders) {
-        if (!p->collider->IsAlive()) continue;
-        if (!rebuildAll && SameShape(p->collider->shape(), p->shape)) continue;
-        const bool wasStaticSolid = !p->trigger && !HasMover(r);
-        DestroyFixtures(p);
-        BuildFixtures(p);
-        if (wasStaticSolid || (!p->trigger && !HasMover(r))) ++staticRevision_;
-    }
     if (!moved) return;
+
+    const Vec3 s = t.lossyScale();
+    if (!SameVec(s, r->scale)) {
+        r->scale = s;
+        for (ColliderProxy* p : r->colliders)
+            if (p->collider->IsAlive()) RebuildShape(p);
+    }
     b2Vec2 pos;
     float angle;
     PlaneTransform(t, pos, angle);
@@ -442,39 +561,83 @@ void PhysicsWorld::SyncRecord(BodyRecord* r, bool forceMovers) {
         r->body->SetTransform(pos, angle);
         r->synced = pos;
         r->syncedAngle = angle;
-        if (!HasMover(r) && HasSolid(r)) ++staticRevision_;
+        if (!HasMover(r)) {
+            ++stillEpoch_;
+            if (HasSolid(r)) ++staticRevision_;
+        }
     }
     r->version = v;
 }
 
-void PhysicsWorld::SyncAll() {
-    const bool force = moversDirty_;
-    moversDirty_ = false;
-    for (size_t i = 0; i < records_.size(); ++i) {
-        BodyRecord* r = records_[i];
-        if (r && r->object->IsAlive()) SyncRecord(r, force);
-    }
+void PhysicsWorld::RebuildShape(ColliderProxy* p) {
+    const bool wasStaticSolid = !p->trigger && !HasMover(p->record);
+    DestroyFixtures(p);
+    BuildFixtures(p);
+    if (wasStaticSolid || (!p->trigger && !HasMover(p->record))) ++staticRevision_;
 }
 
-void PhysicsWorld::SyncTransforms() { SyncAll(); }
+void PhysicsWorld::SyncChanged(bool withShapes) {
+    // In slot order, as a walk over every record would meet them: Box2D then sees the bodies
+    // moved in the same order whatever order the transforms changed in (its new contacts, and
+    // so the solver, follow that order). Records released since they were queued left nulls.
+    changed_.erase(std::remove(changed_.begin(), changed_.end(), nullptr), changed_.end());
+    std::sort(changed_.begin(), changed_.end(), [](const BodyRecord* a, const BodyRecord* b) { return a->slot < b->slot; });
+    // Syncing reads transforms and never writes them, so the list does not grow meanwhile; a
+    // record released inside (it cannot be, but cheaply guarded) leaves a null entry.
+    for (size_t i = 0; i < changed_.size(); ++i) {
+        BodyRecord* r = changed_[i];
+        if (!r) continue;
+        r->queued = false;
+        const bool recheck = r->recheckMover;
+        r->recheckMover = false;
+        if (r->object->IsAlive()) SyncRecord(r, recheck);
+    }
+    changed_.clear();
+    if (withShapes) SyncShapes();
+}
+
+void PhysicsWorld::SyncShapes() {
+    // Shapes and the kinematic flag are plain fields that code writes directly, so they are
+    // compared here: one tight pass over the registered colliders and bodies, no transforms.
+    for (BodyRecord* r : rigid_) {
+        UpdateBodyType(r);
+        if (!r->dynamic) HoldFrozen(r->rigidbody->constraints, r->rigidbody->velocity);  // integrated ones: in the step
+    }
+    for (ShapeWatch& w : shapes_)
+        if (!ShapeUnchanged(w.collider, w.shape) && w.collider->IsAlive()) RebuildShape(w.proxy);
+}
+
+void PhysicsWorld::SyncTransforms() { SyncChanged(true); }
 
 void PhysicsWorld::RemoveDead() {
+    if (dying_.empty()) return;
+    // In the order of the records' slots and each record's colliders, its body last.
     dead_.clear();
-    for (BodyRecord* r : records_) {
-        if (!r) continue;
-        for (ColliderProxy* p : r->colliders)
-            if (!p->collider->IsAlive()) dead_.push_back(p->collider);
-        if (r->rigidbody && !r->rigidbody->IsAlive()) dead_.push_back(r->rigidbody);
+    for (const DyingEntry& d : dying_) {
+        uint64_t key = 0;
+        if (d.collider) {
+            const ColliderProxy* p = d.collider->proxy_;
+            const auto& list = p->record->colliders;
+            key = uint64_t(uint32_t(p->record->slot)) << 32 | uint64_t(std::find(list.begin(), list.end(), p) - list.begin());
+        } else if (auto* r = dynamic_cast<BodyRecord*>(d.body->gameObject().transform().watcher())) {
+            key = uint64_t(uint32_t(r->slot)) << 32 | 0xFFFFFFFFu;
+        }
+        dead_.push_back({key, d});
     }
-    for (Component* c : dead_) {
-        if (auto* col = dynamic_cast<Collider*>(c)) RemoveCollider(col);
-        else if (auto* rb = dynamic_cast<Rigidbody*>(c)) RemoveRigidbody(rb);
+    std::sort(dead_.begin(), dead_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Components are freed only at the end of the frame, after they left the world, so every
+    // pointer here is valid; an exit handler of an earlier removal may have removed one already.
+    for (const auto& [key, d] : dead_) {
+        if (d.collider) {
+            if (d.collider->proxy_) RemoveCollider(d.collider);
+        } else if (d.body->registered_) {
+            RemoveRigidbody(d.body);
+        }
     }
 }
 
 void PhysicsWorld::SetVelocities(float dt) {
-    for (BodyRecord* r : records_) {
-        if (!r || !r->dynamic) continue;
+    for (BodyRecord* r : dynamic_) {
         if (CharacterController* cc = r->controller) {
             const Vec3 m = cc->pendingMove_;
             r->body->SetLinearDamping(0.f);
@@ -486,6 +649,7 @@ void PhysicsWorld::SetVelocities(float dt) {
             if (rb->useGravity) rb->velocity.y += Physics::kGravity * dt;
             if (!std::isfinite(rb->velocity.x) || !std::isfinite(rb->velocity.y) || !std::isfinite(rb->velocity.z))
                 rb->velocity = Vec3(0.f);
+            HoldFrozen(rb->constraints, rb->velocity);
             const float wantMass = std::max(rb->mass, 1e-4f);
             if (std::isfinite(wantMass) && r->body->GetMass() != wantMass) ApplyMass(r);
             r->body->SetLinearDamping(std::isfinite(rb->drag) ? std::max(rb->drag, 0.f) : 0.f);
@@ -495,11 +659,11 @@ void PhysicsWorld::SetVelocities(float dt) {
 }
 
 void PhysicsWorld::WriteBack(float dt) {
-    for (BodyRecord* r : records_) {
-        if (!r || !r->dynamic || !r->object->IsAlive()) continue;
+    for (BodyRecord* r : dynamic_) {
+        if (!r->object->IsAlive()) continue;
         Transform& t = r->object->transform();
         const Vec3 p = t.position();
-        const b2Vec2 b = r->body->GetPosition();
+        b2Vec2 b = r->body->GetPosition();
         Vec3 np(b.x, p.y, b.y);
         if (CharacterController* cc = r->controller) {
             if (std::isfinite(cc->pendingMove_.y)) np.y = p.y + cc->pendingMove_.y;
@@ -513,7 +677,23 @@ void PhysicsWorld::WriteBack(float dt) {
             const float drag = std::isfinite(rb->drag) ? std::max(rb->drag, 0.f) : 0.f;
             rb->velocity.y *= 1.f / (1.f + dt * drag);
             np.y = p.y + rb->velocity.y * dt;
-            if (rb->useGravity) {
+            const RigidbodyConstraints frozen = rb->constraints;
+            const bool holdX = Has(frozen, RigidbodyConstraints::FreezePositionX);
+            const bool holdZ = Has(frozen, RigidbodyConstraints::FreezePositionZ);
+            if (holdX || holdZ) {
+                // A push from a collision is undone on the held axes, in the body too.
+                if (holdX) np.x = p.x;
+                if (holdZ) np.z = p.z;
+                const b2Vec2 held(np.x, np.z);
+                if (held != b) {
+                    r->body->SetTransform(held, r->body->GetAngle());
+                    b = held;
+                }
+            }
+            HoldFrozen(frozen, rb->velocity);
+            if (Has(frozen, RigidbodyConstraints::FreezePositionY)) {
+                np.y = p.y;
+            } else if (rb->useGravity) {
                 float lowest = 0.f;  // the bottom of the lowest collider, relative to the origin
                 bool any = false;
                 for (const ColliderProxy* cp : r->colliders) {
@@ -541,42 +721,122 @@ void PhysicsWorld::WriteBack(float dt) {
 // ---------------------------------------------------------------------------------------------
 // Trigger pairs and reports
 
-void PhysicsWorld::FindPairs() {
-    found_.clear();
+void PhysicsWorld::GatherNear(ColliderProxy* p, const b2AABB& own) {
+    const b2Vec2 margin(kNearMargin, kNearMargin);
+    p->nearBox.lowerBound = own.lowerBound - margin;
+    p->nearBox.upperBound = own.upperBound + margin;
+    p->nearEpoch = stillEpoch_;
+    p->nearCount = 0;
+    p->nearOverflow = false;
+    query_.clear();
     Collect collect(query_);
-    for (BodyRecord* r : records_) {
-        if (!r || !HasMover(r) || !r->object->IsAlive()) continue;
+    world_.QueryAABB(&collect, p->nearBox);
+    for (b2Fixture* f : query_) {
+        const ColliderProxy* o = ProxyOf(f);
+        if (!o || HasMover(o->record) || !o->reports || !(p->trigger || o->trigger)) continue;
+        if (p->nearCount == ColliderProxy::kNearMax) {
+            p->nearOverflow = true;
+            return;
+        }
+        p->near[p->nearCount++] = f;
+    }
+}
+
+void PhysicsWorld::ConsiderPair(BodyRecord* r, ColliderProxy* p, const b2Shape* shape, const b2Transform& xf,
+                                b2Fixture* f) {
+    ColliderProxy* o = ProxyOf(f);
+    if (!o || o == p || !o->reports || !(p->trigger || o->trigger)) return;
+    if (o->record == r || SameMover(o->record, r)) return;
+    const uint32_t pid = p->collider->creationId_;
+    const uint32_t oid = o->collider->creationId_;
+    if (HasMover(o->record) && oid < pid) return;  // the other side's pass finds it
+    if (!o->collider->IsAlive()) return;
+    if (!b2TestOverlap(shape, 0, f->GetShape(), 0, xf, f->GetBody()->GetTransform())) return;
+    TriggerPair tp;
+    const bool pLow = pid < oid;
+    tp.lo = pLow ? p->collider : o->collider;
+    tp.hi = pLow ? o->collider : p->collider;
+    tp.loId = pLow ? pid : oid;
+    tp.hiId = pLow ? oid : pid;
+    tp.loMover = pLow ? r->mover : o->record->mover;
+    tp.hiMover = pLow ? o->record->mover : r->mover;
+    found_.push_back(tp);
+}
+
+void PhysicsWorld::FindPairsByQuery() {
+    Collect collect(query_);
+    for (BodyRecord* r : moving_) {
+        if (!r->object->IsAlive()) continue;
         const b2Transform& xf = r->body->GetTransform();
         for (ColliderProxy* p : r->colliders) {
             if (!p->reports || !p->collider->IsAlive()) continue;
-            const uint32_t pid = p->collider->creationId_;
             for (int i = 0; i < p->fixtureCount; ++i) {
                 const b2Shape* shape = p->fixtures[i]->GetShape();
                 b2AABB box;
                 shape->ComputeAABB(&box, xf, 0);
                 query_.clear();
                 world_.QueryAABB(&collect, box);
-                for (b2Fixture* f : query_) {
-                    ColliderProxy* o = ProxyOf(f);
-                    if (!o || o == p || !o->reports || !(p->trigger || o->trigger)) continue;
-                    if (o->record == r || SameMover(o->record, r)) continue;
-                    const uint32_t oid = o->collider->creationId_;
-                    if (HasMover(o->record) && oid < pid) continue;  // the other side's pass finds it
-                    if (!o->collider->IsAlive()) continue;
-                    if (!b2TestOverlap(shape, 0, f->GetShape(), 0, xf, f->GetBody()->GetTransform())) continue;
-                    TriggerPair tp;
-                    const bool pLow = pid < oid;
-                    tp.lo = pLow ? p->collider : o->collider;
-                    tp.hi = pLow ? o->collider : p->collider;
-                    tp.loId = pLow ? pid : oid;
-                    tp.hiId = pLow ? oid : pid;
-                    tp.loMover = pLow ? r->mover : o->record->mover;
-                    tp.hiMover = pLow ? o->record->mover : r->mover;
-                    found_.push_back(tp);
-                }
+                for (b2Fixture* f : query_) ConsiderPair(r, p, shape, xf, f);
             }
         }
     }
+}
+
+void PhysicsWorld::FindPairsDirect() {
+    // The boxes of every moving fixture that reports, each a little larger than its shape.
+    movers_.clear();
+    const b2Vec2 slack(kCullSlack, kCullSlack);
+    for (BodyRecord* r : moving_) {
+        if (!r->object->IsAlive()) continue;
+        const b2Transform& xf = r->body->GetTransform();
+        for (ColliderProxy* p : r->colliders) {
+            if (!p->reports || !p->collider->IsAlive()) continue;
+            for (int i = 0; i < p->fixtureCount; ++i) {
+                MoverBox m{p, r, i, p->collider->creationId_, {}};
+                p->fixtures[i]->GetShape()->ComputeAABB(&m.box, xf, 0);
+                m.box.lowerBound -= slack;
+                m.box.upperBound += slack;
+                movers_.push_back(m);
+            }
+        }
+    }
+    Collect collect(query_);
+    for (size_t a = 0; a < movers_.size();) {
+        ColliderProxy* p = movers_[a].proxy;
+        BodyRecord* r = movers_[a].record;
+        size_t end = a + 1;
+        b2AABB own = movers_[a].box;
+        for (; end < movers_.size() && movers_[end].proxy == p; ++end) own.Combine(movers_[end].box);
+        if (p->nearEpoch != stillEpoch_ || !p->nearBox.Contains(own)) GatherNear(p, own);
+        const b2Transform& xf = r->body->GetTransform();
+        const uint32_t pid = movers_[a].id;
+        for (size_t e = a; e < end; ++e) {
+            const b2Shape* shape = p->fixtures[movers_[e].fixture]->GetShape();
+            const b2AABB& box = movers_[e].box;
+            if (p->nearOverflow) {
+                query_.clear();
+                world_.QueryAABB(&collect, box);
+                for (b2Fixture* f : query_) ConsiderPair(r, p, shape, xf, f);
+            } else {
+                for (int k = 0; k < p->nearCount; ++k)
+                    if (b2TestOverlap(p->near[k]->GetAABB(0), box)) ConsiderPair(r, p, shape, xf, p->near[k]);
+            }
+            for (const MoverBox& q : movers_)
+                if (q.id > pid && q.record != r && b2TestOverlap(q.box, box))
+                    ConsiderPair(r, p, shape, xf, q.proxy->fixtures[q.fixture]);
+        }
+        a = end;
+    }
+}
+
+void PhysicsWorld::FindPairs() {
+    // Each moving collider pairs with the still fixtures near it (gathered once, then reused
+    // while it stays near) and, when there are few movers, with the other movers directly; with
+    // many it asks the broad phase each step. Either way the exact overlap test decides, and the
+    // culling boxes are a little larger than the shapes, so the pairs found are the same.
+    found_.clear();
+    if (moving_.size() <= kDirectMovers) FindPairsDirect();
+    else FindPairsByQuery();
     std::sort(found_.begin(), found_.end(), PairLess);
     found_.erase(std::unique(found_.begin(), found_.end(),
                              [](const TriggerPair& a, const TriggerPair& b) { return a.loId == b.loId && a.hiId == b.hiId; }),
@@ -673,11 +933,11 @@ bool PhysicsWorld::CallHandlers(SceneObject* o, EventKind kind, Collider& other,
 void PhysicsWorld::FixedStep(float dt) {
     if (!(dt > 0)) return;
     RemoveDead();
-    SyncAll();
+    SyncChanged(true);
     SetVelocities(dt);
     world_.Step(dt, kVelocityIterations, kPositionIterations);
     WriteBack(dt);
-    SyncAll();  // colliders on children of the bodies that just moved
+    SyncChanged(false);  // colliders on children of the bodies that just moved
     FindPairs();
     Deliver();
 }
@@ -693,7 +953,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, int32
         return false;
     const Vec3 d = direction / len;
     const float L = std::min(maxDistance, kMaxRayLength);
-    SyncAll();
+    SyncChanged(true);
 
     const b2Vec2 a(origin.x, origin.z);
     const b2Vec2 planar(d.x, d.z);
@@ -763,7 +1023,7 @@ bool PhysicsWorld::Raycast(Vec3 origin, Vec3 direction, float maxDistance, int32
 int PhysicsWorld::Overlap(const b2Shape& shape, const b2Transform& xf, std::vector<Collider*>& out, int32_t layerMask,
                           TriggerQuery triggers) {
     out.clear();
-    SyncAll();
+    SyncChanged(true);
     b2AABB box;
     shape.ComputeAABB(&box, xf, 0);
     query_.clear();

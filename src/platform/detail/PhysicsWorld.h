@@ -13,6 +13,7 @@
 namespace pw::detail {
 
 struct BodyRecord;
+class PhysicsWorld;
 
 // What the world keeps of one registered collider.
 struct ColliderProxy {
@@ -25,10 +26,26 @@ struct ColliderProxy {
     bool trigger = false;
     bool reports = true;       // takes part in trigger reports (controllers do not)
     bool warned = false;       // bad shape values were reported once
+    int dyingAt = -1;          // marked dead: its place in PhysicsWorld::dying_
+    int index = -1;            // place in PhysicsWorld::shapes_
+
+    // While the collider moves: the still fixtures it may pair with, gathered from the broad
+    // phase over nearBox. Good while no still fixture changed (nearEpoch) and the collider stays
+    // inside nearBox; nearOverflow when there were too many to keep (the pass then queries).
+    static constexpr int kNearMax = 24;
+    b2Fixture* near[kNearMax];
+    int nearCount = 0;
+    bool nearOverflow = false;
+    uint64_t nearEpoch = 0;
+    b2AABB nearBox;
 };
 
-// One Box2D body: the scene object's colliders are its fixtures.
-struct BodyRecord {
+// One Box2D body: the scene object's colliders are its fixtures. It watches the object's
+// transform, so only the records whose transform changed are synced.
+struct BodyRecord final : Transform::Watcher {
+    void TransformChanged(Transform&) override;
+
+    PhysicsWorld* world = nullptr;
     SceneObject* object = nullptr;
     b2Body* body = nullptr;
     std::vector<ColliderProxy*> colliders;
@@ -41,6 +58,16 @@ struct BodyRecord {
     float syncedAngle = 0;
     int slot = -1;
     bool dynamic = false;
+    bool queued = false;        // in PhysicsWorld::changed_
+    bool recheckMover = false;  // a mover appeared or left on the object or an ancestor
+};
+
+// A registered collider and the shape its fixtures were built from, side by side in one array so
+// the per-step check of the authored fields reads no proxy.
+struct ShapeWatch {
+    const Collider* collider = nullptr;
+    ColliderProxy* proxy = nullptr;
+    ColliderShape shape;
 };
 
 // A current overlap of two colliders; `lo` has the lower creation id.
@@ -63,8 +90,19 @@ public:
     void RemoveCollider(Collider* c, bool deliverExits = true);
     void AddRigidbody(Rigidbody* rb);
     void RemoveRigidbody(Rigidbody* rb);
-    // A Rigidbody, controller or NavAgent appeared or left: who moves with whom is looked up again.
-    void MoversChanged() { moversDirty_ = true; }
+    // A Rigidbody, controller or NavAgent appeared or left on `o`: who moves with whom is looked
+    // up again, at the next sync, for the bodies on `o` and below it.
+    void MoversChanged(SceneObject& o);
+    // Destroy marked a registered collider or body dead: it leaves the world at the next fixed
+    // step (or at its OnDestroy at the end of the frame, whichever comes first).
+    void Dying(Collider* c);
+    void Dying(Rigidbody* rb);
+    // A record's transform changed: it is synced at the next sync.
+    void Touch(BodyRecord* r) {
+        if (r->queued) return;
+        r->queued = true;
+        changed_.push_back(r);
+    }
 
     // Brings bodies to their transforms (and shapes to their fields) without stepping.
     void SyncTransforms();
@@ -116,8 +154,21 @@ private:
     void BuildFixtures(ColliderProxy* p);
     void DestroyFixtures(ColliderProxy* p);
     SceneObject* FindMover(SceneObject* o) const;
-    void SyncRecord(BodyRecord* r, bool forceMovers);
-    void SyncAll();
+    void SyncRecord(BodyRecord* r, bool recheckMover);
+    // Syncs the records whose transform changed; `withShapes` also rebuilds the colliders whose
+    // fields changed and applies changed kinematic flags and constraints (game code runs between
+    // two such syncs).
+    void SyncChanged(bool withShapes);
+    void SyncShapes();
+    void RebuildShape(ColliderProxy* p);
+    void SetMover(BodyRecord* r, SceneObject* m);
+    void DropDying(int at);
+    void GatherNear(ColliderProxy* p, const b2AABB& own);
+    void FindPairsDirect();
+    void FindPairsByQuery();
+    // Adds the pair of `p` (on the moving record `r`, fixture shape `shape`) and fixture `f` to
+    // found_ when they are a reporting pair that overlaps.
+    void ConsiderPair(BodyRecord* r, ColliderProxy* p, const b2Shape* shape, const b2Transform& xf, b2Fixture* f);
     void RemoveDead();
     void SetVelocities(float dt);
     void WriteBack(float dt);
@@ -132,15 +183,33 @@ private:
     b2World world_;
     std::vector<BodyRecord*> records_;  // slots; nullptr where a record was released
     std::vector<int> freeSlots_;
+    std::vector<BodyRecord*> changed_;    // records whose transform changed since their last sync
+    std::vector<BodyRecord*> dynamic_;    // dynamic records, in slot order
+    std::vector<BodyRecord*> moving_;     // records that move with a mover (the trigger pass)
+    std::vector<BodyRecord*> rigid_;      // records with a Rigidbody (its kinematic flag and constraints are fields)
+    std::vector<ShapeWatch> shapes_;      // every registered collider (its shape is in fields)
+    struct DyingEntry {
+        Collider* collider = nullptr;  // one of the two
+        Rigidbody* body = nullptr;
+    };
+    std::vector<DyingEntry> dying_;            // marked dead, still registered; unordered
     std::vector<TriggerPair> pairs_;     // current overlaps, sorted by (loId, hiId)
     std::vector<TriggerPair> found_;     // this step's overlaps (scratch)
+    struct MoverBox {
+        ColliderProxy* proxy;
+        BodyRecord* record;
+        int fixture;
+        uint32_t id;  // the collider's creation id
+        b2AABB box;
+    };
+    std::vector<MoverBox> movers_;       // this step's moving fixtures (scratch)
     std::vector<Event> events_;          // this step's reports (scratch)
     std::vector<b2Fixture*> query_;      // broad-phase results (scratch)
     std::vector<std::vector<TriggerPair>> exitStack_;  // per nesting depth of removals
-    std::vector<Component*> dead_;       // scratch
+    std::vector<std::pair<uint64_t, DyingEntry>> dead_;  // scratch: dying_ in record order
     int removalDepth_ = 0;
     uint64_t staticRevision_ = 1;
-    bool moversDirty_ = false;
+    uint64_t stillEpoch_ = 1;  // bumps when any fixture is made or destroyed, or a still one moves
 };
 
 }  // namespace pw::detail
