@@ -5,17 +5,55 @@
 //             "components": [ {"type": "Printer", "enabled": true, ...fields} ],
 //             "children": [object...] }
 // References are object names or "/"-separated paths; inside a template they are looked up in
-// that template first. Every problem is reported as "file: path.field: what".
+// that template first. Every problem is reported as "file: path.field: what"; a file with several
+// problems is reported in one line, the first of them and how many more there are.
+// Children nest at most kMaxDepth levels: the engine walks hierarchies recursively, so a deeper
+// file is refused at load rather than left to overflow the stack later.
+#include <cstdint>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
-#include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/detail/JsonFields.h"
 
 namespace pw {
 
 using detail::Json;
+
+namespace {
+constexpr int kMaxDepth = 100;  // levels of "children"; the shipped factory uses 6
+
+// What a JSON value is, for messages (never the value itself: it may be huge or deeply nested).
+const char* KindOf(const Json& j) {
+    switch (j.type()) {
+        case Json::value_t::null: return "null";
+        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::string: return "a text";
+        case Json::value_t::array: return "a list";
+        case Json::value_t::object: return "an object";
+        case Json::value_t::discarded: return "nothing";
+        default: return "a number";
+    }
+}
+
+// A name from the file as it appears in messages: long ones are cut (at a UTF-8 character
+// boundary), so that one error stays one readable line whatever the file holds.
+std::string Clip(const std::string& s) {
+    constexpr size_t kMax = 48;
+    if (s.size() <= kMax) return s;
+    size_t n = kMax;
+    while (n > 0 && (uint8_t(s[n]) & 0xC0) == 0x80) --n;
+    return s.substr(0, n) + "...";
+}
+
+// The "name" of an object node for paths in messages; `fallback` when absent or not a text.
+std::string NameForPath(const Json& node, const char* fallback) {
+    if (!node.is_object()) return fallback;
+    auto it = node.find("name");
+    return it != node.end() && it->is_string() ? Clip(it->get<std::string>()) : std::string(fallback);
+}
+}  // namespace
 
 class SceneLoader {
 public:
@@ -33,19 +71,44 @@ private:
     };
 
     SceneObject* Build(const Json& node, Transform* parent, const std::string& path, SceneObject* scopeRoot,
-                       std::vector<Pending>& out);
+                       std::vector<Pending>& out, int depth);
     void ReadFields(const Pending& p);
     bool Resolve(const std::string& path, RefKind kind, SceneObject* scopeRoot, Handle& out, std::string& why);
     SceneObject* FindByPath(const std::string& path, SceneObject* scopeRoot);
     static SceneObject* FindInSubtree(Transform* t, std::string_view name);
     void Error(const std::string& path, const std::string& what) { errors_.push_back(path + ": " + what); }
+    SceneObject* FirstByNameOutsideTemplates(const std::string& name);
 
     Scene& scene_;
     std::string source_;
     std::vector<std::string> errors_;
     std::vector<Binding*> bindings_;
     std::vector<std::string> bindingPaths_;
+    // Name -> first object of that name in a depth-first walk of the roots (templates left out),
+    // built when a reference first needs it after the tree changed: one walk for all references.
+    std::unordered_map<std::string, SceneObject*> firstByName_;
+    bool firstByNameValid_ = false;
 };
+
+SceneObject* SceneLoader::FirstByNameOutsideTemplates(const std::string& name) {
+    if (!firstByNameValid_) {
+        firstByName_.clear();
+        std::vector<Transform*> stack;
+        const auto& roots = scene_.roots();
+        for (size_t i = roots.size(); i-- > 0;)
+            if (&roots[i]->gameObject() != scene_.templatesRoot_) stack.push_back(roots[i]);
+        while (!stack.empty()) {
+            Transform* t = stack.back();
+            stack.pop_back();
+            firstByName_.emplace(t->gameObject().name, &t->gameObject());
+            const auto& ch = t->children();
+            for (size_t i = ch.size(); i-- > 0;) stack.push_back(ch[i]);
+        }
+        firstByNameValid_ = true;
+    }
+    auto it = firstByName_.find(name);
+    return it == firstByName_.end() ? nullptr : it->second;
+}
 
 SceneObject* SceneLoader::FindInSubtree(Transform* t, std::string_view name) {
     for (Transform* c : t->children()) {
@@ -64,14 +127,7 @@ SceneObject* SceneLoader::FindByPath(const std::string& path, SceneObject* scope
         if (scopeRoot->name == first) head = scopeRoot;
         else head = FindInSubtree(&scopeRoot->transform(), first);
     }
-    if (!head) {
-        for (Transform* r : scene_.roots()) {
-            if (&r->gameObject() == scene_.templatesRoot_) continue;
-            if (r->gameObject().name == first) head = &r->gameObject();
-            else head = FindInSubtree(r, first);
-            if (head) break;
-        }
-    }
+    if (!head) head = FirstByNameOutsideTemplates(first);
     if (!head) head = scene_.FindTemplate(first);
     if (!head) return nullptr;
     if (rest.empty()) return head;
@@ -83,7 +139,7 @@ bool SceneLoader::Resolve(const std::string& path, RefKind kind, SceneObject* sc
                           std::string& why) {
     SceneObject* o = FindByPath(path, scopeRoot);
     if (!o) {
-        why = "no object named '" + path + "'";
+        why = "no object named '" + Clip(path) + "'";
         return false;
     }
     if (kind.componentType < 0) {
@@ -97,31 +153,42 @@ bool SceneLoader::Resolve(const std::string& path, RefKind kind, SceneObject* sc
             return true;
         }
     }
-    why = "object '" + path + "' has no component of the type this field needs";
+    why = "object '" + Clip(path) + "' has no component of the type this field needs";
     return false;
 }
 
 SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::string& path, SceneObject* scopeRoot,
-                                std::vector<Pending>& out) {
+                                std::vector<Pending>& out, int depth) {
     if (!node.is_object()) {
         Error(path, "expected an object");
         return nullptr;
     }
-    std::string name = node.value("name", std::string("Object"));
+    std::string name = "Object";
+    bool hasName = false;
+    if (auto it = node.find("name"); it != node.end()) {
+        if (it->is_string()) {
+            name = it->get<std::string>();
+            hasName = true;
+        } else {
+            Error(path + ".name", "expected a text");
+        }
+    }
     SceneObject* o = nullptr;
     bool prefab = false;
+    firstByNameValid_ = false;
     if (node.contains("prefab")) {
         const Json& pf = node["prefab"];
         SceneObject* tmpl = pf.is_string() ? scene_.FindTemplate(pf.get<std::string>()) : nullptr;
         if (!tmpl) {
-            Error(path + ".prefab", "no template named " + (pf.is_string() ? "'" + pf.get<std::string>() + "'" : pf.dump()));
+            Error(path + ".prefab", pf.is_string() ? "no template named '" + Clip(pf.get<std::string>()) + "'"
+                                                   : std::string("expected the name of a template, not ") + KindOf(pf));
             return nullptr;
         }
         InstantiateDesc d;
         d.parent = parent;
         o = scene_.Instantiate(*tmpl, d);
         o->isTemplate_ = parent && parent->gameObject().isTemplate_;
-        if (!node.contains("name")) name = tmpl->name;
+        if (!hasName) name = tmpl->name;
         prefab = true;
     } else {
         ObjectDesc d;
@@ -163,7 +230,7 @@ SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::
                 const std::string type = c["type"].get<std::string>();
                 const ComponentTypeInfo* info = ComponentTypes::Find(type);
                 if (!info) {
-                    Error(cpath + ".type", "unknown component type '" + type + "'");
+                    Error(cpath + ".type", "unknown component type '" + Clip(type) + "'");
                     continue;
                 }
                 if (!prefab || !o->components().size()) {
@@ -181,10 +248,13 @@ SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::
     if (node.contains("children")) {
         const Json& ch = node["children"];
         if (!ch.is_array()) Error(path + ".children", "expected a list");
+        else if (!ch.empty() && depth >= kMaxDepth)
+            Error(path + ".children", "nested deeper than " + std::to_string(kMaxDepth) + " levels");
         else
             for (size_t i = 0; i < ch.size(); ++i) {
-                const std::string cname = ch[i].is_object() ? ch[i].value("name", std::string("Object")) : "?";
-                Build(ch[i], &o->transform(), path + ".children[" + std::to_string(i) + "](" + cname + ")", scope, out);
+                const std::string cname = ch[i].is_object() ? NameForPath(ch[i], "Object") : "?";
+                Build(ch[i], &o->transform(), path + ".children[" + std::to_string(i) + "](" + cname + ")", scope, out,
+                      depth + 1);
             }
     }
     return o;
@@ -246,9 +316,9 @@ LoadResult SceneLoader::Load(const Json& doc) {
             else
                 for (size_t i = 0; i < t.size(); ++i) {
                     std::vector<Pending> pend;
-                    const std::string name = t[i].is_object() ? t[i].value("name", std::string("?")) : "?";
+                    const std::string name = NameForPath(t[i], "?");
                     Build(t[i], &scene_.templatesRoot_->transform(), "templates[" + std::to_string(i) + "](" + name + ")",
-                          nullptr, pend);
+                          nullptr, pend, 1);
                     for (auto& p : pend) ReadFields(p);
                 }
         }
@@ -258,8 +328,8 @@ LoadResult SceneLoader::Load(const Json& doc) {
             if (!objs.is_array()) Error("objects", "expected a list");
             else
                 for (size_t i = 0; i < objs.size(); ++i) {
-                    const std::string name = objs[i].is_object() ? objs[i].value("name", std::string("?")) : "?";
-                    Build(objs[i], nullptr, "objects[" + std::to_string(i) + "](" + name + ")", nullptr, pend);
+                    const std::string name = NameForPath(objs[i], "?");
+                    Build(objs[i], nullptr, "objects[" + std::to_string(i) + "](" + name + ")", nullptr, pend, 1);
                 }
         } else {
             Error("objects", "missing");
@@ -283,7 +353,6 @@ LoadResult SceneLoader::Load(const Json& doc) {
         result.ok = false;
         result.error = source_ + ": " + errors_.front();
         if (errors_.size() > 1) result.error += " (and " + std::to_string(errors_.size() - 1) + " more)";
-        for (size_t i = 1; i < errors_.size() && i < 20; ++i) Log::Error(source_ + ": " + errors_[i]);
     }
     return result;
 }

@@ -1,6 +1,8 @@
 #include "platform/detail/JsonFields.h"
 
+#include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -25,6 +27,37 @@ double FloatToJsonNumber(float v) {
 }
 
 // ---------------------------------------------------------------------------------------------
+namespace {
+// Whole numbers as stored: integers, or floats with no fraction ("3.0"). False when `j` holds no
+// whole number or one outside [lo, hi]: a cast would wrap it or be undefined.
+bool WholeNumberIn(const Json& j, int64_t lo, int64_t hi, int64_t& out) {
+    if (j.is_number_unsigned()) {
+        const uint64_t u = j.get<uint64_t>();
+        if (u > uint64_t(hi)) return false;
+        out = int64_t(u);
+        return true;
+    }
+    if (j.is_number_integer()) {
+        out = j.get<int64_t>();
+        return out >= lo && out <= hi;
+    }
+    if (!j.is_number_float()) return false;
+    const double d = j.get<double>();
+    // -2^63 and 2^63 are exact doubles; every double in [-2^63, 2^63) converts exactly.
+    if (!(std::floor(d) == d && d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return false;
+    out = int64_t(d);
+    return out >= lo && out <= hi;
+}
+
+// A JSON number as a 32-bit float; false beyond the float range (the cast would be undefined).
+bool FloatIn(const Json& j, float& out) {
+    const double d = j.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > double(FLT_MAX)) return false;
+    out = float(d);
+    return true;
+}
+}  // namespace
+
 JsonReader::JsonReader(const Json& root, std::string basePath, std::vector<std::string>& errors, bool strict)
     : Fields(Mode::Read), errors_(errors), strict_(strict) {
     stack_.push_back({&root, std::move(basePath), false, 0, {}});
@@ -73,9 +106,10 @@ void JsonReader::Scalar(const char* name, int32_t& v) {
     std::string path;
     const Json* j = Child(name, path);
     if (!j) return;
-    if (j->is_number_integer()) v = int32_t(j->get<int64_t>());
-    else if (j->is_number_float() && std::floor(j->get<double>()) == j->get<double>()) v = int32_t(j->get<double>());
-    else if (j->is_boolean()) v = j->get<bool>() ? 1 : 0;
+    int64_t n = 0;
+    if (j->is_boolean()) v = j->get<bool>() ? 1 : 0;
+    else if (WholeNumberIn(*j, INT32_MIN, INT32_MAX, n)) v = int32_t(n);
+    else if (j->is_number()) Error(path, "expected an integer from -2147483648 to 2147483647");
     else Error(path, "expected an integer");
 }
 
@@ -83,8 +117,9 @@ void JsonReader::Scalar(const char* name, int64_t& v) {
     std::string path;
     const Json* j = Child(name, path);
     if (!j) return;
-    if (j->is_number_integer()) v = j->get<int64_t>();
-    else if (j->is_number_float() && std::floor(j->get<double>()) == j->get<double>()) v = int64_t(j->get<double>());
+    int64_t n = 0;
+    if (WholeNumberIn(*j, INT64_MIN, INT64_MAX, n)) v = n;
+    else if (j->is_number()) Error(path, "expected an integer that fits in 64 bits");
     else Error(path, "expected an integer");
 }
 
@@ -92,7 +127,9 @@ void JsonReader::Scalar(const char* name, float& v) {
     std::string path;
     const Json* j = Child(name, path);
     if (!j) return;
-    if (j->is_number()) v = float(j->get<double>());
+    float f = 0;
+    if (j->is_number() && FloatIn(*j, f)) v = f;
+    else if (j->is_number()) Error(path, "expected a number within the float range");
     else Error(path, "expected a number");
 }
 
@@ -118,7 +155,12 @@ bool JsonReader::Floats(const char* name, float (&out)[N], size_t minCount) {
     const Json* j = Child(name, path);
     if (!j) return false;
     if (j->is_number() && N >= 1) {  // a single number fills every component (uniform scale)
-        for (auto& o : out) o = float(j->get<double>());
+        float f = 0;
+        if (!FloatIn(*j, f)) {
+            Error(path, "expected numbers within the float range");
+            return false;
+        }
+        for (auto& o : out) o = f;
         return true;
     }
     if (!j->is_array() || j->size() < minCount || j->size() > N) {
@@ -130,7 +172,10 @@ bool JsonReader::Floats(const char* name, float (&out)[N], size_t minCount) {
             Error(path, "expected " + std::to_string(N) + " numbers");
             return false;
         }
-        out[i] = float((*j)[i].get<double>());
+        if (!FloatIn((*j)[i], out[i])) {
+            Error(path, "expected numbers within the float range");
+            return false;
+        }
     }
     return true;
 }

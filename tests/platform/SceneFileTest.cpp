@@ -1,0 +1,129 @@
+// The scene loader on broken and hostile files, and the per-type index through teardown.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Engine.h"
+
+using namespace pw;
+
+namespace {
+
+class Tally final : public Component {
+public:
+    int n = 0;
+    float f = 0;
+    int64_t big = 0;
+    Vec3 v{};
+    void Visit(Fields& fields) override {
+        fields("n", n);
+        fields("f", f);
+        fields("big", big);
+        fields("v", v);
+    }
+    void Start() override { ++starts; }
+    static inline int starts = 0;
+};
+PW_COMPONENT(Tally);
+
+struct SceneFileFixture : ::testing::Test {
+    Engine engine{EngineConfig{.dataDir = ::testing::TempDir() + "/scene-file-test"}};
+};
+
+std::string Nested(int depth) {
+    std::string s = R"({"objects": [)";
+    for (int i = 0; i < depth; ++i) s += R"({"name": "N", "children": [)";
+    for (int i = 0; i < depth; ++i) s += "]}";
+    return s + "]}";
+}
+
+std::vector<int> Tallies(Scene& scene) {
+    std::vector<Tally*> all;
+    scene.FindAll(all);
+    std::vector<int> ns;
+    for (Tally* t : all) ns.push_back(t->n);
+    return ns;
+}
+}  // namespace
+
+TEST_F(SceneFileFixture, EveryWrongTypeIsOneLineNamingTheFieldAndLeavesNothingBehind) {
+    struct Case {
+        const char* text;
+        const char* fragment;
+    } cases[] = {
+        {R"({"objects": [{"name": 7}]})", "t.json: objects[0](?).name: expected a text"},
+        {R"({"objects": [{"name": ["a", "b"]}]})", "objects[0](?).name: expected a text"},
+        {R"({"objects": [{"name": "P", "children": [{"name": {"x": 1}}]}]})", "children[0](Object).name: expected a text"},
+        {R"({"templates": [{"name": null}], "objects": []})", "templates[0](?).name: expected a text"},
+        {R"({"objects": [{"name": "A", "prefab": 3}]})", "objects[0](A).prefab: expected the name of a template, not a number"},
+        {R"({"objects": [{"name": "A", "tag": 3}]})", "objects[0](A).tag: expected a text"},
+        {R"({"objects": [{"name": "A", "position": "here"}]})", "objects[0](A).position: expected 3 numbers"},
+        {R"({"objects": [{"name": "A", "active": "yes"}]})", "objects[0](A).active: expected true or false"},
+        {R"({"objects": [{"name": "A", "children": {"name": "B"}}]})", "objects[0](A).children: expected a list"},
+        {R"({"objects": [{"name": "A", "components": [{"type": 5}]}]})", "objects[0](A).components[0]: expected"},
+        {R"({"objects": [{"name": "A", "layer": 1e20}]})", "objects[0](A).layer: expected an integer from"},
+        {R"({"objects": [{"name": "A", "layer": 4294967301}]})", "objects[0](A).layer: expected an integer from"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Tally", "f": 1e300}]}]})", "(Tally).f: expected a number within"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Tally", "big": 1e19}]}]})", "(Tally).big: expected an integer that fits"},
+        {R"({"objects": [{"name": "A", "scale": 1e39}]})", "objects[0](A).scale: expected numbers within"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Tally", "v": [1, 2, -1e40]}]}]})", "(Tally).v: expected numbers within"},
+        {"[1, 2]", "t.json: (top): expected an object"},
+    };
+    for (const Case& c : cases) {
+        const LoadResult r = engine.LoadSceneText(c.text, "t.json");
+        EXPECT_FALSE(r.ok) << c.text;
+        EXPECT_NE(r.error.find(c.fragment), std::string::npos) << c.text << "\n" << r.error;
+        EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
+        EXPECT_EQ(engine.scene().objectCount(), 0u) << c.text;
+    }
+}
+
+TEST_F(SceneFileFixture, AFileWithSeveralErrorsIsReportedAsTheFirstAndHowManyMore) {
+    const LoadResult r = engine.LoadSceneText(
+        R"({"objects": [{"name": 1}, {"name": "B", "tag": 2}, {"name": "C", "components": [{"type": "Nope"}]}]})", "t.json");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "t.json: objects[0](?).name: expected a text (and 2 more)");
+}
+
+TEST_F(SceneFileFixture, NestingBeyondTheLimitIsRefusedWithoutOverflowingTheStack) {
+    // Far deeper than any native stack takes recursively, and deep enough for the JSON itself.
+    const LoadResult deep = engine.LoadSceneText(Nested(100000), "deep.json");
+    EXPECT_FALSE(deep.ok);
+    EXPECT_NE(deep.error.find("nested deeper than 100 levels"), std::string::npos) << deep.error.substr(0, 300);
+    EXPECT_EQ(deep.error.rfind("deep.json: objects[0](N)", 0), 0u) << deep.error.substr(0, 300);
+    EXPECT_EQ(engine.scene().objectCount(), 0u);
+
+    // At the limit the file loads whole.
+    const LoadResult ok = engine.LoadSceneText(Nested(100), "ok.json");
+    ASSERT_TRUE(ok.ok) << ok.error;
+    EXPECT_EQ(engine.scene().objectCount(), 100u + 1u);  // and the templates' root
+}
+
+TEST_F(SceneFileFixture, ThePerTypeIndexKeepsCreationOrderThroughDestroysAndNewObjects) {
+    Scene& scene = engine.scene();
+    std::vector<SceneObject*> objects;
+    for (int i = 0; i < 6; ++i) {
+        objects.push_back(scene.Create({.name = "T" + std::to_string(i)}));
+        objects.back()->AddComponent<Tally>()->n = i;
+    }
+    Tally::starts = 0;
+    scene.Destroy(objects[1]);
+    scene.Destroy(objects[4]->GetComponent<Tally>());
+    engine.Step(1);
+    // Destroyed before their first frame: their Start never runs; the four others' does.
+    EXPECT_EQ(Tally::starts, 4);
+    EXPECT_EQ(Tallies(scene), (std::vector<int>{0, 2, 3, 5}));
+
+    // Removed within a frame, then more made in the same frame: still in creation order.
+    scene.Destroy(objects[0]);
+    scene.Create({.name = "T6"})->AddComponent<Tally>()->n = 6;
+    EXPECT_EQ(Tallies(scene), (std::vector<int>{2, 3, 5, 6}));
+    engine.Step(1);
+    EXPECT_EQ(Tallies(scene), (std::vector<int>{2, 3, 5, 6}));
+    EXPECT_EQ(scene.FindFirst<Tally>()->n, 2);
+
+    scene.Clear();
+    EXPECT_EQ(scene.objectCount(), 0u);
+    EXPECT_EQ(scene.FindFirst<Tally>(), nullptr);
+}
