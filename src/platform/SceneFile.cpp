@@ -39,10 +39,9 @@ const char* KindOf(const Json& j) {
 
 // A name from the file as it appears in messages: long ones are cut (at a UTF-8 character
 // boundary), so that one error stays one readable line whatever the file holds.
-std::string Clip(const std::string& s) {
-    constexpr size_t kMax = 48;
-    if (s.size() <= kMax) return s;
-    size_t n = kMax;
+std::string Clip(const std::string& s, size_t max = 48) {
+    if (s.size() <= max) return s;
+    size_t n = max;
     while (n > 0 && (uint8_t(s[n]) & 0xC0) == 0x80) --n;
     return s.substr(0, n) + "...";
 }
@@ -373,7 +372,7 @@ LoadResult Scene::LoadText(std::string_view text, const std::string& sourceName)
         try {
             (void)Json::parse(text.begin(), text.end());
         } catch (const std::exception& e) {
-            what = e.what();
+            what = Clip(e.what(), 240);  // the message quotes the last token read, which may be huge
         }
         return {false, sourceName + ": " + what};
     }

@@ -48,8 +48,9 @@ std::vector<int> Tallies(Scene& scene) {
 }  // namespace
 
 TEST_F(SceneFileFixture, EveryWrongTypeIsOneLineNamingTheFieldAndLeavesNothingBehind) {
+    const std::string hugeBadToken = R"({"objects": [{"name": ")" + std::string(100000, 'a') + "\x01\"}]}";
     struct Case {
-        const char* text;
+        std::string text;
         const char* fragment;
     } cases[] = {
         {R"({"objects": [{"name": 7}]})", "t.json: objects[0](?).name: expected a text"},
@@ -69,13 +70,16 @@ TEST_F(SceneFileFixture, EveryWrongTypeIsOneLineNamingTheFieldAndLeavesNothingBe
         {R"({"objects": [{"name": "A", "scale": 1e39}]})", "objects[0](A).scale: expected numbers within"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Tally", "v": [1, 2, -1e40]}]}]})", "(Tally).v: expected numbers within"},
         {"[1, 2]", "t.json: (top): expected an object"},
+        {hugeBadToken, "t.json: "},
+        {R"({"objects": [{"name": ")" + std::string(5000, 'n') + R"(", "tag": 1}]})", "objects[0](nnnn"},
     };
     for (const Case& c : cases) {
         const LoadResult r = engine.LoadSceneText(c.text, "t.json");
-        EXPECT_FALSE(r.ok) << c.text;
-        EXPECT_NE(r.error.find(c.fragment), std::string::npos) << c.text << "\n" << r.error;
+        EXPECT_FALSE(r.ok) << c.text.substr(0, 200);
+        EXPECT_NE(r.error.find(c.fragment), std::string::npos) << c.text.substr(0, 200) << "\n" << r.error.substr(0, 500);
         EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
-        EXPECT_EQ(engine.scene().objectCount(), 0u) << c.text;
+        EXPECT_LT(r.error.size(), 400u) << "not a short line: " << r.error.substr(0, 500);
+        EXPECT_EQ(engine.scene().objectCount(), 0u) << c.text.substr(0, 200);
     }
 }
 
