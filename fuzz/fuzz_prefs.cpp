@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,6 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Engine* engine = [] {
         Log::SetEcho(false);
         fs::create_directories(dir);
+        std::atexit([] {
+            std::error_code ec;
+            fs::remove_all(dir, ec);
+        });
         return new Engine(EngineConfig{.dataDir = dir});
     }();
     for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
