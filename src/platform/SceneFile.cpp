@@ -7,8 +7,10 @@
 // References are object names or "/"-separated paths; inside a template they are looked up in
 // that template first. Every problem is reported as "file: path.field: what"; a file with several
 // problems is reported in one line, the first of them and how many more there are.
-// Children nest at most kMaxDepth levels: the engine walks hierarchies recursively, so a deeper
-// file is refused at load rather than left to overflow the stack later.
+// Children nest at most kMaxDepth levels, counting the levels prefab instances bring: the engine
+// walks hierarchies recursively, so a deeper file is refused at load rather than left to overflow
+// the stack later.
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -44,6 +46,20 @@ std::string Clip(const std::string& s, size_t max = 48) {
     size_t n = max;
     while (n > 0 && (uint8_t(s[n]) & 0xC0) == 0x80) --n;
     return s.substr(0, n) + "...";
+}
+
+// Levels in the hierarchy under and including `root` (1 for an object with no children), walked
+// without recursion.
+int Height(const Transform& root) {
+    int height = 0;
+    std::vector<std::pair<const Transform*, int>> stack{{&root, 1}};
+    while (!stack.empty()) {
+        const auto [t, level] = stack.back();
+        stack.pop_back();
+        height = std::max(height, level);
+        for (const Transform* c : t->children()) stack.emplace_back(c, level + 1);
+    }
+    return height;
 }
 
 // The "name" of an object node for paths in messages; `fallback` when absent or not a text.
@@ -87,6 +103,13 @@ private:
     // built when a reference first needs it after the tree changed: one walk for all references.
     std::unordered_map<std::string, SceneObject*> firstByName_;
     bool firstByNameValid_ = false;
+    // Template roots by name, the first of each name, as Scene::FindTemplate finds them, without
+    // a walk of every template for each prefab.
+    std::unordered_map<std::string, SceneObject*> templates_;
+    SceneObject* FindTemplate(const std::string& name) const {
+        auto it = templates_.find(name);
+        return it == templates_.end() ? nullptr : it->second;
+    }
 };
 
 SceneObject* SceneLoader::FirstByNameOutsideTemplates(const std::string& name) {
@@ -127,7 +150,7 @@ SceneObject* SceneLoader::FindByPath(const std::string& path, SceneObject* scope
         else head = FindInSubtree(&scopeRoot->transform(), first);
     }
     if (!head) head = FirstByNameOutsideTemplates(first);
-    if (!head) head = scene_.FindTemplate(first);
+    if (!head) head = FindTemplate(first);
     if (!head) return nullptr;
     if (rest.empty()) return head;
     Transform* t = head->transform().Find(rest);
@@ -177,10 +200,17 @@ SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::
     firstByNameValid_ = false;
     if (node.contains("prefab")) {
         const Json& pf = node["prefab"];
-        SceneObject* tmpl = pf.is_string() ? scene_.FindTemplate(pf.get<std::string>()) : nullptr;
+        SceneObject* tmpl = pf.is_string() ? FindTemplate(pf.get<std::string>()) : nullptr;
         if (!tmpl) {
             Error(path + ".prefab", pf.is_string() ? "no template named '" + Clip(pf.get<std::string>()) + "'"
                                                    : std::string("expected the name of a template, not ") + KindOf(pf));
+            return nullptr;
+        }
+        // An instance brings its template's levels along: a chain of templates, each holding the
+        // one before, must not build what the file's own nesting may not.
+        if (depth - 1 + Height(tmpl->transform()) > kMaxDepth) {
+            Error(path + ".prefab", "nested deeper than " + std::to_string(kMaxDepth) + " levels with template '" +
+                                        Clip(tmpl->name) + "'");
             return nullptr;
         }
         InstantiateDesc d;
@@ -195,6 +225,7 @@ SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::
         o = scene_.Create(d);
     }
     o->name = name;
+    if (parent && &parent->gameObject() == scene_.templatesRoot_) templates_.emplace(name, o);
     std::vector<std::string> errs;
     detail::JsonReader r(node, path, errs, true);
     for (const char* k : {"name", "prefab", "components", "children"}) r.Consume(k);

@@ -27,6 +27,13 @@ public:
 };
 PW_COMPONENT(Tally);
 
+class Link final : public Component {
+public:
+    Ref<SceneObject> other;
+    void Visit(Fields& fields) override { fields("other", other); }
+};
+PW_COMPONENT(Link);
+
 struct SceneFileFixture : ::testing::Test {
     Engine engine{EngineConfig{.dataDir = ::testing::TempDir() + "/scene-file-test"}};
 };
@@ -98,6 +105,20 @@ TEST_F(SceneFileFixture, NestingBeyondTheLimitIsRefusedWithoutOverflowingTheStac
     EXPECT_EQ(deep.error.rfind("deep.json: objects[0](N)", 0), 0u) << deep.error.substr(0, 300);
     EXPECT_EQ(engine.scene().objectCount(), 0u);
 
+    // A chain of templates, each holding an instance of the one before, nests as deep.
+    std::string chain = R"({"templates": [{"name": "T0"})";
+    for (int i = 1; i < 150; ++i)
+        chain += R"(, {"name": "T)" + std::to_string(i) + R"(", "children": [{"prefab": "T)" + std::to_string(i - 1) + R"("}]})";
+    chain += R"(], "objects": [{"prefab": "T149"}]})";
+    const LoadResult chained = engine.LoadSceneText(chain, "chain.json");
+    EXPECT_FALSE(chained.ok);
+    EXPECT_EQ(chained.error.rfind("chain.json: templates[100](T100).children[0](Object).prefab: nested deeper than 100 "
+                                  "levels with template 'T99'",
+                                  0),
+              0u)
+        << chained.error;
+    EXPECT_EQ(engine.scene().objectCount(), 0u);
+
     // At the limit the file loads whole.
     const LoadResult ok = engine.LoadSceneText(Nested(100), "ok.json");
     ASSERT_TRUE(ok.ok) << ok.error;
@@ -130,4 +151,22 @@ TEST_F(SceneFileFixture, ThePerTypeIndexKeepsCreationOrderThroughDestroysAndNewO
     scene.Clear();
     EXPECT_EQ(scene.objectCount(), 0u);
     EXPECT_EQ(scene.FindFirst<Tally>(), nullptr);
+}
+
+TEST_F(SceneFileFixture, ABigCopyRemapsEveryReferenceInsideItAndKeepsThoseOutside) {
+    // Enough objects that the copy's handle map is searched sorted rather than linearly.
+    Scene& scene = engine.scene();
+    SceneObject* outside = scene.Create({.name = "Outside"});
+    SceneObject* original = scene.Create({.name = "P"});
+    std::vector<SceneObject*> kids;
+    for (int i = 0; i < 200; ++i) {
+        kids.push_back(scene.Create({.name = "C" + std::to_string(i), .parent = &original->transform()}));
+        kids.back()->AddComponent<Link>()->other = i == 0 ? outside : kids[size_t(i) - 1];
+    }
+    SceneObject* copy = scene.Instantiate(*original);
+    const auto& copied = copy->transform().children();
+    ASSERT_EQ(copied.size(), 200u);
+    EXPECT_EQ(copied[0]->gameObject().GetComponent<Link>()->other.Get(), outside);
+    for (size_t i = 1; i < copied.size(); ++i)
+        EXPECT_EQ(copied[i]->gameObject().GetComponent<Link>()->other.Get(), &copied[i - 1]->gameObject()) << i;
 }
