@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/Scene.h"
 #include "platform/detail/JsonFields.h"
@@ -248,6 +249,9 @@ SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::
 
     if (node.contains("components")) {
         const Json& comps = node["components"];
+        std::unordered_set<int> typesPresent;  // of a prefab instance, as it is built up
+        if (prefab)
+            for (auto& ec : o->components()) typesPresent.insert(ec->typeId());
         if (!comps.is_array()) Error(path + ".components", "expected a list");
         else
             for (size_t i = 0; i < comps.size(); ++i) {
@@ -263,14 +267,9 @@ SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::
                     Error(cpath + ".type", "unknown component type '" + Clip(type) + "'");
                     continue;
                 }
-                if (!prefab || !o->components().size()) {
-                    // fall through to add below
-                }
-                Component* existing = nullptr;
-                if (prefab)
-                    for (auto& ec : o->components())
-                        if (ec->typeId() == info->id) existing = ec.get();
-                if (!existing) o->AddComponentOfType(info->id);
+                // A prefab instance keeps the components it brings; other entries add one.
+                if (prefab && !typesPresent.insert(info->id).second) continue;
+                o->AddComponentOfType(info->id);
             }
     }
     out.push_back({&node, o, path, scope, prefab});
@@ -293,23 +292,21 @@ SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::
 void SceneLoader::ReadFields(const Pending& p) {
     if (!p.node->contains("components") || !(*p.node)["components"].is_array()) return;
     const Json& comps = (*p.node)["components"];
+    // The entry for the nth component of a type goes to the object's nth component of that type
+    // (an object may carry several of one type). Counted as we go: one pass, not one per entry.
+    std::unordered_map<int, std::vector<Component*>> ofType;
+    for (auto& ec : p.object->components()) ofType[ec->typeId()].push_back(ec.get());
+    std::unordered_map<std::string, size_t> entriesOfType;
     for (size_t i = 0; i < comps.size(); ++i) {
         const Json& c = comps[i];
         if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) continue;
-        const ComponentTypeInfo* info = ComponentTypes::Find(c["type"].get<std::string>());
+        const std::string& type = c["type"].get_ref<const std::string&>();
+        const ComponentTypeInfo* info = ComponentTypes::Find(type);
+        const size_t nth = info ? entriesOfType[info->name] : 0;
+        ++entriesOfType[type];
         if (!info) continue;
-        // The i-th entry of this type on the object (an object may carry several of one type).
-        int nth = 0;
-        for (size_t k = 0; k < i; ++k)
-            if (comps[k].is_object() && comps[k].contains("type") && comps[k]["type"].is_string() &&
-                comps[k]["type"].get<std::string>() == info->name)
-                ++nth;
-        Component* target = nullptr;
-        for (auto& ec : p.object->components())
-            if (ec->typeId() == info->id && nth-- == 0) {
-                target = ec.get();
-                break;
-            }
+        const std::vector<Component*>& candidates = ofType[info->id];
+        Component* target = nth < candidates.size() ? candidates[nth] : nullptr;
         if (!target) continue;
         const std::string cpath = p.path + ".components[" + std::to_string(i) + "](" + info->name + ")";
         std::vector<std::string> errs;

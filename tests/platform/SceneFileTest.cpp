@@ -170,3 +170,14 @@ TEST_F(SceneFileFixture, ABigCopyRemapsEveryReferenceInsideItAndKeepsThoseOutsid
     for (size_t i = 1; i < copied.size(); ++i)
         EXPECT_EQ(copied[i]->gameObject().GetComponent<Link>()->other.Get(), &copied[i - 1]->gameObject()) << i;
 }
+
+TEST_F(SceneFileFixture, SeveralComponentsOfOneTypeEachGetTheirOwnEntry) {
+    std::string text = R"({"objects": [{"name": "A", "components": [)";
+    for (int i = 0; i < 3000; ++i) text += std::string(i ? "," : "") + R"({"type": "Tally", "n": )" + std::to_string(i) + "}";
+    text += R"(, {"type": "Link"}, {"type": "Tally", "n": 3000}]}]})";
+    ASSERT_TRUE(engine.LoadSceneText(text, "t.json"));
+    std::vector<Tally*> tallies;
+    engine.scene().Find("A")->GetComponents(tallies);
+    ASSERT_EQ(tallies.size(), 3001u);
+    for (size_t i = 0; i < tallies.size(); ++i) EXPECT_EQ(tallies[i]->n, int(i));
+}
