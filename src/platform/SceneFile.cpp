@@ -26,6 +26,7 @@ using detail::Json;
 
 namespace {
 constexpr int kMaxDepth = 100;  // levels of "children"; the shipped factory uses 6
+constexpr size_t kMaxFieldsPerObject = 1000;  // the shipped factory has at most 22
 
 // What a JSON value is, for messages (never the value itself: it may be huge or deeply nested).
 const char* KindOf(const Json& j) {
@@ -393,7 +394,27 @@ LoadResult Scene::LoadFile(const std::string& path) {
 }
 
 LoadResult Scene::LoadText(std::string_view text, const std::string& sourceName) {
-    Json doc = Json::parse(text.begin(), text.end(), nullptr, false);
+    // Objects keep their fields in file order, and the reader checks each new key against those
+    // before it: an object with very many fields would take quadratic time to read. No object or
+    // component has more than a few dozen, so past kMaxFieldsPerObject the file is refused.
+    struct TooManyFields {};
+    std::vector<size_t> keys;  // fields so far of each open object, by depth
+    const Json::parser_callback_t countFields = [&keys](int depth, Json::parse_event_t event, Json&) {
+        const size_t d = size_t(depth);
+        if (event == Json::parse_event_t::object_start) {
+            if (keys.size() <= d) keys.resize(d + 1);
+            keys[d] = 0;
+        } else if (event == Json::parse_event_t::key && d > 0 && d - 1 < keys.size()) {
+            if (++keys[d - 1] > kMaxFieldsPerObject) throw TooManyFields{};
+        }
+        return true;
+    };
+    Json doc;
+    try {
+        doc = Json::parse(text.begin(), text.end(), countFields, false);
+    } catch (const TooManyFields&) {
+        return {false, sourceName + ": an object has more than " + std::to_string(kMaxFieldsPerObject) + " fields"};
+    }
     if (doc.is_discarded()) {
         // Parse again with exceptions for the position of the fault.
         std::string what = "invalid JSON";

@@ -181,3 +181,13 @@ TEST_F(SceneFileFixture, SeveralComponentsOfOneTypeEachGetTheirOwnEntry) {
     ASSERT_EQ(tallies.size(), 3001u);
     for (size_t i = 0; i < tallies.size(); ++i) EXPECT_EQ(tallies[i]->n, int(i));
 }
+
+TEST_F(SceneFileFixture, AnObjectWithTooManyFieldsIsRefusedBeforeItTakesQuadraticTime) {
+    std::string text = R"({"objects": [{"name": "A", "components": [{"type": "Tally")";
+    for (int i = 0; i < 200000; ++i) text += ", \"k" + std::to_string(i) + "\": 0";
+    text += "}]}]}";
+    const LoadResult r = engine.LoadSceneText(text, "t.json");
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, "t.json: an object has more than 1000 fields");
+    EXPECT_EQ(engine.scene().objectCount(), 0u);
+}
