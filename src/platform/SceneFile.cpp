@@ -50,6 +50,35 @@ std::string Clip(const std::string& s, size_t max = 48) {
     return s.substr(0, n) + "...";
 }
 
+// Counts the fields of every open object while the JSON text is read; stops at the first object
+// with more than kMaxFieldsPerObject, or at a syntax error (left to the real reader to report).
+struct FieldCounter {
+    std::vector<size_t> open;  // fields so far of each object being read
+    bool tooMany = false;
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(Json::number_integer_t) { return true; }
+    bool number_unsigned(Json::number_unsigned_t) { return true; }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return true; }
+    bool string(Json::string_t&) { return true; }
+    bool binary(Json::binary_t&) { return true; }
+    bool start_object(size_t) {
+        open.push_back(0);
+        return true;
+    }
+    bool key(Json::string_t&) {
+        if (!open.empty() && ++open.back() > kMaxFieldsPerObject) tooMany = true;
+        return !tooMany;
+    }
+    bool end_object() {
+        if (!open.empty()) open.pop_back();
+        return true;
+    }
+    bool start_array(size_t) { return true; }
+    bool end_array() { return true; }
+    bool parse_error(size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+};
+
 // Levels in the hierarchy under and including `root` (1 for an object with no children), walked
 // without recursion.
 int Height(const Transform& root) {
@@ -396,25 +425,13 @@ LoadResult Scene::LoadFile(const std::string& path) {
 LoadResult Scene::LoadText(std::string_view text, const std::string& sourceName) {
     // Objects keep their fields in file order, and the reader checks each new key against those
     // before it: an object with very many fields would take quadratic time to read. No object or
-    // component has more than a few dozen, so past kMaxFieldsPerObject the file is refused.
-    struct TooManyFields {};
-    std::vector<size_t> keys;  // fields so far of each open object, by depth
-    const Json::parser_callback_t countFields = [&keys](int depth, Json::parse_event_t event, Json&) {
-        const size_t d = size_t(depth);
-        if (event == Json::parse_event_t::object_start) {
-            if (keys.size() <= d) keys.resize(d + 1);
-            keys[d] = 0;
-        } else if (event == Json::parse_event_t::key && d > 0 && d - 1 < keys.size()) {
-            if (++keys[d - 1] > kMaxFieldsPerObject) throw TooManyFields{};
-        }
-        return true;
-    };
-    Json doc;
-    try {
-        doc = Json::parse(text.begin(), text.end(), countFields, false);
-    } catch (const TooManyFields&) {
+    // component has more than a few dozen, so past kMaxFieldsPerObject the file is refused, by a
+    // first pass that only counts (the reader's own callback costs quadratic time on long lists).
+    FieldCounter counter;
+    (void)Json::sax_parse(text.begin(), text.end(), &counter);
+    if (counter.tooMany)
         return {false, sourceName + ": an object has more than " + std::to_string(kMaxFieldsPerObject) + " fields"};
-    }
+    Json doc = Json::parse(text.begin(), text.end(), nullptr, false);
     if (doc.is_discarded()) {
         // Parse again with exceptions for the position of the fault.
         std::string what = "invalid JSON";
