@@ -2,10 +2,15 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 #include "app/Autopilot.h"
@@ -45,6 +50,46 @@ bool DisplayAvailable() {
 }
 
 constexpr float kHeadlessFrame = 1.f / 60.f;
+
+// Flag values are read here rather than by the command-line library, so that every refusal is
+// one short line naming the flag and the rule, and never repeats the value (which may be huge).
+// Each reader returns the rule broken, or nothing when `out` now holds the value.
+std::optional<std::string> ReadSeconds(const std::string& text, double& out) {
+    const char* rule = "must be a number of seconds, 0 or more";
+    double v = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, v);
+    if (text.empty() || ptr != end) return std::string(rule);
+    if (ec == std::errc::result_out_of_range) return std::string(rule) + ", not that large";
+    if (ec != std::errc() || !std::isfinite(v)) return std::string(rule);
+    if (v < 0) return std::string(rule) + ", not negative";
+    out = v;
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadSeed(const std::string& text, uint64_t& out) {
+    const char* rule = "must be a whole number from 0 to 18446744073709551615";
+    const char* end = text.data() + text.size();
+    uint64_t v = 0;
+    // from_chars takes no sign for unsigned types, so "-1" and "+1" stop at the first character.
+    const auto [ptr, ec] = std::from_chars(text.data(), end, v);
+    if (text.empty() || ec != std::errc() || ptr != end) return std::string(rule);
+    out = v;
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadPath(const std::string& text, std::string& out) {
+    if (text.empty()) return std::string("must not be empty");
+    out = text;
+    return std::nullopt;
+}
+
+std::optional<std::string> ReadSceneFile(const std::string& text, std::string& out) {
+    if (auto bad = ReadPath(text, out)) return bad;
+    std::error_code ec;
+    if (std::filesystem::is_directory(text, ec)) return std::string("must be a scene file, not a folder");
+    return std::nullopt;
+}
 }  // namespace
 
 std::string DefaultScenePath() {
@@ -56,13 +101,15 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     CLI::App app{"Printworks: a 3D printing factory game"};
     app.add_flag("--headless", o.headless, "Run without a window, as fast as the CPU allows");
     app.add_flag("--autoplay", o.autoplay, "Let the autopilot play");
-    app.add_option("--seconds", o.seconds, "Simulated seconds to run (headless default 60)")->check(CLI::NonNegativeNumber);
-    app.add_option("--data-dir", o.dataDir, "Folder of the save files");
-    app.add_option("--seed", o.seed, "Seed of the random source");
-    app.add_option("--scene", o.scene, "Scene file to play");
+    std::string seconds, dataDir, seed, scene, screenshot, at;
+    CLI::Option* secondsFlag = app.add_option("--seconds", seconds, "Simulated seconds to run (headless default 60)");
+    CLI::Option* dataDirFlag = app.add_option("--data-dir", dataDir, "Folder of the save files");
+    CLI::Option* seedFlag = app.add_option("--seed", seed, "Seed of the random source (0 to 2^64-1)");
+    CLI::Option* sceneFlag = app.add_option("--scene", scene, "Scene file to play");
     app.add_flag("--reset-save", o.resetSave, "Start from an empty save");
-    app.add_option("--screenshot", o.screenshot, "Write a PNG rendered offscreen at --at seconds, then exit");
-    app.add_option("--at", o.at, "Simulated time of the screenshot, seconds")->check(CLI::NonNegativeNumber);
+    CLI::Option* screenshotFlag =
+        app.add_option("--screenshot", screenshot, "Write a PNG rendered offscreen at --at seconds, then exit");
+    CLI::Option* atFlag = app.add_option("--at", at, "Simulated time of the screenshot, seconds");
     app.add_flag("--stats", o.stats, "Print frame time percentiles and draw calls at exit");
     try {
         app.parse(argc, argv);
@@ -71,6 +118,23 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
         return 0;
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "printworks: %s (see --help)\n", e.what());
+        return 2;
+    }
+    std::optional<std::string> bad;
+    std::string flag;
+    auto check = [&](const CLI::Option* given, const std::string& text, auto read, auto& out) {
+        if (bad || given->count() == 0) return;
+        bad = read(text, out);
+        flag = given->get_name();
+    };
+    check(secondsFlag, seconds, ReadSeconds, o.seconds);
+    check(dataDirFlag, dataDir, ReadPath, o.dataDir);
+    check(seedFlag, seed, ReadSeed, o.seed);
+    check(sceneFlag, scene, ReadSceneFile, o.scene);
+    check(screenshotFlag, screenshot, ReadPath, o.screenshot);
+    check(atFlag, at, ReadSeconds, o.at);
+    if (bad) {
+        std::fprintf(stderr, "printworks: %s %s (see --help)\n", flag.c_str(), bad->c_str());
         return 2;
     }
     return -1;

@@ -9,11 +9,7 @@
 namespace pw {
 namespace {
 using Strings = std::map<std::string, std::string, std::less<>>;
-
-struct Table {
-    Strings texts;
-    Strings textures;
-};
+using Table = LocalizationTable;
 
 struct State {
     bool loaded = false;
@@ -25,16 +21,17 @@ State& S() {
     return s;
 }
 
-bool ReadStrings(const nlohmann::json& doc, const char* field, Strings& out, const std::string& file) {
+bool ReadStrings(const nlohmann::json& doc, const char* field, Strings& out, const std::string& file,
+                 std::string& error) {
     auto it = doc.find(field);
     if (it == doc.end()) return true;
     if (!it->is_object()) {
-        Log::Error(file + ": " + field + ": expected an object of strings");
+        error = file + ": " + field + ": expected an object of strings";
         return false;
     }
     for (auto e = it->begin(); e != it->end(); ++e) {
         if (!e->is_string()) {
-            Log::Error(file + ": " + field + "." + e.key() + ": expected a string");
+            error = file + ": " + field + "." + e.key() + ": expected a string";
             return false;
         }
         out[e.key()] = e->get<std::string>();
@@ -55,13 +52,11 @@ void Load() {
             continue;
         }
         const std::string file = Resources::PathOf(resource).value_or(resource);
-        nlohmann::json doc = nlohmann::json::parse(*text, nullptr, false);
-        if (doc.is_discarded() || !doc.is_object()) {
-            Log::Error(file + ": not a JSON object");
+        Table t;
+        if (!Localization::ParseTable(*text, file, t, error)) {
+            Log::Error(error);
             continue;
         }
-        Table t;
-        if (!ReadStrings(doc, "texts", t.texts, file) || !ReadStrings(doc, "textures", t.textures, file)) continue;
         s.tables[name.substr(0, name.size() - 5)] = std::move(t);
     }
     if (s.current.empty() || !s.tables.count(s.current)) {
@@ -119,5 +114,15 @@ std::string Localization::GetTextureName(std::string_view key) {
 bool Localization::HasTexture(std::string_view key) { return Find(&Table::textures, key) != nullptr; }
 
 void Localization::Reload() { Load(); }
+
+bool Localization::ParseTable(std::string_view text, const std::string& file, LocalizationTable& out,
+                              std::string& error) {
+    const nlohmann::json doc = nlohmann::json::parse(text.begin(), text.end(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        error = file + ": not a JSON object";
+        return false;
+    }
+    return ReadStrings(doc, "texts", out.texts, file, error) && ReadStrings(doc, "textures", out.textures, file, error);
+}
 
 }  // namespace pw

@@ -5,11 +5,19 @@
 // The tables load on first use. A key missing from the current language falls back to the
 // default language ("en"), then to the key itself for texts and "" for textures. A bad file is
 // reported once (with its path and field) and left out. Main thread only.
+#include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace pw {
+
+// One language's table as read from its file.
+struct LocalizationTable {
+    std::map<std::string, std::string, std::less<>> texts;
+    std::map<std::string, std::string, std::less<>> textures;
+};
 
 class Localization {
 public:
@@ -29,6 +37,10 @@ public:
 
     // Reads the tables again from the assets folder (after Resources::SetAssetsDir in tests).
     static void Reload();
+
+    // Reads one language file's text. False when it is not a table, with `error` saying where
+    // ("<file>: texts.loading: expected a string"); `out` is then unspecified.
+    static bool ParseTable(std::string_view text, const std::string& file, LocalizationTable& out, std::string& error);
 };
 
 }  // namespace pw

@@ -8,6 +8,19 @@
 
 namespace pw {
 
+namespace {
+// Removes `item` from `list`, searching from the back: teardown removes the last child or root
+// first, so this is O(1) there.
+template <class T>
+void EraseFromBack(std::vector<T*>& list, const T* item) {
+    for (size_t i = list.size(); i-- > 0;)
+        if (list[i] == item) {
+            list.erase(list.begin() + std::ptrdiff_t(i));
+            return;
+        }
+}
+}  // namespace
+
 // ============================================================================================
 // Component types and named methods
 namespace {
@@ -168,8 +181,7 @@ bool Transform::IsChildOf(const Transform* other) const {
 
 void Transform::DetachFromParent() {
     if (parent_) {
-        auto& sib = parent_->children_;
-        sib.erase(std::find(sib.begin(), sib.end(), this));
+        EraseFromBack(parent_->children_, this);
         parent_ = nullptr;
     } else {
         owner_->scene().RemoveRoot(this);
@@ -285,10 +297,7 @@ Scene::Scene() {
 Scene::~Scene() { Clear(); }
 
 void Scene::AddRoot(Transform* t) { roots_.push_back(t); }
-void Scene::RemoveRoot(Transform* t) {
-    auto it = std::find(roots_.begin(), roots_.end(), t);
-    if (it != roots_.end()) roots_.erase(it);
-}
+void Scene::RemoveRoot(Transform* t) { EraseFromBack(roots_, t); }
 
 SceneObject* Scene::Create(const ObjectDesc& d) {
     auto* o = new SceneObject(this);
@@ -333,19 +342,43 @@ void Scene::IndexComponent(Component* c) {
 
 void Scene::UnindexComponent(Component* c) {
     if (c->typeSlot_ < 0) return;
-    auto& list = byType_[size_t(c->typeId_)];
-    auto it = std::find(list.begin(), list.end(), c);
-    if (it != list.end()) {
-        it = list.erase(it);
-        for (; it != list.end(); ++it) --(*it)->typeSlot_;
+    const size_t type = size_t(c->typeId_);
+    auto& list = byType_[type];
+    if (size_t(c->typeSlot_) < list.size() && list[size_t(c->typeSlot_)] == c) {
+        list[size_t(c->typeSlot_)] = nullptr;
+        if (byTypeDirty_.size() < byType_.size()) byTypeDirty_.resize(byType_.size());
+        byTypeDirty_[type] = true;
     }
     c->typeSlot_ = -1;
+}
+
+void Scene::CompactTypeIndex() {
+    for (size_t t = 0; t < byTypeDirty_.size(); ++t) {
+        if (!byTypeDirty_[t]) continue;
+        auto& list = byType_[t];
+        size_t w = 0;
+        for (size_t r = 0; r < list.size(); ++r) {
+            if (!list[r]) continue;
+            list[r]->typeSlot_ = int32_t(w);
+            list[w++] = list[r];
+        }
+        list.resize(w);
+        byTypeDirty_[t] = false;
+    }
 }
 
 void Scene::QueueStart(Component* c) {
     if (c->started_ || c->startQueued_) return;
     c->startQueued_ = true;
+    c->startSlot_ = int32_t(pendingStart_.size());
     pendingStart_.push_back(c);
+}
+
+void Scene::UnqueueStart(Component* c) {
+    if (!c->startQueued_) return;
+    const size_t slot = size_t(c->startSlot_);
+    if (c->startSlot_ >= 0 && slot < pendingStart_.size() && pendingStart_[slot] == c) pendingStart_[slot] = nullptr;
+    c->startSlot_ = -1;
 }
 
 void Scene::ComponentBecameLive(Component* c) {
@@ -412,14 +445,21 @@ void Scene::UpdateActivity(SceneObject* o, bool) {
 Component* Scene::FindFirstOfType(int typeId) {
     if (size_t(typeId) < byType_.size()) {
         for (Component* c : byType_[size_t(typeId)])
-            if (c->IsAlive() && c->owner_->activeInHierarchy_) return c;
+            if (c && c->IsAlive() && c->owner_->activeInHierarchy_) return c;
     }
     const ComponentTypeInfo* want = ComponentTypes::Get(typeId);
     if (!want || !want->isA) return nullptr;
     for (size_t t = 0; t < byType_.size(); ++t) {
-        if (int(t) == typeId || byType_[t].empty() || !want->isA(byType_[t].front())) continue;
+        if (int(t) == typeId) continue;
+        const Component* first = nullptr;
         for (Component* c : byType_[t])
-            if (c->IsAlive() && c->owner_->activeInHierarchy_) return c;
+            if (c) {
+                first = c;
+                break;
+            }
+        if (!first || !want->isA(first)) continue;
+        for (Component* c : byType_[t])
+            if (c && c->IsAlive() && c->owner_->activeInHierarchy_) return c;
     }
     return nullptr;
 }
@@ -439,12 +479,22 @@ SceneObject* Scene::FindTemplate(std::string_view name) const {
 
 // --------------------------------------------------------------------------------------------
 namespace {
-// Old handle -> new handle for one copy. Copies are small (a few dozen objects), so a flat list
-// searched linearly beats a hash map and, reused between copies, allocates nothing once warm.
+// Old handle -> new handle for one copy. Copies are mostly small (a few dozen objects), so a flat
+// list searched linearly beats a hash map and, reused between copies, allocates nothing once
+// warm. A big copy (a template of thousands of objects in a scene file) sorts the list once and
+// searches it by halves, so that remapping stays O(n log n) rather than O(n^2).
 class RemapVisitor final : public ReferenceVisitor {
 public:
-    explicit RemapVisitor(const std::vector<std::pair<Handle, Handle>>& map) : map_(map) {}
+    explicit RemapVisitor(std::vector<std::pair<Handle, Handle>>& map) : map_(map), sorted_(map.size() > kLinear) {
+        if (sorted_) std::sort(map_.begin(), map_.end(), [](const auto& a, const auto& b) { return Less(a.first, b.first); });
+    }
     void Reference(const char*, Handle& h, RefKind) override {
+        if (sorted_) {
+            auto it = std::lower_bound(map_.begin(), map_.end(), h,
+                                       [](const auto& entry, const Handle& key) { return Less(entry.first, key); });
+            if (it != map_.end() && it->first == h) h = it->second;
+            return;
+        }
         for (const auto& [from, to] : map_)
             if (from == h) {
                 h = to;
@@ -453,7 +503,12 @@ public:
     }
 
 private:
-    const std::vector<std::pair<Handle, Handle>>& map_;
+    static constexpr size_t kLinear = 64;
+    static bool Less(const Handle& a, const Handle& b) {
+        return a.index != b.index ? a.index < b.index : a.generation < b.generation;
+    }
+    std::vector<std::pair<Handle, Handle>>& map_;
+    bool sorted_;
 };
 }  // namespace
 
@@ -531,6 +586,7 @@ void Scene::MarkDestroyed(SceneObject* o) {
 void Scene::Destroy(SceneObject* o) {
     if (!o || !o->IsAlive()) return;
     MarkDestroyed(o);
+    o->destroySlot_ = int64_t(destroyQueue_.size());
     destroyQueue_.push_back(o);
 }
 
@@ -553,18 +609,17 @@ void Scene::DestroyNow(SceneObject* o) {
         Component* c = up.get();
         CurrentSequences().StopAll(c);
         UnindexComponent(c);
-        if (c->startQueued_) {
-            auto it = std::find(pendingStart_.begin(), pendingStart_.end(), c);
-            if (it != pendingStart_.end()) *it = nullptr;
-        }
+        UnqueueStart(c);
     }
     o->activeInHierarchy_ = false;
     o->transform_.DetachFromParent();
     // A descendant queued on its own before its parent goes with the parent: its queue entry
-    // must not outlive it.
-    if (o->destroyQueued_)
-        for (SceneObject*& q : destroyQueue_)
-            if (q == o) q = nullptr;
+    // must not outlive it. The queue only grows and shrinks at its back, so the slot stays valid.
+    if (o->destroySlot_ >= 0) {
+        const size_t slot = size_t(o->destroySlot_);
+        if (slot < destroyQueue_.size() && destroyQueue_[slot] == o) destroyQueue_[slot] = nullptr;
+        o->destroySlot_ = -1;
+    }
     // Swap-remove keeps removal O(1); creation order matters only for the per-type lists.
     const size_t i = o->index_;
     std::unique_ptr<SceneObject> holder = std::move(objects_[i]);
@@ -586,10 +641,7 @@ void Scene::FlushDestroyed() {
             if (c->awoken_) c->OnDestroy();
             CurrentSequences().StopAll(c);
             UnindexComponent(c);
-            if (c->startQueued_) {
-                auto it = std::find(pendingStart_.begin(), pendingStart_.end(), c);
-                if (it != pendingStart_.end()) *it = nullptr;
-            }
+            UnqueueStart(c);
             auto it = std::find_if(o->components_.begin(), o->components_.end(),
                                    [c](auto& up) { return up.get() == c; });
             if (it != o->components_.end()) o->components_.erase(it);
@@ -597,9 +649,13 @@ void Scene::FlushDestroyed() {
         if (!destroyQueue_.empty()) {
             SceneObject* o = destroyQueue_.back();
             destroyQueue_.pop_back();
-            if (o) DestroyNow(o);
+            if (o) {
+                o->destroySlot_ = -1;
+                DestroyNow(o);
+            }
         }
     }
+    CompactTypeIndex();
     for (int p = 0; p < 3; ++p) {
         if (!phaseDirty_[size_t(p)] || phaseDepth_ > 0) continue;
         auto& list = phaseLists_[size_t(p)];
@@ -621,6 +677,7 @@ void Scene::RunStarts() {
         if (!c) continue;
         pendingStart_[i] = nullptr;
         c->startQueued_ = false;
+        c->startSlot_ = -1;
         if (!c->IsAlive() || c->started_) continue;
         if (!c->live_) continue;  // re-queued when it becomes live
         c->started_ = true;

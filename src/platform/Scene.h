@@ -226,7 +226,8 @@ private:
     bool startQueued_ = false;
     bool live_ = false;  // OnEnable ran and OnDisable has not: it sits in the phase lists
     int32_t phaseSlot_[3] = {-1, -1, -1};
-    int32_t typeSlot_ = -1;
+    int32_t typeSlot_ = -1;   // position in the scene's per-type list
+    int32_t startSlot_ = -1;  // position in the scene's pending-start list while startQueued_
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -313,6 +314,7 @@ private:
     bool destroyQueued_ = false;
     bool isTemplate_ = false;  // lives under the scene's template root: never found, never active
     size_t index_ = 0;  // position in Scene::objects_
+    int64_t destroySlot_ = -1;  // position in Scene::destroyQueue_ while queued there
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -387,6 +389,8 @@ private:
     void IndexComponent(Component* c);
     void UnindexComponent(Component* c);
     void QueueStart(Component* c);
+    void UnqueueStart(Component* c);
+    void CompactTypeIndex();
     void MarkDestroyed(SceneObject* o);
     void RunPhase(int phase);
     void DestroyNow(SceneObject* o);
@@ -399,7 +403,10 @@ private:
     std::vector<std::vector<Component*>> phaseLists_{3};
     std::vector<bool> phaseDirty_ = {false, false, false};
     int phaseDepth_ = 0;
-    std::vector<std::vector<Component*>> byType_;  // index: type id; creation order
+    // Index: type id; creation order. A destroyed component leaves a null that the end of
+    // FlushDestroyed squeezes out, so tearing down n components costs O(n), not O(n^2).
+    std::vector<std::vector<Component*>> byType_;
+    std::vector<bool> byTypeDirty_;
     std::vector<Component*> pendingStart_;
     std::vector<SceneObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
@@ -447,10 +454,15 @@ void Scene::FindAll(std::vector<T*>& out, bool includeInactive) {
     const int id = ComponentTypes::Id<T>();
     const ComponentTypeInfo* want = ComponentTypes::Get(id);
     for (size_t t = 0; t < byType_.size(); ++t) {
-        if (byType_[t].empty()) continue;
-        if (!want->isA(byType_[t].front())) continue;
+        const Component* first = nullptr;
+        for (Component* c : byType_[t])
+            if (c) {
+                first = c;
+                break;
+            }
+        if (!first || !want->isA(first)) continue;
         for (Component* c : byType_[t]) {
-            if (!c->IsAlive()) continue;
+            if (!c || !c->IsAlive()) continue;
             if (!includeInactive && !c->gameObject().activeInHierarchy()) continue;
             out.push_back(static_cast<T*>(c));
         }

@@ -5,9 +5,17 @@
 //             "components": [ {"type": "Printer", "enabled": true, ...fields} ],
 //             "children": [object...] }
 // References are object names or "/"-separated paths; inside a template they are looked up in
-// that template first. Every problem is reported as "file: path.field: what".
+// that template first. Every problem is reported as "file: path.field: what"; a file with several
+// problems is reported in one line, the first of them and how many more there are.
+// Children nest at most kMaxDepth levels, counting the levels prefab instances bring: the engine
+// walks hierarchies recursively, so a deeper file is refused at load rather than left to overflow
+// the stack later.
+#include <algorithm>
+#include <cstdint>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/FileIo.h"
 #include "platform/Log.h"
@@ -17,6 +25,83 @@
 namespace pw {
 
 using detail::Json;
+
+namespace {
+constexpr int kMaxDepth = 100;  // levels of "children"; the shipped factory uses 6
+constexpr size_t kMaxFieldsPerObject = 1000;  // the shipped factory has at most 22
+
+// What a JSON value is, for messages (never the value itself: it may be huge or deeply nested).
+const char* KindOf(const Json& j) {
+    switch (j.type()) {
+        case Json::value_t::null: return "null";
+        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::string: return "a text";
+        case Json::value_t::array: return "a list";
+        case Json::value_t::object: return "an object";
+        case Json::value_t::discarded: return "nothing";
+        default: return "a number";
+    }
+}
+
+// A name from the file as it appears in messages: long ones are cut (at a UTF-8 character
+// boundary), so that one error stays one readable line whatever the file holds.
+std::string Clip(const std::string& s, size_t max = 48) {
+    if (s.size() <= max) return s;
+    size_t n = max;
+    while (n > 0 && (uint8_t(s[n]) & 0xC0) == 0x80) --n;
+    return s.substr(0, n) + "...";
+}
+
+// Counts the fields of every open object while the JSON text is read; stops at the first object
+// with more than kMaxFieldsPerObject, or at a syntax error (left to the real reader to report).
+struct FieldCounter {
+    std::vector<size_t> open;  // fields so far of each object being read
+    bool tooMany = false;
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(Json::number_integer_t) { return true; }
+    bool number_unsigned(Json::number_unsigned_t) { return true; }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return true; }
+    bool string(Json::string_t&) { return true; }
+    bool binary(Json::binary_t&) { return true; }
+    bool start_object(size_t) {
+        open.push_back(0);
+        return true;
+    }
+    bool key(Json::string_t&) {
+        if (!open.empty() && ++open.back() > kMaxFieldsPerObject) tooMany = true;
+        return !tooMany;
+    }
+    bool end_object() {
+        if (!open.empty()) open.pop_back();
+        return true;
+    }
+    bool start_array(size_t) { return true; }
+    bool end_array() { return true; }
+    bool parse_error(size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+};
+
+// Levels in the hierarchy under and including `root` (1 for an object with no children), walked
+// without recursion.
+int Height(const Transform& root) {
+    int height = 0;
+    std::vector<std::pair<const Transform*, int>> stack{{&root, 1}};
+    while (!stack.empty()) {
+        const auto [t, level] = stack.back();
+        stack.pop_back();
+        height = std::max(height, level);
+        for (const Transform* c : t->children()) stack.emplace_back(c, level + 1);
+    }
+    return height;
+}
+
+// The "name" of an object node for paths in messages; `fallback` when absent or not a text.
+std::string NameForPath(const Json& node, const char* fallback) {
+    if (!node.is_object()) return fallback;
+    auto it = node.find("name");
+    return it != node.end() && it->is_string() ? Clip(it->get<std::string>()) : std::string(fallback);
+}
+}  // namespace
 
 class SceneLoader {
 public:
@@ -34,19 +119,51 @@ private:
     };
 
     SceneObject* Build(const Json& node, Transform* parent, const std::string& path, SceneObject* scopeRoot,
-                       std::vector<Pending>& out);
+                       std::vector<Pending>& out, int depth);
     void ReadFields(const Pending& p);
     bool Resolve(const std::string& path, RefKind kind, SceneObject* scopeRoot, Handle& out, std::string& why);
     SceneObject* FindByPath(const std::string& path, SceneObject* scopeRoot);
     static SceneObject* FindInSubtree(Transform* t, std::string_view name);
     void Error(const std::string& path, const std::string& what) { errors_.push_back(path + ": " + what); }
+    SceneObject* FirstByNameOutsideTemplates(const std::string& name);
 
     Scene& scene_;
     std::string source_;
     std::vector<std::string> errors_;
     std::vector<Binding*> bindings_;
     std::vector<std::string> bindingPaths_;
+    // Name -> first object of that name in a depth-first walk of the roots (templates left out),
+    // built when a reference first needs it after the tree changed: one walk for all references.
+    std::unordered_map<std::string, SceneObject*> firstByName_;
+    bool firstByNameValid_ = false;
+    // Template roots by name, the first of each name, as Scene::FindTemplate finds them, without
+    // a walk of every template for each prefab.
+    std::unordered_map<std::string, SceneObject*> templates_;
+    SceneObject* FindTemplate(const std::string& name) const {
+        auto it = templates_.find(name);
+        return it == templates_.end() ? nullptr : it->second;
+    }
 };
+
+SceneObject* SceneLoader::FirstByNameOutsideTemplates(const std::string& name) {
+    if (!firstByNameValid_) {
+        firstByName_.clear();
+        std::vector<Transform*> stack;
+        const auto& roots = scene_.roots();
+        for (size_t i = roots.size(); i-- > 0;)
+            if (&roots[i]->gameObject() != scene_.templatesRoot_) stack.push_back(roots[i]);
+        while (!stack.empty()) {
+            Transform* t = stack.back();
+            stack.pop_back();
+            firstByName_.emplace(t->gameObject().name, &t->gameObject());
+            const auto& ch = t->children();
+            for (size_t i = ch.size(); i-- > 0;) stack.push_back(ch[i]);
+        }
+        firstByNameValid_ = true;
+    }
+    auto it = firstByName_.find(name);
+    return it == firstByName_.end() ? nullptr : it->second;
+}
 
 SceneObject* SceneLoader::FindInSubtree(Transform* t, std::string_view name) {
     for (Transform* c : t->children()) {
@@ -65,15 +182,8 @@ SceneObject* SceneLoader::FindByPath(const std::string& path, SceneObject* scope
         if (scopeRoot->name == first) head = scopeRoot;
         else head = FindInSubtree(&scopeRoot->transform(), first);
     }
-    if (!head) {
-        for (Transform* r : scene_.roots()) {
-            if (&r->gameObject() == scene_.templatesRoot_) continue;
-            if (r->gameObject().name == first) head = &r->gameObject();
-            else head = FindInSubtree(r, first);
-            if (head) break;
-        }
-    }
-    if (!head) head = scene_.FindTemplate(first);
+    if (!head) head = FirstByNameOutsideTemplates(first);
+    if (!head) head = FindTemplate(first);
     if (!head) return nullptr;
     if (rest.empty()) return head;
     Transform* t = head->transform().Find(rest);
@@ -84,7 +194,7 @@ bool SceneLoader::Resolve(const std::string& path, RefKind kind, SceneObject* sc
                           std::string& why) {
     SceneObject* o = FindByPath(path, scopeRoot);
     if (!o) {
-        why = "no object named '" + path + "'";
+        why = "no object named '" + Clip(path) + "'";
         return false;
     }
     if (kind.componentType < 0) {
@@ -98,31 +208,49 @@ bool SceneLoader::Resolve(const std::string& path, RefKind kind, SceneObject* sc
             return true;
         }
     }
-    why = "object '" + path + "' has no component of the type this field needs";
+    why = "object '" + Clip(path) + "' has no component of the type this field needs";
     return false;
 }
 
 SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::string& path, SceneObject* scopeRoot,
-                                std::vector<Pending>& out) {
+                                std::vector<Pending>& out, int depth) {
     if (!node.is_object()) {
         Error(path, "expected an object");
         return nullptr;
     }
-    std::string name = node.value("name", std::string("Object"));
+    std::string name = "Object";
+    bool hasName = false;
+    if (auto it = node.find("name"); it != node.end()) {
+        if (it->is_string()) {
+            name = it->get<std::string>();
+            hasName = true;
+        } else {
+            Error(path + ".name", "expected a text");
+        }
+    }
     SceneObject* o = nullptr;
     bool prefab = false;
+    firstByNameValid_ = false;
     if (node.contains("prefab")) {
         const Json& pf = node["prefab"];
-        SceneObject* tmpl = pf.is_string() ? scene_.FindTemplate(pf.get<std::string>()) : nullptr;
+        SceneObject* tmpl = pf.is_string() ? FindTemplate(pf.get<std::string>()) : nullptr;
         if (!tmpl) {
-            Error(path + ".prefab", "no template named " + (pf.is_string() ? "'" + pf.get<std::string>() + "'" : pf.dump()));
+            Error(path + ".prefab", pf.is_string() ? "no template named '" + Clip(pf.get<std::string>()) + "'"
+                                                   : std::string("expected the name of a template, not ") + KindOf(pf));
+            return nullptr;
+        }
+        // An instance brings its template's levels along: a chain of templates, each holding the
+        // one before, must not build what the file's own nesting may not.
+        if (depth - 1 + Height(tmpl->transform()) > kMaxDepth) {
+            Error(path + ".prefab", "nested deeper than " + std::to_string(kMaxDepth) + " levels with template '" +
+                                        Clip(tmpl->name) + "'");
             return nullptr;
         }
         InstantiateDesc d;
         d.parent = parent;
         o = scene_.Instantiate(*tmpl, d);
         o->isTemplate_ = parent && parent->gameObject().isTemplate_;
-        if (!node.contains("name")) name = tmpl->name;
+        if (!hasName) name = tmpl->name;
         prefab = true;
     } else {
         ObjectDesc d;
@@ -130,6 +258,7 @@ SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::
         o = scene_.Create(d);
     }
     o->name = name;
+    if (parent && &parent->gameObject() == scene_.templatesRoot_) templates_.emplace(name, o);
     std::vector<std::string> errs;
     detail::JsonReader r(node, path, errs, true);
     for (const char* k : {"name", "prefab", "components", "children"}) r.Consume(k);
@@ -152,6 +281,9 @@ SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::
 
     if (node.contains("components")) {
         const Json& comps = node["components"];
+        std::unordered_set<int> typesPresent;  // of a prefab instance, as it is built up
+        if (prefab)
+            for (auto& ec : o->components()) typesPresent.insert(ec->typeId());
         if (!comps.is_array()) Error(path + ".components", "expected a list");
         else
             for (size_t i = 0; i < comps.size(); ++i) {
@@ -164,17 +296,12 @@ SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::
                 const std::string type = c["type"].get<std::string>();
                 const ComponentTypeInfo* info = ComponentTypes::Find(type);
                 if (!info) {
-                    Error(cpath + ".type", "unknown component type '" + type + "'");
+                    Error(cpath + ".type", "unknown component type '" + Clip(type) + "'");
                     continue;
                 }
-                if (!prefab || !o->components().size()) {
-                    // fall through to add below
-                }
-                Component* existing = nullptr;
-                if (prefab)
-                    for (auto& ec : o->components())
-                        if (ec->typeId() == info->id) existing = ec.get();
-                if (!existing) o->AddComponentOfType(info->id);
+                // A prefab instance keeps the components it brings; other entries add one.
+                if (prefab && !typesPresent.insert(info->id).second) continue;
+                o->AddComponentOfType(info->id);
             }
     }
     out.push_back({&node, o, path, scope, prefab});
@@ -182,10 +309,13 @@ SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::
     if (node.contains("children")) {
         const Json& ch = node["children"];
         if (!ch.is_array()) Error(path + ".children", "expected a list");
+        else if (!ch.empty() && depth >= kMaxDepth)
+            Error(path + ".children", "nested deeper than " + std::to_string(kMaxDepth) + " levels");
         else
             for (size_t i = 0; i < ch.size(); ++i) {
-                const std::string cname = ch[i].is_object() ? ch[i].value("name", std::string("Object")) : "?";
-                Build(ch[i], &o->transform(), path + ".children[" + std::to_string(i) + "](" + cname + ")", scope, out);
+                const std::string cname = ch[i].is_object() ? NameForPath(ch[i], "Object") : "?";
+                Build(ch[i], &o->transform(), path + ".children[" + std::to_string(i) + "](" + cname + ")", scope, out,
+                      depth + 1);
             }
     }
     return o;
@@ -194,23 +324,21 @@ SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::
 void SceneLoader::ReadFields(const Pending& p) {
     if (!p.node->contains("components") || !(*p.node)["components"].is_array()) return;
     const Json& comps = (*p.node)["components"];
+    // The entry for the nth component of a type goes to the object's nth component of that type
+    // (an object may carry several of one type). Counted as we go: one pass, not one per entry.
+    std::unordered_map<int, std::vector<Component*>> ofType;
+    for (auto& ec : p.object->components()) ofType[ec->typeId()].push_back(ec.get());
+    std::unordered_map<std::string, size_t> entriesOfType;
     for (size_t i = 0; i < comps.size(); ++i) {
         const Json& c = comps[i];
         if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) continue;
-        const ComponentTypeInfo* info = ComponentTypes::Find(c["type"].get<std::string>());
+        const std::string& type = c["type"].get_ref<const std::string&>();
+        const ComponentTypeInfo* info = ComponentTypes::Find(type);
+        const size_t nth = info ? entriesOfType[info->name] : 0;
+        ++entriesOfType[type];
         if (!info) continue;
-        // The i-th entry of this type on the object (an object may carry several of one type).
-        int nth = 0;
-        for (size_t k = 0; k < i; ++k)
-            if (comps[k].is_object() && comps[k].contains("type") && comps[k]["type"].is_string() &&
-                comps[k]["type"].get<std::string>() == info->name)
-                ++nth;
-        Component* target = nullptr;
-        for (auto& ec : p.object->components())
-            if (ec->typeId() == info->id && nth-- == 0) {
-                target = ec.get();
-                break;
-            }
+        const std::vector<Component*>& candidates = ofType[info->id];
+        Component* target = nth < candidates.size() ? candidates[nth] : nullptr;
         if (!target) continue;
         const std::string cpath = p.path + ".components[" + std::to_string(i) + "](" + info->name + ")";
         std::vector<std::string> errs;
@@ -247,9 +375,9 @@ LoadResult SceneLoader::Load(const Json& doc) {
             else
                 for (size_t i = 0; i < t.size(); ++i) {
                     std::vector<Pending> pend;
-                    const std::string name = t[i].is_object() ? t[i].value("name", std::string("?")) : "?";
+                    const std::string name = NameForPath(t[i], "?");
                     Build(t[i], &scene_.templatesRoot_->transform(), "templates[" + std::to_string(i) + "](" + name + ")",
-                          nullptr, pend);
+                          nullptr, pend, 1);
                     for (auto& p : pend) ReadFields(p);
                 }
         }
@@ -259,8 +387,8 @@ LoadResult SceneLoader::Load(const Json& doc) {
             if (!objs.is_array()) Error("objects", "expected a list");
             else
                 for (size_t i = 0; i < objs.size(); ++i) {
-                    const std::string name = objs[i].is_object() ? objs[i].value("name", std::string("?")) : "?";
-                    Build(objs[i], nullptr, "objects[" + std::to_string(i) + "](" + name + ")", nullptr, pend);
+                    const std::string name = NameForPath(objs[i], "?");
+                    Build(objs[i], nullptr, "objects[" + std::to_string(i) + "](" + name + ")", nullptr, pend, 1);
                 }
         } else {
             Error("objects", "missing");
@@ -284,7 +412,6 @@ LoadResult SceneLoader::Load(const Json& doc) {
         result.ok = false;
         result.error = source_ + ": " + errors_.front();
         if (errors_.size() > 1) result.error += " (and " + std::to_string(errors_.size() - 1) + " more)";
-        for (size_t i = 1; i < errors_.size() && i < 20; ++i) Log::Error(source_ + ": " + errors_[i]);
     }
     return result;
 }
@@ -298,6 +425,14 @@ LoadResult Scene::LoadFile(const std::string& path) {
 }
 
 LoadResult Scene::LoadText(std::string_view text, const std::string& sourceName) {
+    // Objects keep their fields in file order, and the reader checks each new key against those
+    // before it: an object with very many fields would take quadratic time to read. No object or
+    // component has more than a few dozen, so past kMaxFieldsPerObject the file is refused, by a
+    // first pass that only counts (the reader's own callback costs quadratic time on long lists).
+    FieldCounter counter;
+    (void)Json::sax_parse(text.begin(), text.end(), &counter);
+    if (counter.tooMany)
+        return {false, sourceName + ": an object has more than " + std::to_string(kMaxFieldsPerObject) + " fields"};
     Json doc = Json::parse(text.begin(), text.end(), nullptr, false);
     if (doc.is_discarded()) {
         // Parse again with exceptions for the position of the fault.
@@ -305,7 +440,7 @@ LoadResult Scene::LoadText(std::string_view text, const std::string& sourceName)
         try {
             (void)Json::parse(text.begin(), text.end());
         } catch (const std::exception& e) {
-            what = e.what();
+            what = Clip(e.what(), 240);  // the message quotes the last token read, which may be huge
         }
         return {false, sourceName + ": " + what};
     }
