@@ -570,27 +570,68 @@ def world_label(name, target, content, offset=(0, 0, 0), follow_active=False):
                 [c("WorldLabel", target=target, worldOffset=list(offset), followActive=follow_active)], [content])
 
 
+# The stations that the first screen must show whatever the screen's shape; the camera rig picks
+# its distance, pitch and field of view at start so that they all fit with a margin.
+FRAMED_STATIONS = ["ProjectDesk", "MaterialMachine", "Printer1", "MergeTable", "SalesDesk"]
+
+
+def frame_camera(objects):
+    for o in objects:
+        if o.get("name") != "Main Camera":
+            continue
+        for comp in o.get("components", []):
+            if comp["type"] == "CameraManager":
+                comp.update(frameTargets=list(FRAMED_STATIONS), frameFloor="Floor", frameMargin=0.06,
+                            frameTopBand="Canvas/TutorialPanel")
+
+
+def settings_widgets():
+    """The settings button at the top right and the small panel it opens with the two switches."""
+    bars = [rect("Bar%d" % i, (0.5, 0.5), None, (0.5, 0.5), (0, 22 - 22 * i), (56, 10), [image("#FFFFFF", raycast=False)])
+            for i in range(3)]
+    toggle = rect("SettingsButton", (1, 1), None, (1, 1), (-30, -40), (110, 110),
+                  [image("#2E9BF0"), c("Button", onClick={"target": "UI", "call": "TogglePanel",
+                                                          "argObject": "Canvas/GamePlayPanel/SettingsPanel"})] +
+                  ([c("ButtonPopAnim")] if HAVE_FEEDBACK else []), bars)
+    panel_ = rect("SettingsPanel", (1, 1), None, (1, 1), (-30, -160), (300, 220), [image("#1E2A3AE6")], [
+        button("SoundSwitch", "Sound", "Services", "SwitchSound", None, (0, 50), (260, 80), "#2E9BF0", 34,
+               key="settings.sound", extra=[switch_dot()]),
+        button("VibrationSwitch", "Vibe", "Services", "SwitchVibrate", None, (0, -50), (260, 80), "#2E9BF0", 34,
+               key="settings.vibration", extra=[switch_dot()])], active=False)
+    return [toggle, panel_]
+
+
+# The HUD's top band: the wallet on the left, the settings button on the right, the level between
+# them (right-aligned next to the button, so the wallet never runs into it on a narrow phone), and
+# under it the hint band, whose bottom edge the camera framing keeps the stations below.
+HINT_BAND_TOP = -165
+HINT_BAND_HEIGHT = 120
+
+
+def hint_band():
+    desc = rect("TutorialPanel", (0, 1), (1, 1), (0.5, 1), (0, HINT_BAND_TOP), (-60, HINT_BAND_HEIGHT),
+                [image("#000000AA", raycast=False)],
+                [rect("TutorialText", (0, 0), (1, 1), (0.5, 0.5), (0, 0), (-40, -16),
+                      [dict(text("", 44), wrap=True, minFontSize=28)])])
+    desc["scale"] = 0  # the tutorial scales it up when a step with a description opens
+    return desc
+
+
 def ui():
     hud = rect("GamePlayPanel", (0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0), [], [
-        rect("MoneyBox", (0, 1), None, (0, 1), (30, -40), (380, 110), [image("#00000066", raycast=False)], [
+        rect("MoneyBox", (0, 1), None, (0, 1), (30, -40), (340, 110), [image("#00000066", raycast=False)], [
             rect("Coin", (0, 0.5), None, (0, 0.5), (20, 0), (80, 80), [image("#FFFFFF", "icons/coin.png", raycast=False)]),
-            label("TotalMoneyText", "0", (60, 0), (260, 90), 64, "#FFFFFF")]),
-        label("LevelText", "Level 1", (0, -80), (400, 90), 56, anchor=(0.5, 1)),
-        rect("RemainingParts", (1, 1), None, (1, 1), (-30, -170), (400, 110),
+            label("TotalMoneyText", "0", (60, 0), (220, 90), 64, "#FFFFFF")]),
+        label("LevelText", "Level 1", (-160, -95), (300, 90), 52, anchor=(1, 1), align=5, pivot=(1, 0.5)),
+        rect("RemainingParts", (1, 1), None, (1, 1), (-30, -330), (400, 110),
              [c("HorizontalLayoutGroup", spacing=10, childAlignment=5, childControlWidth=False,
                 childControlHeight=False, childForceExpandWidth=False, childForceExpandHeight=False)]),
-    ] + ([
-        button("SoundSwitch", "Sound", "Services", "SwitchSound", None, (-100, -330), (170, 80), "#2E9BF0", 30,
-               anchor=(1, 1), key="settings.sound", extra=[switch_dot()]),
-        button("VibrationSwitch", "Vibe", "Services", "SwitchVibrate", None, (-100, -430), (170, 80), "#2E9BF0", 30,
-               anchor=(1, 1), key="settings.vibration", extra=[switch_dot()])] if HAVE_SERVICES else []))
+    ] + (settings_widgets() if HAVE_SERVICES else []))
     sold = rect("SoldPanel", (0.5, 0.5), None, (0.5, 0.5), (0, 400), (600, 200), [image("#4CC25AEE")],
                 [label("SoldTitle", "SOLD!", (0, 40), (500, 80), 60, key="sold.title"),
                  label("SoldPrice", "$0", (0, -45), (500, 80), 60, "#FFE066")])
     sold["scale"] = 0  # shown by the sale's sequence, which scales it up
-    desc = rect("TutorialPanel", (0.5, 0), None, (0.5, 0), (0, 360), (900, 150), [image("#000000AA", raycast=False)],
-                [label("TutorialText", "", (0, 0), (860, 130), 44)])
-    desc["scale"] = 0  # the tutorial scales it up when a step with a description opens
+    desc = hint_band()
     cats = []
     for i, n in enumerate(SIZE_NAMES):
         cats.append(button("Cat" + n, n, "Managers", "SpawnProductButtons", i, (-220 + 220 * i, 300), (200, 90),
@@ -725,6 +766,7 @@ def main():
     disc_icon(os.path.join(ASSETS, "icons/coin.png"), ["#FFC233"], 64)
     tray_levels = []
     objects = world(tray_levels)
+    frame_camera(objects)
     templates = [block_template(), money_template(), customer_template(), product_button_template(),
                  remaining_part_template()]
     for name, size, parts in PRODUCTS:
@@ -733,8 +775,8 @@ def main():
         templates.append(product_template(name, size, parts))
     ui_root = ui()
     services = obj("Services", comps=[
-        c("Maintainer", vibrationImage="Canvas/GamePlayPanel/VibrationSwitch/State",
-          soundImage="Canvas/GamePlayPanel/SoundSwitch/State", vibrateContinuousDelay=0.25),
+        c("Maintainer", vibrationImage="Canvas/GamePlayPanel/SettingsPanel/VibrationSwitch/State",
+          soundImage="Canvas/GamePlayPanel/SettingsPanel/SoundSwitch/State", vibrateContinuousDelay=0.25),
         c("ManagerSound", soundSource="Services", clipClick="button"),
         c("AudioSource", clip="button"),
     ])

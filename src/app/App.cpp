@@ -62,6 +62,8 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     app.add_option("--screenshot", o.screenshot, "Write a PNG rendered offscreen at --at seconds, then exit");
     app.add_option("--at", o.at, "Simulated time of the screenshot, seconds")->check(CLI::NonNegativeNumber);
     app.add_flag("--stats", o.stats, "Print frame time percentiles and draw calls at exit");
+    std::string windowSize;
+    app.add_option("--window", windowSize, "Window (or screenshot) size in pixels, WxH, e.g. 390x844");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -69,6 +71,11 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
         return 0;
     } catch (const CLI::ParseError& e) {
         std::fprintf(stderr, "printworks: %s (see --help)\n", e.what());
+        return 2;
+    }
+    if (!windowSize.empty() && !ParseWindowSize(windowSize, o.windowWidth, o.windowHeight)) {
+        std::fprintf(stderr, "printworks: --window: expected WIDTHxHEIGHT (16..16384 each), got \"%s\"\n",
+                     windowSize.c_str());
         return 2;
     }
     return -1;
@@ -95,6 +102,8 @@ int App::Start() {
     if (!headless_) {
         WindowDesc d;
         d.forceOffscreen = screenshotMode_;
+        d.width = o_.windowWidth;
+        d.height = o_.windowHeight;
         std::string error;
         window_ = Window::Open(d, &error);
         if (!window_) {

@@ -250,6 +250,11 @@ public:
     bool bold = false;
     bool richText = true;
     std::string localizationKey;  // for a localisation service; the text itself is not changed here
+    // Drawing only (layout still sizes the text unwrapped): wrap breaks lines at spaces to keep
+    // them inside the rect's width; a minFontSize below fontSize shrinks the text, down to that
+    // size, until it fits the rect (best fit).
+    bool wrap = false;
+    int minFontSize = 0;
 
     void Visit(Fields& f) override;
     void OnEnable() override;
