@@ -617,6 +617,49 @@ def hint_band():
     return desc
 
 
+def arrow_icon(path, size=96):
+    """A chunky arrow pointing right (+x), white with a dark rim: the guide's screen-edge arrow."""
+    def inside(x, y, grow):
+        # Shaft from x 0.08..0.55 of the width, half-height 0.17; head from 0.45..0.95.
+        u, v = x / size, abs(y / size - 0.5)
+        shaft = 0.08 - grow <= u <= 0.56 and v <= 0.17 + grow
+        head = 0.44 - grow <= u <= 0.95 + grow and v <= (0.95 + grow - u) * 0.9
+        return shaft or head
+    def px(x, y):
+        cx, cy = x + 0.5, y + 0.5
+        if inside(cx, cy, 0):
+            return (255, 255, 255, 255)
+        if inside(cx, cy, 0.05):
+            return (40, 40, 60, 255)
+        return (0, 0, 0, 0)
+    write_png(path, size, size, px)
+
+
+def guide_objects():
+    """The guide manager: it keeps a bobbing arrow over the current target, pulses the target's floor pad and points at the target from the screen
+    edge when it is out of view."""
+    LOCALIZED["hint.handsfull"] = ("Bring it to the assembly table first", "Önce montaj masasına götür")
+    guide = obj("Guide", comps=[c("GuideMarker", targetArrow="Canvas/TargetArrow", edgeArrow="Canvas/EdgeArrow",
+                                  height=1.2,
+                                  topBand="Canvas/TutorialPanel", notice="Canvas/Notice",
+                                  pads=[{"target": "ProjectDesk/Desk", "pad": "ProductSelectArea/Marker"},
+                                        {"target": "MergeTable/Table", "pad": "MergeArea/Marker"},
+                                        {"target": "SalesDesk/Desk", "pad": "SellProductArea/Marker"}])])
+    return [guide]
+
+
+def guide_widgets():
+    edge = rect("EdgeArrow", (0, 0), None, (0.5, 0.5), (0, 0), (130, 130),
+                [image("#FFD35C", "icons/arrow.png", raycast=False)], active=False)
+    over = rect("TargetArrow", (0, 0), None, (0.5, 0.5), (0, 0), (150, 150),
+                [image("#FFD35C", "icons/arrow.png", raycast=False)], active=False)
+    over["rotation"] = [0, 0, -90]  # the arrow points right; turned to point down at the target
+    notice = rect("Notice", (0, 1), (1, 1), (0.5, 1), (0, HINT_BAND_TOP - HINT_BAND_HEIGHT - 16), (-60, 96),
+                  [image("#E84A5FE6", raycast=False),
+                   dict(text("", 40), wrap=True, minFontSize=26, raycastTarget=False)], active=False)
+    return [over, edge, notice]
+
+
 def ui():
     hud = rect("GamePlayPanel", (0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0), [], [
         rect("MoneyBox", (0, 1), None, (0, 1), (30, -40), (340, 110), [image("#00000066", raycast=False)], [
@@ -694,8 +737,8 @@ def ui():
     joystick = rect("Joystick", (0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0),
                     [c("FloatingJoystick", radius=140, deadZone=0.05, color="#FFFFFF66", raycastTarget=True)])
     canvas = obj("Canvas", comps=[c("Canvas", referenceResolution=[1080, 1920], matchWidthOrHeight=0.5, sortOrder=0)],
-                 children=[joystick] + followers + [hud, sold, desc, select, printer_panel, machine_panel, player_panel,
-                                                    complete, fail])
+                 children=[joystick] + followers + [hud, sold, desc] + guide_widgets() +
+                 [select, printer_panel, machine_panel, player_panel, complete, fail])
     return canvas
 
 
@@ -767,6 +810,8 @@ def main():
     tray_levels = []
     objects = world(tray_levels)
     frame_camera(objects)
+    objects += guide_objects()
+    arrow_icon(os.path.join(ASSETS, "icons/arrow.png"))
     templates = [block_template(), money_template(), customer_template(), product_button_template(),
                  remaining_part_template()]
     for name, size, parts in PRODUCTS:

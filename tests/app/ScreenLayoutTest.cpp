@@ -9,7 +9,11 @@
 #include "platform/Render.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
+#include "platform/Localization.h"
 #include "platform/Ui.h"
+#include "game/production/ProductPart.h"
+#include "game/progression/GuideMarker.h"
+#include "game/worker/PlayerController.h"
 
 using namespace pw;
 
@@ -136,6 +140,59 @@ TEST_P(ShippedScene, TheHintBandCoversNoStationItCouldName) {
         ASSERT_TRUE(ViewportBounds(*cam, *Find(station), lo, hi)) << station;
         EXPECT_LT(hi.y * h, hint.min.y) << station << " reaches under the hint";
     }
+}
+
+TEST_P(ShippedScene, TheGuideMarksTheTargetPulsesItsPadAndPointsFromTheEdgeWhenItIsOutOfView) {
+    GuideMarker* guide = GuideMarker::Instance();
+    ASSERT_NE(guide, nullptr);
+    SceneObject* desk = Find("ProjectDesk/Desk");
+    ASSERT_EQ(guide->currentTarget(), desk) << "the first step points at the project desk";
+    SceneObject* pad = Find("ProductSelectArea/Marker");
+    float widest = 0, narrowest = 1e9f;
+    for (int i = 0; i < 120; ++i) {
+        engine->Step(1);
+        widest = std::max(widest, pad->transform().localScale().x);
+        narrowest = std::min(narrowest, pad->transform().localScale().x);
+    }
+    EXPECT_GT(widest, narrowest * 1.05f) << "the pad pulses";
+    Camera* cam = Camera::main();
+    SceneObject* over = Find("Canvas/TargetArrow");
+    ASSERT_TRUE(over->activeInHierarchy());
+    const Vec3 deskOnScreen = cam->WorldToScreenPoint(desk->transform().position());
+    const UiRect arrow = over->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_LT(arrow.min.x, deskOnScreen.x) << "over the desk";
+    EXPECT_GT(arrow.max.x, deskOnScreen.x) << "over the desk";
+    EXPECT_GT(arrow.min.y, deskOnScreen.y) << "above it";
+    EXPECT_GT(arrow.width(), Screen::width() * 0.05f) << "large enough to see";
+    EXPECT_FALSE(guide->edgeArrowShown()) << "the desk is well inside the view";
+
+    // A target far behind the right edge: the edge arrow shows at the right edge, pointing right.
+    SceneObject* far = engine->scene().Create({.name = "FarTarget", .localPosition = {60, 0, 0}});
+    PlayerController::Instance()->OpenTutorialArrow(far);
+    engine->Step(2);
+    EXPECT_NEAR(pad->transform().localScale().x, narrowest, narrowest * 0.01f) << "the old pad is back at rest";
+    ASSERT_TRUE(guide->edgeArrowShown());
+    const UiRect edge = Find("Canvas/EdgeArrow")->GetComponent<RectTransform>()->ScreenRect();
+    EXPECT_GT(edge.center().x, Screen::width() * 0.75f);
+    EXPECT_LE(edge.max.x, float(Screen::width()));
+    EXPECT_GE(edge.min.y, 0.f);
+}
+
+TEST_P(ShippedScene, FullHandsAtTheMachineSayWhyNoBlocksAreTaken) {
+    PlayerController* pc = PlayerController::Instance();
+    SceneObject* partObject = engine->scene().Create({.name = "HeldPart"});
+    pc->SetCarriedProductPart(partObject->AddComponent<ProductPart>());
+    SceneObject* worker = Find("Worker");
+    SceneObject* machine = Find("MaterialMachine");
+    worker->transform().SetPosition(machine->transform().position() + Vec3(1.6f, 0, 0));
+    engine->Step(10);
+    GuideMarker* guide = GuideMarker::Instance();
+    ASSERT_TRUE(guide->noticeShown());
+    Text* notice = Find("Canvas/Notice")->GetComponent<Text>();
+    EXPECT_TRUE(notice->gameObject().activeInHierarchy());
+    EXPECT_EQ(notice->text(), Localization::GetText("hint.handsfull"));
+    EXPECT_NE(notice->text(), "hint.handsfull") << "a localised text, not the key";
+    EXPECT_TRUE(pc->carriedMaterials.empty()) << "no blocks taken";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ShippedScene, ::testing::ValuesIn(kScreens),
