@@ -531,6 +531,7 @@ def world(tray_levels_out):
 
 def upgrade_row(prefix, title, y, call, arg=None):
     """One upgrade row: title, from -> to, buy button with its price."""
+    LOCALIZED["upgrade.missing"] = ("Need ${0}", "${0} gerekli")
     return rect(prefix, (0.5, 0.5), None, (0.5, 0.5), (0, y), (880, 190), [image("#FFFFFF22", raycast=False)], [
         label("Title", title, (-250, 45), (360, 60), 42, "#FFFFFF", key="upgrade." + title.lower()),
         label("From", "1", (-330, -35), (160, 60), 44, "#FFE066"),

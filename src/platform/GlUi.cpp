@@ -183,9 +183,14 @@ struct GlUiRenderer::Impl {
         Tri(a, c, d);
     }
 
-    void DrawImage(const UiImage& img, const RectTransform& rt, float alpha, const Scissor& sc) {
+    void DrawImage(const UiImage& img, const RectTransform& rt, float alpha, const Scissor& sc, bool greyed) {
         Vec4 color = img.color.ToVec4();
         color.a *= alpha;
+        if (greyed) {
+            // A button that cannot be pressed: its colour drained to a darker grey.
+            const float lum = 0.3f * color.r + 0.59f * color.g + 0.11f * color.b;
+            color = Vec4(glm::mix(Vec3(color), Vec3(lum * 0.75f + 0.08f), 0.85f), color.a);
+        }
         if (color.a <= 0.f) return;
         Vec3 c[4];
         rt.GetWorldCorners(c);  // bottom-left, top-left, top-right, bottom-right
@@ -299,17 +304,20 @@ struct GlUiRenderer::Impl {
         if (!obj.activeInHierarchy()) return;
         float alpha = parentAlpha;
         const RectTransform* rt = nullptr;
+        const Button* button = nullptr;
         for (const auto& comp : obj.components()) {
             Component* cp = comp.get();
             if (!cp->IsAlive() || !cp->enabled()) continue;
             if (auto* g = dynamic_cast<CanvasGroup*>(cp)) alpha = (g->ignoreParentGroups ? 1.f : alpha) * g->alpha;
             else if (auto* r = dynamic_cast<RectTransform*>(cp)) rt = r;
+            else if (auto* b = dynamic_cast<Button*>(cp)) button = b;
         }
+        const bool greyed = button && !button->IsInteractable();
         if (rt) {
             for (const auto& comp : obj.components()) {
                 Component* cp = comp.get();
                 if (!cp->IsAlive() || !cp->enabled()) continue;
-                if (auto* img = dynamic_cast<UiImage*>(cp)) DrawImage(*img, *rt, alpha, sc);
+                if (auto* img = dynamic_cast<UiImage*>(cp)) DrawImage(*img, *rt, alpha, sc, greyed);
                 else if (auto* txt = dynamic_cast<Text*>(cp)) DrawText(*txt, *rt, alpha, sc);
                 else if (auto* joy = dynamic_cast<FloatingJoystick*>(cp)) DrawJoystick(*joy, alpha, sc);
                 else if (dynamic_cast<RectMask*>(cp)) {

@@ -421,7 +421,10 @@ bool Button::Click() {
 }
 
 void Button::OnPointerDown(const PointerEventData&) {
-    if (!IsInteractable()) return;
+    if (!IsInteractable()) {
+        onBlockedPress.Invoke();
+        return;
+    }
     pressed_ = true;
     onPress.Invoke();
 }

@@ -292,6 +292,7 @@ public:
     Binding onClick;    // authored: {"target": "ProjectDesk", "call": "SelectProduct", "arg": 3}
     UiEvent onPress;    // pointer went down on the button while it was interactable
     UiEvent onRelease;  // that pointer was released (wherever), or the press was taken by a drag
+    UiEvent onBlockedPress;  // pointer went down on the button while it was not interactable
 
     Button() = default;
     // A copy takes the authored state only; listeners added in code stay with the original.

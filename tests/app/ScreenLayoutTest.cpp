@@ -11,6 +11,9 @@
 #include "platform/Screen.h"
 #include "platform/Localization.h"
 #include "platform/Ui.h"
+#include "game/frame/GameManager.h"
+#include "game/frame/MoneyManager.h"
+#include "game/frame/UIManager.h"
 #include "game/production/ProductPart.h"
 #include "game/progression/GuideMarker.h"
 #include "game/worker/PlayerController.h"
@@ -197,3 +200,45 @@ TEST_P(ShippedScene, FullHandsAtTheMachineSayWhyNoBlocksAreTaken) {
 
 INSTANTIATE_TEST_SUITE_P(Screens, ShippedScene, ::testing::ValuesIn(kScreens),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST(UpgradePanel, AnUnaffordableButtonIsGreyedAndAPressOnlyShakesItAndSaysWhatIsMissing) {
+    Screen::Set(390, 844, 400);
+    auto engine = std::make_unique<Engine>(
+        EngineConfig{.dataDir = ::testing::TempDir() + "/upgrade-denied-" + std::to_string(getpid())});
+    ASSERT_TRUE(engine->LoadScene(DefaultScenePath()).ok);
+    engine->Step(2);
+    UIManager* ui = UIManager::Instance();
+    ASSERT_NE(ui, nullptr);
+    ui->OpenPanel(ui->machineUpgradePanel.Get());
+    engine->Step(40);
+    Transform* row = ui->machineUpgradePanel->transform().Find("Speed");
+    ASSERT_NE(row, nullptr);
+    Button* buy = row->Find("Buy")->gameObject().GetComponent<Button>();
+    Text* price = row->Find("Buy/Price")->gameObject().GetComponent<Text>();
+    RectTransform* rt = buy->GetComponent<RectTransform>();
+    ASSERT_FALSE(buy->IsInteractable()) << "an empty wallet cannot pay: the button is greyed";
+    const std::string priceText = price->text();
+    const Vec2 home = rt->anchoredPosition();
+    const float money = MoneyManager::Instance()->GetTotalMoney();
+    const int level = GameManager::Instance()->gameData.FindUpgrade(UpgradeTypes::Machine)->speedLevel;
+
+    buy->OnPointerDown(PointerEventData{});
+    float moved = 0;
+    for (int i = 0; i < 10; ++i) {
+        engine->Step(1);
+        moved = std::max(moved, std::abs(rt->anchoredPosition().x - home.x));
+    }
+    EXPECT_GT(moved, 3.f) << "the button shakes";
+    EXPECT_EQ(rt->anchoredPosition().y, home.y);
+    EXPECT_NE(price->text(), priceText);
+    EXPECT_NE(price->text().find('$' + priceText.substr(1)), std::string::npos)
+        << "the missing amount (all of the price) is shown: " << price->text();
+    EXPECT_EQ(MoneyManager::Instance()->GetTotalMoney(), money);
+    EXPECT_EQ(GameManager::Instance()->gameData.FindUpgrade(UpgradeTypes::Machine)->speedLevel, level);
+
+    engine->Step(120);
+    EXPECT_EQ(rt->anchoredPosition(), home) << "back at rest";
+    EXPECT_EQ(price->text(), priceText) << "the price again";
+    engine.reset();
+    Screen::Reset();
+}

@@ -7,6 +7,7 @@
 #include "game/production/Printer.h"
 #include "game/production/PrinterManager.h"
 #include "game/worker/PlayerController.h"
+#include "platform/Localization.h"
 #include "platform/Ui.h"
 #include "util/Format.h"
 
@@ -47,6 +48,7 @@ void UpgradeManager::Visit(Fields& f) {
     f("printerUpgradeRowGroups", printerUpgradeRowGroups);
     f("printerUpgradeCategoryButtonSelectedTextColor", printerUpgradeCategoryButtonSelectedTextColor);
     f("printerUpgradeCategoryButtonNonSelectedTextColor", printerUpgradeCategoryButtonNonSelectedTextColor);
+    f("deniedMessageSeconds", deniedMessageSeconds);
 }
 
 namespace {
@@ -77,9 +79,21 @@ const PlacementPointsProperties* UpgradeProperties::PlacementAt(int level) const
 
 void UpgradeManager::Start() {
     SetLevelData();
+    denied_.assign(upgradeProperties.size() * 2, {});
+    for (size_t i = 0; i < upgradeProperties.size(); ++i)
+        for (int speed = 0; speed < 2; ++speed) {
+            const Ref<Button>& r = speed ? upgradeProperties[i].speedUpgradeButton : upgradeProperties[i].capacityUpgradeButton;
+            Button* b = r.Get();
+            if (!b) continue;
+            DeniedFeedback& d = denied_[2 * i + size_t(speed)];
+            d.button = r;
+            if (RectTransform* rt = b->GetComponent<RectTransform>()) d.home = rt->anchoredPosition();
+            b->onBlockedPress.AddListener([this, i, speed] { DeniedPress(i, speed != 0); });
+        }
     UpdateUI();
     SetPrinterCategoryButtons(0);
 }
+
 
 void UpgradeManager::SetLevelData() {
     GameManager* gm = GameManager::Instance();
@@ -124,7 +138,7 @@ void RefreshRow(int level, const std::vector<V>& values, const std::vector<float
     if (hasNext) {
         const float p = prices[size_t(level - 1)];
         SetText(to, format(values[size_t(level)]));
-        SetText(price, "$" + FormatGeneral(p));
+        SetText(price, "$" + FormatDisplay(p));
         if (Button* b = button.Get()) b->interactable = p <= money;
     } else {
         SetText(to, format(values[size_t(l - 1)]));
@@ -141,10 +155,54 @@ void UpgradeManager::UpdateUI() {
         RefreshRow(t.capacityLevel, t.capacityLevelValues, t.capacityUpgradePrices, money, t.capacityUpgradeButton,
                    t.capacityUpgradeFromText, t.capacityUpgradeToText, t.capacityUpgradePriceText,
                    [](int v) { return std::to_string(v); });
+        // Speeds in the player's terms: the machine as blocks per second (its values are seconds
+        // between blocks), printers and the worker as a share of their first level's speed.
+        const float base = t.speedLevelValues.empty() ? 1.f : t.speedLevelValues.front();
+        const bool interval = t.upgradeType == UpgradeTypes::Machine;
         RefreshRow(t.speedLevel, t.speedLevelValues, t.speedUpgradePrices, money, t.speedUpgradeButton,
-                   t.speedUpgradeFromText, t.speedUpgradeToText, t.speedUpgradePriceText,
-                   [](float v) { return FormatGeneral(v); });
+                   t.speedUpgradeFromText, t.speedUpgradeToText, t.speedUpgradePriceText, [base, interval](float v) {
+                       if (interval) return FormatDisplay(v > 0 ? std::round(100.0 / v) / 100.0 : 0.0) + "/s";
+                       return FormatDisplay(base > 0 ? std::round(100.0 * v / base) : 0.0) + "%";
+                   });
     }
+}
+
+void UpgradeManager::DeniedPress(size_t table, bool speed) {
+    if (table >= upgradeProperties.size() || 2 * table + 1 >= denied_.size()) return;
+    DeniedFeedback& d = denied_[2 * table + (speed ? 1 : 0)];
+    Button* b = d.button.Get();
+    if (!b) return;
+    // A side-to-side shake that dies out and ends where it began (no random draw: a refused press
+    // must leave the game's random sequence alone too).
+    if (RectTransform* rt = b->GetComponent<RectTransform>()) {
+        d.shake.Kill();
+        Ref<RectTransform> ref = rt;
+        const Vec2 home = d.home;
+        d.shake = Tweens::Get()
+                      .Float(0.f, 1.f, 0.4f,
+                             [ref, home](float t) {
+                                 if (RectTransform* r = ref.Get())
+                                     r->SetAnchoredPosition(home + Vec2(18.f * std::sin(t * 25.13f) * (1.f - t), 0.f));
+                             },
+                             b->gameObject().handle())
+                      .Realtime();
+    }
+    const UpgradeProperties& t = upgradeProperties[table];
+    const int level = speed ? t.speedLevel : t.capacityLevel;
+    const float price = speed ? t.SpeedPriceAt(level) : t.CapacityPriceAt(level);
+    MoneyManager* mm = MoneyManager::Instance();
+    const float money = mm ? mm->GetTotalMoney() : 0.f;
+    if (price < 0 || price <= money) return;  // the highest level already says so
+    std::string text = Localization::HasText("upgrade.missing") ? Localization::GetText("upgrade.missing") : "Need ${0}";
+    const std::string amount = FormatDisplay(std::ceil(double(price) - double(money)));
+    if (size_t at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, amount);
+    else text += " " + amount;
+    SetText(speed ? t.speedUpgradePriceText : t.capacityUpgradePriceText, text);
+    d.message.Kill();
+    d.message = Tweens::Get()
+                    .Float(0.f, 1.f, deniedMessageSeconds, [](float) {}, handle())
+                    .Realtime()
+                    .OnComplete([this] { UpdateUI(); });
 }
 
 void UpgradeManager::SetPrinterCategoryButtons(int _size) {
