@@ -566,9 +566,19 @@ def panel(name, title, children, size=(960, 900), close=True):
     return rect(name, (0.5, 0.5), None, (0.5, 0.5), (0, 80), size, [image("#1E2A3ACC")], kids, active=False)
 
 
-def world_label(name, target, content, offset=(0, 0, 0), follow_active=False):
+def world_label(name, target, content, offset=(0, 0, 0), follow_active=False, priority=0, world_size=0.0):
+    """A label over a world object. Where labels overlap, the higher priority (then the nearer) stays;
+    world_size (scene units of the content's height) scales it with distance."""
     return rect(name, (0, 0), None, (0.5, 0.5), (0, 0), (10, 10),
-                [c("WorldLabel", target=target, worldOffset=list(offset), followActive=follow_active)], [content])
+                [c("WorldLabel", target=target, worldOffset=list(offset), followActive=follow_active,
+                   priority=priority, worldSize=world_size, minScale=0.55, maxScale=1.2)], [content])
+
+
+def keep_out(*objs):
+    """Marks HUD rectangles that world labels keep clear of."""
+    for o in objs:
+        o.setdefault("components", []).append(c("LabelKeepOut"))
+    return objs[0] if len(objs) == 1 else objs
 
 
 # The stations that the first screen must show whatever the screen's shape; the camera rig picks
@@ -717,28 +727,34 @@ def ui():
                                               rect("Fill", (0, 0), None, (0, 0), (0, 0), (220, 16),
                                                    [image("#FFD35C", raycast=False, imageType=3, fillMethod=0, fillAmount=0)]),
                                               label("Price", "$0", (0, 12), (210, 80), 48, "#FFFFFF")]),
-                                     follow_active=True))
+                                     follow_active=True, world_size=1.4))
         followers.append(world_label(name + "Icon", name + "/HeadY", rect("Content", (0.5, 0.5), None, (0.5, 0.5),
                                                                           (0, 90), (90, 90),
                                                                           [image("#FFFFFF", raycast=False)],
                                                                           active=False),
-                                     (0, 0.6, 0)))
+                                     (0, 0.6, 0), priority=1, world_size=1.0))
         followers.append(world_label(name + "NoProjectLabel", name + "/NoProject",
                                      label("Content", "No project", (0, 0), (260, 60), 34, "#FFFFFF", key="printer.noproject"),
-                                     follow_active=True))
+                                     follow_active=True, priority=1, world_size=0.8))
         followers.append(world_label(name + "MaxLabel", name + "/MaxSign",
                                      label("Content", "MAX", (0, 0), (140, 60), 40, "#FFFFFF", key="sign.max"),
-                                     follow_active=True))
+                                     follow_active=True, priority=2, world_size=0.8))
     followers.append(world_label("MachineMaxLabel", "MaterialMachine/MaxSign",
                                  label("Content", "MAX", (0, 0), (140, 60), 40, "#FFFFFF", key="sign.max"),
-                                 follow_active=True))
+                                 follow_active=True, priority=2, world_size=0.8))
     followers.append(world_label("WorkerMaxLabel", "WorkerMaxSign",
                                  label("Content", "MAX", (0, 0), (140, 60), 40, "#FFFFFF", key="sign.max"),
-                                 follow_active=True))
+                                 follow_active=True, priority=2, world_size=0.8))
     joystick = rect("Joystick", (0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0),
                     [c("FloatingJoystick", radius=140, deadZone=0.05, color="#FFFFFF66", raycastTarget=True)])
+    # World labels keep clear of the HUD, the hint and notice bands and every open panel.
+    keep_out(*[k for k in hud["children"] if k["name"] in
+               ("MoneyBox", "LevelText", "RemainingParts", "SettingsButton", "SettingsPanel")])
+    widgets = guide_widgets()
+    keep_out(desc, sold, select, printer_panel, machine_panel, player_panel, complete, fail,
+             *[w for w in widgets if w["name"] == "Notice"])
     canvas = obj("Canvas", comps=[c("Canvas", referenceResolution=[1080, 1920], matchWidthOrHeight=0.5, sortOrder=0)],
-                 children=[joystick] + followers + [hud, sold, desc] + guide_widgets() +
+                 children=[joystick] + followers + [hud, sold, desc] + widgets +
                  [select, printer_panel, machine_panel, player_panel, complete, fail])
     return canvas
 

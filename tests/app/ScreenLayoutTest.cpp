@@ -14,6 +14,7 @@
 #include "game/frame/GameManager.h"
 #include "game/frame/MoneyManager.h"
 #include "game/frame/UIManager.h"
+#include "game/frame/WorldLabel.h"
 #include "game/production/ProductPart.h"
 #include "game/progression/GuideMarker.h"
 #include "game/worker/PlayerController.h"
@@ -39,6 +40,7 @@ struct ShippedScene : ::testing::TestWithParam<ScreenSize> {
         Screen::Set(GetParam().width, GetParam().height, 400);
         engine = std::make_unique<Engine>(EngineConfig{
             .dataDir = ::testing::TempDir() + "/screen-layout-" + std::to_string(getpid()) + GetParam().name});
+        engine->System<WorldLabelSystem>().SetActive(true);  // placed as in a drawn run
         const LoadResult r = engine->LoadScene(DefaultScenePath());
         ASSERT_TRUE(r.ok) << r.error;
         engine->Step(2);
@@ -142,6 +144,42 @@ TEST_P(ShippedScene, TheHintBandCoversNoStationItCouldName) {
         Vec2 lo, hi;
         ASSERT_TRUE(ViewportBounds(*cam, *Find(station), lo, hi)) << station;
         EXPECT_LT(hi.y * h, hint.min.y) << station << " reaches under the hint";
+    }
+}
+
+TEST_P(ShippedScene, VisibleWorldLabelsAndTheHudNeverOverlap) {
+    engine->Step(60);
+    auto disjoint = [](const UiRect& a, const UiRect& b) {
+        return a.max.x <= b.min.x || b.max.x <= a.min.x || a.max.y <= b.min.y || b.max.y <= a.min.y;
+    };
+    std::vector<std::pair<std::string, UiRect>> hud;
+    for (const char* path : {"Canvas/GamePlayPanel/MoneyBox", "Canvas/GamePlayPanel/LevelText",
+                             "Canvas/GamePlayPanel/SettingsButton", "Canvas/TutorialPanel"}) {
+        SceneObject* o = Find(path);
+        ASSERT_NE(o, nullptr) << path;
+        const UiRect r = o->GetComponent<RectTransform>()->ScreenRect();
+        EXPECT_GE(r.min.x, 0.f) << path;
+        EXPECT_LE(r.max.x, float(Screen::width())) << path << " runs off the screen";
+        EXPECT_LE(r.max.y, float(Screen::height())) << path;
+        hud.push_back({path, r});
+    }
+    for (size_t i = 0; i < hud.size(); ++i)
+        for (size_t j = i + 1; j < hud.size(); ++j)
+            EXPECT_TRUE(disjoint(hud[i].second, hud[j].second)) << hud[i].first << " meets " << hud[j].first;
+    std::vector<WorldLabel*> labels;
+    engine->scene().FindAll(labels, false);
+    std::vector<std::pair<std::string, UiRect>> shown;
+    for (WorldLabel* l : labels) {
+        if (!l->placed()) continue;
+        Transform* content = l->transform().firstChild();
+        ASSERT_NE(content, nullptr);
+        shown.push_back({l->gameObject().name, content->gameObject().GetComponent<RectTransform>()->ScreenRect()});
+    }
+    EXPECT_GE(shown.size(), 3u) << "the price tags of the locked printers show";
+    for (size_t i = 0; i < shown.size(); ++i) {
+        for (size_t j = i + 1; j < shown.size(); ++j)
+            EXPECT_TRUE(disjoint(shown[i].second, shown[j].second)) << shown[i].first << " meets " << shown[j].first;
+        for (const auto& [name, r] : hud) EXPECT_TRUE(disjoint(shown[i].second, r)) << shown[i].first << " meets " << name;
     }
 }
 
