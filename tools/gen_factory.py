@@ -348,20 +348,22 @@ def product_button_template():
                 [rect("Icon", (0.5, 1), None, (0.5, 1), (0, -12), (120, 120), [image("#FFFFFF", raycast=False)]),
                  label("Name", "Product", (0, 8), (260, 50), 36, "#333344"),
                  rect("Start", (0.5, 0), None, (0.5, 0), (0, 20), (220, 80),
-                      [image("#4CC25A"), c("Button", onClick={"target": "ProductButton", "call": "OnClick"})],
+                      [image("#4CC25A"), c("Button", onClick={"target": "ProductButton", "call": "OnClick"})] +
+                      ([c("ButtonPopAnim")] if HAVE_FEEDBACK else []),
                       [label("Caption", "Start", (0, 0), (200, 70), 38, key="product.start")]),
                  label("Require", "", (0, -80), (270, 60), 22, "#E84A5F"),
                  rect("Busy", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (280, 300), [image("#00000088", raycast=False)],
                       [label("BusyText", "In progress", (0, 0), (260, 60), 34, key="product.busy")], active=False),
-                 rect("Hand", (0.5, 0), None, (0.5, 0.5), (80, 30), (80, 80), [image("#FFD35C", raycast=False)],
-                      active=False)])
+                 # Beside the button's right end, the fingertip touching its edge: the label stays readable.
+                 rect("Hand", (0.5, 0), None, (0, 0.5), (112, 48), (84, 84),
+                      [image("#FFFFFF", "icons/hand.png", raycast=False)], active=False)])
 
 
 def remaining_part_template():
     return rect("RemainingPart", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (90, 90), [image("#FFFFFF55", raycast=False),
-                c("RemainingPartUI", partIcon="PartIcon", mergeCompleteBG="Done")],
+                c("RemainingPartUI", partIcon="PartIcon", mergeCompleteBG="Done", doneMark="Done")],
                 [rect("PartIcon", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (70, 70), [image("#FFFFFF", raycast=False)]),
-                 rect("Done", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (90, 90), [image("#4CC25AAA", raycast=False)],
+                 rect("Done", (1, 0), None, (0.5, 0.5), (-14, 14), (50, 50), [image("#FFFFFF", "Done", raycast=False)],
                       active=False)])
 
 
@@ -646,6 +648,56 @@ def arrow_icon(path, size=96):
     write_png(path, size, size, px)
 
 
+def hand_icon(path, size=96):
+    """A pointing hand, the index finger pointing left (-x): a palm, a long finger, a thumb, with
+    a dark rim, in skin colour."""
+    def inside(u, v, g):
+        palm = 0.42 - g <= u <= 0.86 + g and 0.30 - g <= v <= 0.80 + g
+        finger = 0.06 - g <= u <= 0.50 and abs(v - 0.38) <= 0.085 + g
+        tip = (u - 0.08) ** 2 + (v - 0.38) ** 2 <= (0.085 + g) ** 2
+        thumb = 0.50 - g <= u <= 0.68 + g and 0.16 - g <= v <= 0.34 + g
+        cuff = 0.86 - g <= u <= 0.97 + g and 0.26 - g <= v <= 0.84 + g
+        return palm or finger or tip or thumb or cuff
+    def px(x, y):
+        u, v = (x + 0.5) / size, (y + 0.5) / size
+        if inside(u, v, 0):
+            if 0.86 <= u:
+                return (46, 155, 240, 255)  # the sleeve's cuff
+            return (255, 214, 170, 255)
+        if inside(u, v, 0.035):
+            return (60, 40, 40, 255)
+        return (0, 0, 0, 0)
+    write_png(path, size, size, px)
+
+
+def tick_icon(path, size=64):
+    """A green disc with a white tick: a merged part in the remaining-parts list."""
+    import math
+    def px(x, y):
+        cx, cy = x + 0.5 - size / 2, y + 0.5 - size / 2
+        r = size / 2 - 1
+        d = math.hypot(cx, cy)
+        if d > r:
+            return (0, 0, 0, 0)
+        u, v = (x + 0.5) / size, (y + 0.5) / size
+        def seg(ax, ay, bx, by):
+            dx, dy = bx - ax, by - ay
+            t = max(0.0, min(1.0, ((u - ax) * dx + (v - ay) * dy) / (dx * dx + dy * dy)))
+            return math.hypot(u - ax - t * dx, v - ay - t * dy)
+        if min(seg(0.26, 0.52, 0.43, 0.70), seg(0.43, 0.70, 0.76, 0.32)) < 0.07:
+            return (255, 255, 255, 255)
+        return (60, 194, 90, 255)
+    write_png(path, size, size, px)
+
+
+def ui_icons():
+    """The UI's own sprites. "Done" is the sprite the remaining-parts entries take when merged."""
+    hand_icon(os.path.join(ASSETS, "icons/hand.png"))
+    arrow_icon(os.path.join(ASSETS, "icons/arrow.png"))
+    if not os.path.exists(os.path.join(ASSETS, "Done")):
+        tick_icon(os.path.join(ASSETS, "Done"))
+
+
 def guide_objects():
     """The guide manager: it keeps a bobbing arrow over the current target, pulses the target's floor pad and points at the target from the screen
     edge when it is out of view."""
@@ -828,7 +880,7 @@ def main():
     objects = world(tray_levels)
     frame_camera(objects)
     objects += guide_objects()
-    arrow_icon(os.path.join(ASSETS, "icons/arrow.png"))
+    ui_icons()
     templates = [block_template(), money_template(), customer_template(), product_button_template(),
                  remaining_part_template()]
     for name, size, parts in PRODUCTS:

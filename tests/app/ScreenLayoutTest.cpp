@@ -104,11 +104,20 @@ TEST_P(ShippedScene, AtStartEveryStationIsInsideTheViewWithAMarginAndTheWorkerIn
     EXPECT_LT(w.y, 0.75f);
 
     // Walking keeps the worker in the middle band: the rig follows it.
-    worker->transform().SetPosition(worker->transform().position() + Vec3(4, 0, 6));
+    worker->transform().SetPosition(worker->transform().position() + Vec3(4, 0, -4));
     engine->Step(120);
     const Vec3 w2 = cam->WorldToViewportPoint(worker->transform().position() + Vec3(0, 1, 0));
     EXPECT_NEAR(w2.y, w.y, 0.05f);
     EXPECT_NEAR(w2.x, w.x, 0.05f);
+
+    // At the far wall the rig stops short of showing a wide band of background past the floor.
+    worker->transform().SetPosition({0, 0, 13});
+    engine->Step(200);
+    const Bounds floor = Find("Floor")->GetComponent<MeshRenderer>()->bounds();
+    const Vec3 farEdge = cam->WorldToViewportPoint({0, floor.max().y, floor.max().z});
+    EXPECT_GT(farEdge.y, 0.74f) << "the floor reaches the top quarter of the screen";
+    const Vec3 w3 = cam->WorldToViewportPoint(worker->transform().position() + Vec3(0, 1, 0));
+    EXPECT_LT(w3.y, 0.95f) << "the worker stays in view";
 }
 
 TEST_P(ShippedScene, AResizeReframesAtOnce) {

@@ -100,7 +100,10 @@ void CameraManager::FixedUpdate() {
     const float t = Clamp01(sSpeed * dt);
     Transform& me = transform();
     const Vec3 pos = me.position();
-    me.SetPosition(pos + (target->transform().position() + EffectiveOffset(*cam) - pos) * t);
+    Vec3 wantedPos = target->transform().position() + EffectiveOffset(*cam);
+    if (framed_ && cam->camType == CamTypes::Standart)
+        wantedPos.z = std::min(wantedPos.z, anchor_.z + framedOffset_.z + followMaxDz_);
+    me.SetPosition(pos + (wantedPos - pos) * t);
     const Quat wanted = cam->canRotate ? target->transform().rotation() : EffectiveRotation(*cam);
     me.SetRotation(glm::slerp(me.rotation(), wanted, Clamp01(sSpeed * dt)));
 }
@@ -250,6 +253,28 @@ void CameraManager::FrameForScreen() {
         }
     }
     if (bestScore >= 1e29f) return;  // nothing fits: keep the authored framing
+    // How far the follow may carry the camera towards the far wall before the background past
+    // the floor's far edge fills more than the top quarter of the screen (the HUD covers part of it).
+    followMaxDz_ = 1e30f;
+    if (haveFloor) {
+        const float tanV = std::tan(bestFov * 0.5f * kDeg2Rad);
+        const Quat q = QuatFromEuler(bestEuler);
+        const Pose pose{q * Vec3(1, 0, 0), q * Vec3(0, 1, 0), q * Vec3(0, 0, 1), tanV * aspect, tanV};
+        const Vec3 eye0 = anchor_ + bestOffset;
+        auto skyOk = [&](float dz) {
+            const Vec3 e = Project(pose, eye0 + Vec3(0, 0, dz), farEdge);
+            return e.z > 0 && e.y >= 0.5f;  // the far edge at or above 75% of the height
+        };
+        if (!skyOk(0)) followMaxDz_ = 0;
+        else if (!skyOk(40.f)) {
+            float lo = 0, hi = 40.f;
+            for (int it = 0; it < 24; ++it) {
+                const float mid = 0.5f * (lo + hi);
+                (skyOk(mid) ? lo : hi) = mid;
+            }
+            followMaxDz_ = lo;
+        }
+    }
     framedOffset_ = bestOffset;
     framedEuler_ = bestEuler;
     framedAspect_ = aspect;

@@ -36,7 +36,8 @@ public:
     // pitch and the camera's field of view are chosen at start (and again when the screen changes
     // size) so that every target's meshes are inside the view with frameMargin (a fraction of the
     // half-view) to spare, the followed target stays in the middle band of the screen, and as
-    // little as possible shows past frameFloor's far edge. Without targets the authored values hold.
+    // little as possible shows past frameFloor's far edge; the follow then stops short of showing
+    // more than a quarter of the screen past that edge. Without targets the authored values hold.
     // frameTopBand (a screen-space rect, such as the hint band under the HUD) is kept clear: the
     // targets must lie below its bottom edge, whatever its current scale.
     std::vector<Ref<SceneObject>> frameTargets;
@@ -80,6 +81,7 @@ private:
     float framedAspect_ = 0;
     Vec3 framedOffset_{0.f};
     Vec3 framedEuler_{0.f};
+    float followMaxDz_ = 1e30f;  // how far (scene z) the framed follow may move past its start
 };
 
 }  // namespace pw

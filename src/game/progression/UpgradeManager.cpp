@@ -213,11 +213,13 @@ void UpgradeManager::SetPrinterCategoryButtons(int _size) {
         Button* b = printerUpgradeCategoryButtons[i].Get();
         if (!b) continue;
         const bool selected = int(i) == _size;
+        // The chosen tab: its colour shown, a little larger; the others bare and smaller.
         if (UiImage* img = b->GetComponent<UiImage>()) {
             Color c = img->color;
             c.a = selected ? 1.f : 0.f;
             img->color = c;
         }
+        b->transform().SetLocalScale(Vec3(selected ? 1.08f : 0.92f));
         if (Transform* first = b->transform().firstChild())
             if (Text* t = first->gameObject().GetComponent<Text>())
                 t->color = selected ? printerUpgradeCategoryButtonSelectedTextColor
