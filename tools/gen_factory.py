@@ -348,20 +348,22 @@ def product_button_template():
                 [rect("Icon", (0.5, 1), None, (0.5, 1), (0, -12), (120, 120), [image("#FFFFFF", raycast=False)]),
                  label("Name", "Product", (0, 8), (260, 50), 36, "#333344"),
                  rect("Start", (0.5, 0), None, (0.5, 0), (0, 20), (220, 80),
-                      [image("#4CC25A"), c("Button", onClick={"target": "ProductButton", "call": "OnClick"})],
+                      [image("#4CC25A"), c("Button", onClick={"target": "ProductButton", "call": "OnClick"})] +
+                      ([c("ButtonPopAnim")] if HAVE_FEEDBACK else []),
                       [label("Caption", "Start", (0, 0), (200, 70), 38, key="product.start")]),
                  label("Require", "", (0, -80), (270, 60), 22, "#E84A5F"),
                  rect("Busy", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (280, 300), [image("#00000088", raycast=False)],
                       [label("BusyText", "In progress", (0, 0), (260, 60), 34, key="product.busy")], active=False),
-                 rect("Hand", (0.5, 0), None, (0.5, 0.5), (80, 30), (80, 80), [image("#FFD35C", raycast=False)],
-                      active=False)])
+                 # Beside the button's right end, the fingertip touching its edge: the label stays readable.
+                 rect("Hand", (0.5, 0), None, (0, 0.5), (112, 48), (84, 84),
+                      [image("#FFFFFF", "icons/hand.png", raycast=False)], active=False)])
 
 
 def remaining_part_template():
     return rect("RemainingPart", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (90, 90), [image("#FFFFFF55", raycast=False),
-                c("RemainingPartUI", partIcon="PartIcon", mergeCompleteBG="Done")],
+                c("RemainingPartUI", partIcon="PartIcon", mergeCompleteBG="Done", doneMark="Done")],
                 [rect("PartIcon", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (70, 70), [image("#FFFFFF", raycast=False)]),
-                 rect("Done", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (90, 90), [image("#4CC25AAA", raycast=False)],
+                 rect("Done", (1, 0), None, (0.5, 0.5), (-14, 14), (50, 50), [image("#FFFFFF", "Done", raycast=False)],
                       active=False)])
 
 
@@ -565,6 +567,7 @@ def level_environments():
 
 def upgrade_row(prefix, title, y, call, arg=None, target="Managers"):
     """One upgrade row: title, from -> to, buy button with its price."""
+    LOCALIZED["upgrade.missing"] = ("Need ${0}", "${0} gerekli")
     return rect(prefix, (0.5, 0.5), None, (0.5, 0.5), (0, y), (880, 190), [image("#FFFFFF22", raycast=False)], [
         label("Title", title, (-250, 45), (360, 60), 42, "#FFFFFF", key="upgrade." + title.lower()),
         label("From", "1", (-330, -35), (160, 60), 44, "#FFE066"),
@@ -599,32 +602,176 @@ def panel(name, title, children, size=(960, 900), close=True):
     return rect(name, (0.5, 0.5), None, (0.5, 0.5), (0, 80), size, [image("#1E2A3ACC")], kids, active=False)
 
 
-def world_label(name, target, content, offset=(0, 0, 0), follow_active=False):
+def world_label(name, target, content, offset=(0, 0, 0), follow_active=False, priority=0, world_size=0.0):
+    """A label over a world object. Where labels overlap, the higher priority (then the nearer) stays;
+    world_size (scene units of the content's height) scales it with distance."""
     return rect(name, (0, 0), None, (0.5, 0.5), (0, 0), (10, 10),
-                [c("WorldLabel", target=target, worldOffset=list(offset), followActive=follow_active)], [content])
+                [c("WorldLabel", target=target, worldOffset=list(offset), followActive=follow_active,
+                   priority=priority, worldSize=world_size, minScale=0.55, maxScale=1.2)], [content])
+
+
+def keep_out(*objs):
+    """Marks HUD rectangles that world labels keep clear of."""
+    for o in objs:
+        o.setdefault("components", []).append(c("LabelKeepOut"))
+    return objs[0] if len(objs) == 1 else objs
+
+
+# The stations that the first screen must show whatever the screen's shape; the camera rig picks
+# its distance, pitch and field of view at start so that they all fit with a margin.
+FRAMED_STATIONS = ["ProjectDesk", "MaterialMachine", "Printer1", "MergeTable", "SalesDesk"]
+
+
+def frame_camera(objects):
+    for o in objects:
+        if o.get("name") != "Main Camera":
+            continue
+        for comp in o.get("components", []):
+            if comp["type"] == "CameraManager":
+                comp.update(frameTargets=list(FRAMED_STATIONS), frameFloor="Floor", frameMargin=0.06,
+                            frameTopBand="Canvas/TutorialPanel")
+
+
+def settings_widgets():
+    """The settings button at the top right and the small panel it opens with the two switches."""
+    bars = [rect("Bar%d" % i, (0.5, 0.5), None, (0.5, 0.5), (0, 22 - 22 * i), (56, 10), [image("#FFFFFF", raycast=False)])
+            for i in range(3)]
+    toggle = rect("SettingsButton", (1, 1), None, (1, 1), (-30, -40), (110, 110),
+                  [image("#2E9BF0"), c("Button", onClick={"target": "UI", "call": "TogglePanel",
+                                                          "argObject": "Canvas/GamePlayPanel/SettingsPanel"})] +
+                  ([c("ButtonPopAnim")] if HAVE_FEEDBACK else []), bars)
+    panel_ = rect("SettingsPanel", (1, 1), None, (1, 1), (-30, -160), (300, 220), [image("#1E2A3AE6")], [
+        button("SoundSwitch", "Sound", "Services", "SwitchSound", None, (0, 50), (260, 80), "#2E9BF0", 34,
+               key="settings.sound", extra=[switch_dot()]),
+        button("VibrationSwitch", "Vibe", "Services", "SwitchVibrate", None, (0, -50), (260, 80), "#2E9BF0", 34,
+               key="settings.vibration", extra=[switch_dot()])], active=False)
+    return [toggle, panel_]
+
+
+# The HUD's top band: the wallet on the left, the settings button on the right, the level between
+# them (right-aligned next to the button, so the wallet never runs into it on a narrow phone), and
+# under it the hint band, whose bottom edge the camera framing keeps the stations below.
+HINT_BAND_TOP = -165
+HINT_BAND_HEIGHT = 120
+
+
+def hint_band():
+    desc = rect("TutorialPanel", (0, 1), (1, 1), (0.5, 1), (0, HINT_BAND_TOP), (-60, HINT_BAND_HEIGHT),
+                [image("#000000AA", raycast=False)],
+                [rect("TutorialText", (0, 0), (1, 1), (0.5, 0.5), (0, 0), (-40, -16),
+                      [dict(text("", 44), wrap=True, minFontSize=28)])])
+    desc["scale"] = 0  # the tutorial scales it up when a step with a description opens
+    return desc
+
+
+def arrow_icon(path, size=96):
+    """A chunky arrow pointing right (+x), white with a dark rim: the guide's screen-edge arrow."""
+    def inside(x, y, grow):
+        # Shaft from x 0.08..0.55 of the width, half-height 0.17; head from 0.45..0.95.
+        u, v = x / size, abs(y / size - 0.5)
+        shaft = 0.08 - grow <= u <= 0.56 and v <= 0.17 + grow
+        head = 0.44 - grow <= u <= 0.95 + grow and v <= (0.95 + grow - u) * 0.9
+        return shaft or head
+    def px(x, y):
+        cx, cy = x + 0.5, y + 0.5
+        if inside(cx, cy, 0):
+            return (255, 255, 255, 255)
+        if inside(cx, cy, 0.05):
+            return (40, 40, 60, 255)
+        return (0, 0, 0, 0)
+    write_png(path, size, size, px)
+
+
+def hand_icon(path, size=96):
+    """A pointing hand, the index finger pointing left (-x): a palm, a long finger, a thumb, with
+    a dark rim, in skin colour."""
+    def inside(u, v, g):
+        palm = 0.42 - g <= u <= 0.86 + g and 0.30 - g <= v <= 0.80 + g
+        finger = 0.06 - g <= u <= 0.50 and abs(v - 0.38) <= 0.085 + g
+        tip = (u - 0.08) ** 2 + (v - 0.38) ** 2 <= (0.085 + g) ** 2
+        thumb = 0.50 - g <= u <= 0.68 + g and 0.16 - g <= v <= 0.34 + g
+        cuff = 0.86 - g <= u <= 0.97 + g and 0.26 - g <= v <= 0.84 + g
+        return palm or finger or tip or thumb or cuff
+    def px(x, y):
+        u, v = (x + 0.5) / size, (y + 0.5) / size
+        if inside(u, v, 0):
+            if 0.86 <= u:
+                return (46, 155, 240, 255)  # the sleeve's cuff
+            return (255, 214, 170, 255)
+        if inside(u, v, 0.035):
+            return (60, 40, 40, 255)
+        return (0, 0, 0, 0)
+    write_png(path, size, size, px)
+
+
+def tick_icon(path, size=64):
+    """A green disc with a white tick: a merged part in the remaining-parts list."""
+    import math
+    def px(x, y):
+        cx, cy = x + 0.5 - size / 2, y + 0.5 - size / 2
+        r = size / 2 - 1
+        d = math.hypot(cx, cy)
+        if d > r:
+            return (0, 0, 0, 0)
+        u, v = (x + 0.5) / size, (y + 0.5) / size
+        def seg(ax, ay, bx, by):
+            dx, dy = bx - ax, by - ay
+            t = max(0.0, min(1.0, ((u - ax) * dx + (v - ay) * dy) / (dx * dx + dy * dy)))
+            return math.hypot(u - ax - t * dx, v - ay - t * dy)
+        if min(seg(0.26, 0.52, 0.43, 0.70), seg(0.43, 0.70, 0.76, 0.32)) < 0.07:
+            return (255, 255, 255, 255)
+        return (60, 194, 90, 255)
+    write_png(path, size, size, px)
+
+
+def ui_icons():
+    """The UI's own sprites. "Done" is the sprite the remaining-parts entries take when merged."""
+    hand_icon(os.path.join(ASSETS, "icons/hand.png"))
+    arrow_icon(os.path.join(ASSETS, "icons/arrow.png"))
+    if not os.path.exists(os.path.join(ASSETS, "Done")):
+        tick_icon(os.path.join(ASSETS, "Done"))
+
+
+def guide_objects():
+    """The guide manager: it keeps a bobbing arrow over the current target, pulses the target's floor pad and points at the target from the screen
+    edge when it is out of view."""
+    LOCALIZED["hint.handsfull"] = ("Bring it to the assembly table first", "Önce montaj masasına götür")
+    guide = obj("Guide", comps=[c("GuideMarker", targetArrow="Canvas/TargetArrow", edgeArrow="Canvas/EdgeArrow",
+                                  height=1.2,
+                                  topBand="Canvas/TutorialPanel", notice="Canvas/Notice",
+                                  pads=[{"target": "ProjectDesk/Desk", "pad": "ProductSelectArea/Marker"},
+                                        {"target": "MergeTable/Table", "pad": "MergeArea/Marker"},
+                                        {"target": "SalesDesk/Desk", "pad": "SellProductArea/Marker"}])])
+    return [guide]
+
+
+def guide_widgets():
+    edge = rect("EdgeArrow", (0, 0), None, (0.5, 0.5), (0, 0), (130, 130),
+                [image("#FFD35C", "icons/arrow.png", raycast=False)], active=False)
+    over = rect("TargetArrow", (0, 0), None, (0.5, 0.5), (0, 0), (150, 150),
+                [image("#FFD35C", "icons/arrow.png", raycast=False)], active=False)
+    over["rotation"] = [0, 0, -90]  # the arrow points right; turned to point down at the target
+    notice = rect("Notice", (0, 1), (1, 1), (0.5, 1), (0, HINT_BAND_TOP - HINT_BAND_HEIGHT - 16), (-60, 96),
+                  [image("#E84A5FE6", raycast=False),
+                   dict(text("", 40), wrap=True, minFontSize=26, raycastTarget=False)], active=False)
+    return [over, edge, notice]
 
 
 def ui():
     hud = rect("GamePlayPanel", (0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0), [], [
-        rect("MoneyBox", (0, 1), None, (0, 1), (30, -40), (380, 110), [image("#00000066", raycast=False)], [
+        rect("MoneyBox", (0, 1), None, (0, 1), (30, -40), (340, 110), [image("#00000066", raycast=False)], [
             rect("Coin", (0, 0.5), None, (0, 0.5), (20, 0), (80, 80), [image("#FFFFFF", "icons/coin.png", raycast=False)]),
-            label("TotalMoneyText", "0", (60, 0), (260, 90), 64, "#FFFFFF")]),
-        label("LevelText", "Level 1", (0, -80), (400, 90), 56, anchor=(0.5, 1)),
-        rect("RemainingParts", (1, 1), None, (1, 1), (-30, -170), (400, 110),
+            label("TotalMoneyText", "0", (60, 0), (220, 90), 64, "#FFFFFF")]),
+        label("LevelText", "Level 1", (-160, -95), (300, 90), 52, anchor=(1, 1), align=5, pivot=(1, 0.5)),
+        rect("RemainingParts", (1, 1), None, (1, 1), (-30, -330), (400, 110),
              [c("HorizontalLayoutGroup", spacing=10, childAlignment=5, childControlWidth=False,
                 childControlHeight=False, childForceExpandWidth=False, childForceExpandHeight=False)]),
-    ] + ([
-        button("SoundSwitch", "Sound", "Services", "SwitchSound", None, (-100, -330), (170, 80), "#2E9BF0", 30,
-               anchor=(1, 1), key="settings.sound", extra=[switch_dot()]),
-        button("VibrationSwitch", "Vibe", "Services", "SwitchVibrate", None, (-100, -430), (170, 80), "#2E9BF0", 30,
-               anchor=(1, 1), key="settings.vibration", extra=[switch_dot()])] if HAVE_SERVICES else []))
+    ] + (settings_widgets() if HAVE_SERVICES else []))
     sold = rect("SoldPanel", (0.5, 0.5), None, (0.5, 0.5), (0, 400), (600, 200), [image("#4CC25AEE")],
                 [label("SoldTitle", "SOLD!", (0, 40), (500, 80), 60, key="sold.title"),
                  label("SoldPrice", "$0", (0, -45), (500, 80), 60, "#FFE066")])
     sold["scale"] = 0  # shown by the sale's sequence, which scales it up
-    desc = rect("TutorialPanel", (0.5, 0), None, (0.5, 0), (0, 360), (900, 150), [image("#000000AA", raycast=False)],
-                [label("TutorialText", "", (0, 0), (860, 130), 44)])
-    desc["scale"] = 0  # the tutorial scales it up when a step with a description opens
+    desc = hint_band()
     cats = []
     for i, n in enumerate(SIZE_NAMES):
         cats.append(button("Cat" + n, n, "Managers", "SpawnProductButtons", i, (-220 + 220 * i, 300), (200, 90),
@@ -666,29 +813,35 @@ def ui():
                                               rect("Fill", (0, 0), None, (0, 0), (0, 0), (220, 16),
                                                    [image("#FFD35C", raycast=False, imageType=3, fillMethod=0, fillAmount=0)]),
                                               label("Price", "$0", (0, 12), (210, 80), 48, "#FFFFFF")]),
-                                     follow_active=True))
+                                     follow_active=True, world_size=1.4))
         followers.append(world_label(name + "Icon", name + "/HeadY", rect("Content", (0.5, 0.5), None, (0.5, 0.5),
                                                                           (0, 90), (90, 90),
                                                                           [image("#FFFFFF", raycast=False)],
                                                                           active=False),
-                                     (0, 0.6, 0)))
+                                     (0, 0.6, 0), priority=1, world_size=1.0))
         followers.append(world_label(name + "NoProjectLabel", name + "/NoProject",
                                      label("Content", "No project", (0, 0), (260, 60), 34, "#FFFFFF", key="printer.noproject"),
-                                     follow_active=True))
+                                     follow_active=True, priority=1, world_size=0.8))
         followers.append(world_label(name + "MaxLabel", name + "/MaxSign",
                                      label("Content", "MAX", (0, 0), (140, 60), 40, "#FFFFFF", key="sign.max"),
-                                     follow_active=True))
+                                     follow_active=True, priority=2, world_size=0.8))
     followers.append(world_label("MachineMaxLabel", "MaterialMachine/MaxSign",
                                  label("Content", "MAX", (0, 0), (140, 60), 40, "#FFFFFF", key="sign.max"),
-                                 follow_active=True))
+                                 follow_active=True, priority=2, world_size=0.8))
     followers.append(world_label("WorkerMaxLabel", "WorkerMaxSign",
                                  label("Content", "MAX", (0, 0), (140, 60), 40, "#FFFFFF", key="sign.max"),
-                                 follow_active=True))
+                                 follow_active=True, priority=2, world_size=0.8))
     joystick = rect("Joystick", (0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0),
                     [c("FloatingJoystick", radius=140, deadZone=0.05, color="#FFFFFF66", raycastTarget=True)])
+    # World labels keep clear of the HUD, the hint and notice bands and every open panel.
+    keep_out(*[k for k in hud["children"] if k["name"] in
+               ("MoneyBox", "LevelText", "RemainingParts", "SettingsButton", "SettingsPanel")])
+    widgets = guide_widgets()
+    keep_out(desc, sold, select, printer_panel, machine_panel, player_panel, complete, fail,
+             *[w for w in widgets if w["name"] == "Notice"])
     canvas = obj("Canvas", comps=[c("Canvas", referenceResolution=[1080, 1920], matchWidthOrHeight=0.5, sortOrder=0)],
-                 children=[joystick] + followers + [hud, sold, desc, select, printer_panel, machine_panel, player_panel,
-                                                    complete, fail])
+                 children=[joystick] + followers + [hud, sold, desc] + widgets +
+                 [select, printer_panel, machine_panel, player_panel, complete, fail])
     return canvas
 
 
@@ -877,6 +1030,9 @@ def main():
     disc_icon(os.path.join(ASSETS, "icons/coin.png"), ["#FFC233"], 64)
     tray_levels = []
     objects = world(tray_levels)
+    frame_camera(objects)
+    objects += guide_objects()
+    ui_icons()
     templates = [block_template(), money_template(), customer_template(), product_button_template(),
                  remaining_part_template(), helper_template()]
     for name, size, parts in PRODUCTS:
@@ -887,8 +1043,8 @@ def main():
     add_to_panel(ui_root, "GamePlayPanel", level_goal_hud())
     helper_system(objects, ui_root)
     services = obj("Services", comps=[
-        c("Maintainer", vibrationImage="Canvas/GamePlayPanel/VibrationSwitch/State",
-          soundImage="Canvas/GamePlayPanel/SoundSwitch/State", vibrateContinuousDelay=0.25),
+        c("Maintainer", vibrationImage="Canvas/GamePlayPanel/SettingsPanel/VibrationSwitch/State",
+          soundImage="Canvas/GamePlayPanel/SettingsPanel/SoundSwitch/State", vibrateContinuousDelay=0.25),
         c("ManagerSound", soundSource="Services", clipClick="button"),
         c("AudioSource", clip="button"),
     ])

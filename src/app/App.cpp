@@ -111,6 +111,8 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
         app.add_option("--screenshot", screenshot, "Write a PNG rendered offscreen at --at seconds, then exit");
     CLI::Option* atFlag = app.add_option("--at", at, "Simulated time of the screenshot, seconds");
     app.add_flag("--stats", o.stats, "Print frame time percentiles and draw calls at exit");
+    std::string windowSize;
+    app.add_option("--window", windowSize, "Window (or screenshot) size in pixels, WxH, e.g. 390x844");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -137,6 +139,11 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
         std::fprintf(stderr, "printworks: %s %s (see --help)\n", flag.c_str(), bad->c_str());
         return 2;
     }
+    if (!windowSize.empty() && !ParseWindowSize(windowSize, o.windowWidth, o.windowHeight)) {
+        std::fprintf(stderr, "printworks: --window: expected WIDTHxHEIGHT (16..16384 each), got \"%s\"\n",
+                     windowSize.c_str());
+        return 2;
+    }
     return -1;
 }
 
@@ -161,6 +168,8 @@ int App::Start() {
     if (!headless_) {
         WindowDesc d;
         d.forceOffscreen = screenshotMode_;
+        d.width = o_.windowWidth;
+        d.height = o_.windowHeight;
         std::string error;
         window_ = Window::Open(d, &error);
         if (!window_) {

@@ -27,6 +27,8 @@ struct AppOptions {
     std::string screenshot;      // PNG path; rendered offscreen at `at` seconds, then exit
     double at = 0;
     bool stats = false;
+    int windowWidth = 0;         // --window WxH; 0: fit the display (a window) or 540 × 960 (offscreen)
+    int windowHeight = 0;
 };
 
 // Parses the command line; returns the exit code to use when the program must stop now

@@ -9,6 +9,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Image.h"
+#include "platform/Joystick.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/Ui.h"
@@ -54,7 +55,7 @@ Vec2 MeasureWithFont(const Text& t) {
 struct GlUiRenderer::Impl {
     bool ready = false;
     FontAtlas font;
-    GLuint program = 0, vao = 0, vbo = 0, atlas = 0, white = 0;
+    GLuint program = 0, vao = 0, vbo = 0, atlas = 0, white = 0, ring = 0, disc = 0;
     GLint screenLoc = -1, textureLoc = -1;
     size_t capacity = 0;  // bytes of vbo
     struct SpriteTexture {
@@ -80,6 +81,8 @@ struct GlUiRenderer::Impl {
             if (s.id) glDeleteTextures(1, &s.id);
         glDeleteTextures(1, &atlas);
         glDeleteTextures(1, &white);
+        glDeleteTextures(1, &ring);
+        glDeleteTextures(1, &disc);
         glDeleteBuffers(1, &vbo);
         glDeleteVertexArrays(1, &vao);
         glDeleteProgram(program);
@@ -96,6 +99,51 @@ struct GlUiRenderer::Impl {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         return t;
+    }
+
+    // A round, anti-aliased white shape, kSize² pixels: a thick outline over a faint fill (the
+    // joystick's ring) or a solid disc (its knob). Alpha only; the colour comes from the vertex.
+    static GLuint MakeRoundTexture(bool outline) {
+        constexpr int kSize = 128;
+        std::vector<uint8_t> px(size_t(kSize) * kSize * 4);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                const float dx = (float(x) + 0.5f) / kSize * 2.f - 1.f, dy = (float(y) + 0.5f) / kSize * 2.f - 1.f;
+                const float d = std::sqrt(dx * dx + dy * dy);
+                const float aa = 2.f / kSize;  // a pixel's width of edge, in radius units
+                const float inside = std::clamp((1.f - d) / aa, 0.f, 1.f);
+                float a = inside;
+                if (outline) {
+                    const float band = std::clamp((d - 0.84f) / aa, 0.f, 1.f);  // the outline's inner edge
+                    a = inside * (0.22f + 0.78f * band);
+                }
+                uint8_t* p = &px[(size_t(y) * kSize + size_t(x)) * 4];
+                p[0] = p[1] = p[2] = 255;
+                p[3] = uint8_t(std::lround(a * 255.f));
+            }
+        return MakeTexture(kSize, kSize, GL_RGBA8, GL_RGBA, px.data());
+    }
+
+    // The floating joystick while it is held or fading: the ring where the press started, the
+    // knob where the finger is (kept inside the ring).
+    void DrawJoystick(const FloatingJoystick& j, float alpha, const Scissor& sc) {
+        const float a = alpha * j.drawAlpha();
+        if (a <= 0.f) return;
+        const float r = j.radiusPixels();
+        if (!(r > 0.f)) return;
+        Vec4 color = j.color.ToVec4();
+        color.a *= a;
+        auto square = [&](Vec2 c, float half, Vec4 col) {
+            Quad(c + Vec2(-half, -half), c + Vec2(half, -half), c + Vec2(half, half), c + Vec2(-half, half), {0, 0},
+                 {1, 1}, col, 0.f);
+        };
+        ++stats.graphics;
+        Begin(ring, sc);
+        square(j.ringPosition(), r, color);
+        Begin(disc, sc);
+        Vec4 knob = color;
+        knob.a = std::min(1.f, color.a * 1.8f);
+        square(j.handlePosition(), r * 0.45f, knob);
     }
 
     // The texture of a sprite; white (with the error logged once) when it cannot be loaded.
@@ -135,9 +183,14 @@ struct GlUiRenderer::Impl {
         Tri(a, c, d);
     }
 
-    void DrawImage(const UiImage& img, const RectTransform& rt, float alpha, const Scissor& sc) {
+    void DrawImage(const UiImage& img, const RectTransform& rt, float alpha, const Scissor& sc, bool greyed) {
         Vec4 color = img.color.ToVec4();
         color.a *= alpha;
+        if (greyed) {
+            // A button that cannot be pressed: its colour drained to a darker grey.
+            const float lum = 0.3f * color.r + 0.59f * color.g + 0.11f * color.b;
+            color = Vec4(glm::mix(Vec3(color), Vec3(lum * 0.75f + 0.08f), 0.85f), color.a);
+        }
         if (color.a <= 0.f) return;
         Vec3 c[4];
         rt.GetWorldCorners(c);  // bottom-left, top-left, top-right, bottom-right
@@ -196,13 +249,27 @@ struct GlUiRenderer::Impl {
             ex = {s.x, 0.f};
             ey = {0.f, s.y};
         }
-        auto sizeOf = [&](const TextRun* run) { return run ? t.RunSize(*run) : float(t.fontSize); };
+        float scale = 1.f;  // best fit: the factor on every run's size
+        auto sizeOf = [&](const TextRun* run) { return (run ? t.RunSize(*run) : float(t.fontSize)) * scale; };
         auto boldOf = [&](const TextRun* run) { return run ? t.RunBold(*run) : t.bold; };
-        const Vec2 block = font.Layout(plain, t.runs(), sizeOf, boldOf, [](float) { return 0.f; },
-                                       [](const Glyph&, float, float, float, const TextRun*) {});
+        const float w = r.width(), h = r.height();
+        const float maxWidth = t.wrap && w > 1.f ? w : 1e30f;
+        auto measure = [&] {
+            return font.Layout(plain, t.runs(), sizeOf, boldOf, [](float) { return 0.f; },
+                               [](const Glyph&, float, float, float, const TextRun*) {}, maxWidth);
+        };
+        Vec2 block = measure();
+        if (t.minFontSize > 0 && t.minFontSize < t.fontSize && w > 1.f && h > 1.f) {
+            const float floor = float(t.minFontSize) / float(t.fontSize);
+            // Shrinking changes where the lines wrap, so step down until the block fits.
+            for (int i = 0; i < 8 && (block.x > w + 0.5f || block.y > h + 0.5f) && scale > floor; ++i) {
+                const float fit = std::min(w / std::max(block.x, 1e-3f), h / std::max(block.y, 1e-3f));
+                scale = std::max(floor, scale * std::clamp(fit, 0.5f, 0.95f));
+                block = measure();
+            }
+        }
         const int anchor = std::clamp(int(t.alignment), 0, 8);
         const int col = anchor % 3, row = anchor / 3;
-        const float w = r.width(), h = r.height();
         const float top = row == 0 ? h : row == 1 ? (h + block.y) * 0.5f : block.y;
         Begin(atlas, sc);
         ++stats.graphics;
@@ -228,7 +295,8 @@ struct GlUiRenderer::Impl {
                 auto at = [&](float x, float y) { return o + ex * x + ey * y; };
                 Quad(at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y1), {g.u0, g.v1}, {g.u1, g.v0}, color, 1.f);
                 ++stats.glyphs;
-            });
+            },
+            maxWidth);
     }
 
     void Walk(const Transform& t, float parentAlpha, Scissor sc) {
@@ -236,18 +304,22 @@ struct GlUiRenderer::Impl {
         if (!obj.activeInHierarchy()) return;
         float alpha = parentAlpha;
         const RectTransform* rt = nullptr;
+        const Button* button = nullptr;
         for (const auto& comp : obj.components()) {
             Component* cp = comp.get();
             if (!cp->IsAlive() || !cp->enabled()) continue;
             if (auto* g = dynamic_cast<CanvasGroup*>(cp)) alpha = (g->ignoreParentGroups ? 1.f : alpha) * g->alpha;
             else if (auto* r = dynamic_cast<RectTransform*>(cp)) rt = r;
+            else if (auto* b = dynamic_cast<Button*>(cp)) button = b;
         }
+        const bool greyed = button && !button->IsInteractable();
         if (rt) {
             for (const auto& comp : obj.components()) {
                 Component* cp = comp.get();
                 if (!cp->IsAlive() || !cp->enabled()) continue;
-                if (auto* img = dynamic_cast<UiImage*>(cp)) DrawImage(*img, *rt, alpha, sc);
+                if (auto* img = dynamic_cast<UiImage*>(cp)) DrawImage(*img, *rt, alpha, sc, greyed);
                 else if (auto* txt = dynamic_cast<Text*>(cp)) DrawText(*txt, *rt, alpha, sc);
+                else if (auto* joy = dynamic_cast<FloatingJoystick*>(cp)) DrawJoystick(*joy, alpha, sc);
                 else if (dynamic_cast<RectMask*>(cp)) {
                     const UiRect m = rt->ScreenRect();
                     int x0 = int(std::floor(m.min.x)), y0 = int(std::floor(m.min.y));
@@ -291,6 +363,8 @@ bool GlUiRenderer::Init(std::string* error) {
     u.atlas = Impl::MakeTexture(u.font.width(), u.font.height(), GL_R8, GL_RED, u.font.pixels().data());
     const uint8_t whitePixel[4] = {255, 255, 255, 255};
     u.white = Impl::MakeTexture(1, 1, GL_RGBA8, GL_RGBA, whitePixel);
+    u.ring = Impl::MakeRoundTexture(true);
+    u.disc = Impl::MakeRoundTexture(false);
     glGenVertexArrays(1, &u.vao);
     glGenBuffers(1, &u.vbo);
     glBindVertexArray(u.vao);

@@ -2,6 +2,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Input.h"
+#include "platform/Time.h"
 
 namespace pw {
 
@@ -13,6 +14,7 @@ void FloatingJoystick::Visit(Fields& f) {
     f("deadZone", deadZone);
     f("keyboardInput", keyboardInput);
     f("gamepadInput", gamepadInput);
+    f("fadeSeconds", fadeSeconds);
 }
 
 void FloatingJoystick::OnEnable() {
@@ -25,6 +27,7 @@ void FloatingJoystick::OnDisable() {
     if (Engine* e = Engine::TryGet()) e->System<UiSystem>().Remove(static_cast<UiInputListener*>(this));
     ReleasePointer();
     axes_ = Vec2(0.f);
+    fade_ = 0;
 }
 
 float FloatingJoystick::radiusPixels() const {
@@ -43,6 +46,11 @@ void FloatingJoystick::ReleasePointer() {
     handle_ = ring_;
 }
 
+void FloatingJoystick::Fade() {
+    const float step = fadeSeconds > 0 ? Time::unscaledDeltaTime() / fadeSeconds : 1.f;
+    fade_ = std::clamp(fade_ + (pointerId_ >= 0 ? step : -step), 0.f, 1.f);
+}
+
 void FloatingJoystick::OnPointerDown(const PointerEventData& e) {
     if (pointerId_ >= 0) return;  // one finger steers; others landing here are ignored
     pointerId_ = e.pointerId;
@@ -57,6 +65,7 @@ void FloatingJoystick::OnPointerUp(const PointerEventData& e) {
 }
 
 void FloatingJoystick::OnUiInput(const InputState& in) {
+    Fade();
     if (pointerId_ >= 0) {
         const PointerState* p = in.FindPointer(pointerId_);
         if (!p || !p->held) {

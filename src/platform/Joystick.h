@@ -24,6 +24,7 @@ public:
     float deadZone = 0.1f; // fraction of the radius, 0..1
     bool keyboardInput = true;
     bool gamepadInput = true;
+    float fadeSeconds = 0.12f;  // real time of the fade in and out of the drawn ring
 
     void Visit(Fields& f) override;
     void OnEnable() override;
@@ -35,8 +36,11 @@ public:
     Vec2 Direction() const { return axes_; }
 
     // For the renderer: whether a pointer holds the ring, and where ring and handle are (screen
-    // pixels, bottom-left origin), with the ring radius in pixels.
+    // pixels, bottom-left origin), with the ring radius in pixels. drawAlpha() fades in over
+    // fadeSeconds while a pointer holds the ring and out after the release (0: not drawn); keys
+    // and the gamepad never show it.
     bool visible() const { return pointerId_ >= 0; }
+    float drawAlpha() const { return fade_; }
     Vec2 ringPosition() const { return ring_; }
     Vec2 handlePosition() const { return handle_; }
     float radiusPixels() const;
@@ -49,11 +53,13 @@ public:
 private:
     Vec2 Shape(Vec2 v) const;  // dead zone and unit-circle clamp
     void ReleasePointer();
+    void Fade();  // the drawn ring's alpha, once per frame
 
     Vec2 axes_{0.f};
     Vec2 ring_{0.f};
     Vec2 handle_{0.f};
     int pointerId_ = -1;
+    float fade_ = 0;
 };
 
 }  // namespace pw

@@ -340,6 +340,8 @@ void Text::Visit(Fields& f) {
     f("bold", bold);
     f("richText", richText);
     f("localizationKey", localizationKey);
+    f("wrap", wrap);
+    f("minFontSize", minFontSize);
     if (Changes(f)) {
         if (fontSize < 1) fontSize = 1;
         KeepInRange(alignment, 0, 8, TextAnchor::UpperLeft);
@@ -419,7 +421,10 @@ bool Button::Click() {
 }
 
 void Button::OnPointerDown(const PointerEventData&) {
-    if (!IsInteractable()) return;
+    if (!IsInteractable()) {
+        onBlockedPress.Invoke();
+        return;
+    }
     pressed_ = true;
     onPress.Invoke();
 }

@@ -250,6 +250,11 @@ public:
     bool bold = false;
     bool richText = true;
     std::string localizationKey;  // for a localisation service; the text itself is not changed here
+    // Drawing only (layout still sizes the text unwrapped): wrap breaks lines at spaces to keep
+    // them inside the rect's width; a minFontSize below fontSize shrinks the text, down to that
+    // size, until it fits the rect (best fit).
+    bool wrap = false;
+    int minFontSize = 0;
 
     void Visit(Fields& f) override;
     void OnEnable() override;
@@ -287,6 +292,7 @@ public:
     Binding onClick;    // authored: {"target": "ProjectDesk", "call": "SelectProduct", "arg": 3}
     UiEvent onPress;    // pointer went down on the button while it was interactable
     UiEvent onRelease;  // that pointer was released (wherever), or the press was taken by a drag
+    UiEvent onBlockedPress;  // pointer went down on the button while it was not interactable
 
     Button() = default;
     // A copy takes the authored state only; listeners added in code stay with the original.

@@ -272,6 +272,36 @@ struct Window::Impl {
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Window::~Window() = default;
 
+bool ParseWindowSize(const std::string& text, int& width, int& height) {
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;
+    auto number = [](const std::string& s, int& out) {
+        if (s.empty() || s.size() > 5) return false;
+        int v = 0;
+        for (char ch : s) {
+            if (ch < '0' || ch > '9') return false;
+            v = v * 10 + (ch - '0');
+        }
+        if (v < 16 || v > 16384) return false;
+        out = v;
+        return true;
+    };
+    int w = 0, h = 0;
+    if (!number(text.substr(0, x), w) || !number(text.substr(x + 1), h)) return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+void FitPortraitWindow(int usableW, int usableH, int& width, int& height) {
+    // 90% of the usable area leaves room for the title bar and a margin around the window.
+    const double maxW = usableW * 0.9, maxH = usableH * 0.9;
+    double h = std::min(maxH, maxW * 16.0 / 9.0);
+    h = std::max(h, 320.0);
+    height = int(h);
+    width = std::max(180, int(h * 9.0 / 16.0 + 0.5));
+}
+
 std::unique_ptr<Window> Window::Open(const WindowDesc& desc, std::string* error) {
     auto fail = [&](const std::string& why) -> std::unique_ptr<Window> {
         if (error) *error = why;
@@ -280,8 +310,9 @@ std::unique_ptr<Window> Window::Open(const WindowDesc& desc, std::string* error)
     if (gWindowOpen) return fail("a window is already open");
     auto impl = std::make_unique<Impl>();
     Impl& w = *impl;
-    w.width = std::max(1, desc.width);
-    w.height = std::max(1, desc.height);
+    const bool fitDisplay = desc.width <= 0 || desc.height <= 0;
+    w.width = fitDisplay ? 540 : desc.width;
+    w.height = fitDisplay ? 960 : desc.height;
 
     std::string sdlError;
     if (gRetained.present) {
@@ -307,6 +338,9 @@ std::unique_ptr<Window> Window::Open(const WindowDesc& desc, std::string* error)
                 if (!w.target.Create(w.width, w.height)) return fail("cannot create the offscreen framebuffer");
             } else {
                 SDL_SetWindowTitle(w.window, desc.title.c_str());
+                SDL_Rect usable{};
+                if (fitDisplay && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0)
+                    FitPortraitWindow(usable.w, usable.h, w.width, w.height);
                 SDL_SetWindowSize(w.window, w.width, w.height);
                 SDL_SetWindowResizable(w.window, desc.resizable ? SDL_TRUE : SDL_FALSE);
                 SDL_ShowWindow(w.window);
@@ -353,10 +387,18 @@ std::unique_ptr<Window> Window::Open(const WindowDesc& desc, std::string* error)
             if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
             if (desc.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
         }
+        int wx = SDL_WINDOWPOS_CENTERED, wy = SDL_WINDOWPOS_CENTERED;
+        SDL_Rect usable{};
+        if (!w.offscreen && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+            if (fitDisplay) FitPortraitWindow(usable.w, usable.h, w.width, w.height);
+            // Centred in the usable area (not the whole display), so no edge hides under a panel.
+            wx = usable.x + std::max(0, (usable.w - w.width) / 2);
+            wy = usable.y + std::max(0, (usable.h - w.height) / 2);
+        }
         // The offscreen driver's surface is a fixed pbuffer; an offscreen host draws into its own
         // framebuffer anyway, so a tiny window is enough there.
         const int ww = w.offscreen ? 16 : w.width, wh = w.offscreen ? 16 : w.height;
-        w.window = SDL_CreateWindow(desc.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ww, wh, flags);
+        w.window = SDL_CreateWindow(desc.title.c_str(), wx, wy, ww, wh, flags);
         if (w.window) w.gl = SDL_GL_CreateContext(w.window);
         if (!w.gl) {
             sdlError = SDL_GetError();

@@ -20,8 +20,10 @@ class Image;
 
 struct WindowDesc {
     std::string title = "Printworks";
-    int width = 540;    // window points (logical size)
-    int height = 960;
+    // Window points (logical size). 0 for either: the largest portrait 9:16 window that fits the
+    // display's usable area (an offscreen surface then takes 540 × 960).
+    int width = 0;
+    int height = 0;
     bool resizable = true;
     bool vsync = true;
     bool highDpi = true;
@@ -29,6 +31,14 @@ struct WindowDesc {
     // Offscreen through raw EGL surfaceless at once, without SDL (no events, no gamepad).
     bool eglSurfaceless = false;
 };
+
+// Parses "WxH" (for example "390x844") into a size; false for anything else or a side outside
+// 16..16384.
+bool ParseWindowSize(const std::string& text, int& width, int& height);
+
+// The window size for a display whose usable area is usableW × usableH points: the largest
+// portrait 9:16 size within 90% of it, never below 180 × 320.
+void FitPortraitWindow(int usableW, int usableH, int& width, int& height);
 
 class Window {
 public:

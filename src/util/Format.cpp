@@ -70,4 +70,12 @@ std::string FormatGeneralDouble(double value) {
     return s;
 }
 
+std::string FormatDisplay(double value) {
+    if (!std::isfinite(value)) return FormatGeneralDouble(value);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.7g", value);
+    const double rounded = std::strtod(buf, nullptr);
+    return FormatGeneralDouble(rounded == 0 ? 0.0 : rounded);  // no "-0"
+}
+
 }  // namespace pw

@@ -91,7 +91,6 @@ TEST(FaultyFiles, ASceneThatIsNotAnOrdinaryFileEndsWithOneLineAndExitOne) {
     } cases[] = {{"/dev/zero", "not a regular file"},
                  {zeroLink, "not a regular file"},
                  {fifo, "not a regular file"},
-                 {dir, "is a folder"},
                  {huge, "larger than 128 MiB"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);

@@ -65,9 +65,10 @@ TEST(Screenshot, TheFactoryRendersWithFloorWorkerAndHud) {
     const Color floorColor{0.85f, 0.83f, 0.80f};
     EXPECT_GT(Share(*img, {0, h * 3 / 10, w, h * 7 / 10}, floorColor, 0.12f), 0.3f);
 
-    // The worker's blue body is near the middle of the screen.
+    // The worker's blue body is near the middle of the screen (small: the first screen frames
+    // every station, so the camera stands back).
     const Color body{0.18f, 0.44f, 0.85f};
-    EXPECT_GT(Share(*img, {w * 2 / 5, h * 2 / 5, w * 3 / 5, h * 3 / 5}, body, 0.15f), 0.005f);
+    EXPECT_GT(Share(*img, {w * 2 / 5, h * 2 / 5, w * 3 / 5, h * 3 / 5}, body, 0.15f), 0.003f);
 
     // The wallet box: a dark translucent panel with the coin and white digits, top-left.
     const Region wallet{w / 40, h / 70, w * 35 / 100, h * 7 / 100};

@@ -4,6 +4,7 @@
 #include "platform/GlRenderer.h"
 #include "platform/GlUi.h"
 #include "platform/Image.h"
+#include "platform/Input.h"
 #include "platform/Render.h"
 #include "platform/Screen.h"
 #include "platform/Ui.h"
@@ -314,4 +315,48 @@ TEST_F(GlFixture, UiImagesFillsAndRichText) {
     label->SetText("iiii");
     const float narrow = Ui::MeasureText(*label).x;
     EXPECT_GT(wide, narrow * 2.f);
+}
+
+namespace {
+const char* kJoystickScene = R"({"objects": [
+  {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [160, 120]}], "children": [
+    {"name": "Stick", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                                     {"type": "FloatingJoystick", "radius": 30, "color": "#FFFFFF"}]}]}]})";
+}  // namespace
+
+TEST_F(GlFixture, TheJoystickIsDrawnWhileADragIsHeldAndFadesAfterTheRelease) {
+    GlUiRenderer ui;
+    std::string why;
+    ASSERT_TRUE(ui.Init(&why)) << why;
+    ASSERT_TRUE(engine->LoadSceneText(kJoystickScene, "stick.json"));
+    engine->Step(1);
+    auto draw = [&] {
+        renderer.RenderFrame(engine->System<RenderWorld>(), kW, kH, &target);
+        target.Bind();
+        ui.Render(kW, kH);
+        Image img;
+        EXPECT_TRUE(target.ReadPixels(img));
+        return img;
+    };
+    auto bright = [](Color c) { return c.r > 0.85f && c.g > 0.85f && c.b > 0.85f; };
+    const Image idle = draw();
+    EXPECT_EQ(CountPixels(idle, 0, 0, kW - 1, kH - 1, bright), 0) << "nothing is drawn before a press";
+
+    const Vec2 press{60, 60};
+    Input::PointerDown(1, press);
+    engine->Step(1);
+    Input::PointerMove(1, press + Vec2(100, 0));  // far past the ring: the knob stays on its edge
+    for (int i = 0; i < 20; ++i) engine->Step(1);
+    const Image held = draw();
+    // The knob (a solid disc, 0.45 of the ring radius) sits at the ring's right edge, not under the
+    // finger; the ring's outline shows on the left of the press point.
+    EXPECT_GT(Region(held, 86, 56, 94, 64).mean.r, 0.9f) << "the knob, clamped to the ring";
+    EXPECT_LT(Distance(Region(held, 150, 56, 156, 64).mean, background), 0.05f) << "not under the finger";
+    EXPECT_GT(Distance(Region(held, 31, 58, 32, 62).mean, background), 0.3f) << "the ring's outline";
+    EXPECT_LT(Distance(Region(held, 15, 58, 20, 62).mean, background), 0.05f) << "nothing outside the ring";
+
+    Input::PointerUp(1, press + Vec2(100, 0));
+    for (int i = 0; i < 30; ++i) engine->Step(1);
+    const Image released = draw();
+    EXPECT_EQ(CountPixels(released, 0, 0, kW - 1, kH - 1, bright), 0) << "faded out after the release";
 }

@@ -2,8 +2,10 @@
 
 #include "game/frame/GameManager.h"
 #include "platform/Render.h"
+#include "platform/Screen.h"
 #include "platform/Time.h"
 #include "platform/Tweens.h"
+#include "platform/Ui.h"
 
 namespace pw {
 
@@ -36,9 +38,18 @@ void CamSettings::Visit(Fields& f) {
     f("smoothSpeed", smoothSpeed);
 }
 
+void CameraManager::Visit(Fields& f) {
+    f("camSettings", camSettings);
+    f("frameTargets", frameTargets);
+    f("frameFloor", frameFloor);
+    f("frameMargin", frameMargin);
+    f("frameTopBand", frameTopBand);
+}
+
 void CameraManager::Start() {
     mainCam = GetComponent<Camera>();
     StandartCam();
+    FrameForScreen();
     if (GameManager* gm = GameManager::Instance()) {
         gm->OnLevelStart().Add(this, &CameraManager::OnLevelStart);
         gm->OnEndGame().Add(this, &CameraManager::EndGameCam);
@@ -80,6 +91,7 @@ void CameraManager::StandartCam() {
 }
 
 void CameraManager::FixedUpdate() {
+    if (!frameTargets.empty() && screenVersion_ != Screen::version()) FrameForScreen();
     const CamSettings* cam = currentCam();
     if (!cam) return;
     SceneObject* target = cam->target.Get();
@@ -88,9 +100,191 @@ void CameraManager::FixedUpdate() {
     const float t = Clamp01(sSpeed * dt);
     Transform& me = transform();
     const Vec3 pos = me.position();
-    me.SetPosition(pos + (target->transform().position() + cam->offset - pos) * t);
-    const Quat wanted = cam->canRotate ? target->transform().rotation() : QuatFromEuler(cam->constantRotation);
+    Vec3 wantedPos = target->transform().position() + EffectiveOffset(*cam);
+    if (framed_ && cam->camType == CamTypes::Standart)
+        wantedPos.z = std::min(wantedPos.z, anchor_.z + framedOffset_.z + followMaxDz_);
+    me.SetPosition(pos + (wantedPos - pos) * t);
+    const Quat wanted = cam->canRotate ? target->transform().rotation() : EffectiveRotation(*cam);
     me.SetRotation(glm::slerp(me.rotation(), wanted, Clamp01(sSpeed * dt)));
+}
+
+Vec3 CameraManager::EffectiveOffset(const CamSettings& c) const {
+    return framed_ && c.camType == CamTypes::Standart ? framedOffset_ : c.offset;
+}
+
+Quat CameraManager::EffectiveRotation(const CamSettings& c) const {
+    return QuatFromEuler(framed_ && c.camType == CamTypes::Standart ? framedEuler_ : c.constantRotation);
+}
+
+namespace {
+// The corners of every drawn mesh under `o` (inactive ones included: a station's parts may be
+// switched on later, and it must fit then as well).
+void CollectCorners(SceneObject& o, std::vector<Vec3>& out) {
+    std::vector<MeshRenderer*> renderers;
+    o.GetComponentsInChildren(renderers, true);
+    for (MeshRenderer* r : renderers) {
+        if (!r->sharedMesh()) continue;
+        const Bounds b = r->bounds();
+        const Vec3 lo = b.min(), hi = b.max();
+        for (int i = 0; i < 8; ++i)
+            out.push_back({(i & 1) ? hi.x : lo.x, (i & 2) ? hi.y : lo.y, (i & 4) ? hi.z : lo.z});
+    }
+    if (renderers.empty()) out.push_back(o.transform().position());
+}
+
+struct Pose {
+    Vec3 right, up, fwd;  // camera axes in world space
+    float tanH, tanV;     // half-view tangents
+};
+
+// Where a world point lands in the view: x, y in -1..1 across the view, z the depth.
+Vec3 Project(const Pose& p, Vec3 eye, Vec3 w) {
+    const Vec3 d = w - eye;
+    const float z = glm::dot(d, p.fwd);
+    if (z <= 0.01f) return {9.f, 9.f, z};
+    return {glm::dot(d, p.right) / (z * p.tanH), glm::dot(d, p.up) / (z * p.tanV), z};
+}
+}  // namespace
+
+void CameraManager::FrameForScreen() {
+    screenVersion_ = Screen::version();
+    if (frameTargets.empty()) return;
+    Camera* cam = mainCam.Get();
+    int standart = -1;
+    for (size_t i = 0; i < camSettings.size(); ++i)
+        if (camSettings[i].camType == CamTypes::Standart) {
+            standart = int(i);
+            break;
+        }
+    if (!cam || standart < 0) return;
+    const CamSettings& preset = camSettings[size_t(standart)];
+    SceneObject* target = preset.target.Get();
+    if (!target || preset.canRotate) return;
+    if (!anchored_) {
+        anchor_ = target->transform().position();
+        baseFov_ = cam->fieldOfView;
+        anchored_ = true;
+    }
+    const float aspect = cam->aspect();
+    if (framed_ && aspect == framedAspect_) return;
+
+    std::vector<Vec3> corners;
+    for (const Ref<SceneObject>& t : frameTargets)
+        if (SceneObject* o = t.Get()) CollectCorners(*o, corners);
+    if (corners.empty()) return;
+    // The floor's far and near edges (largest and smallest z: the top and the bottom of the
+    // screen), where the view should stop: past them there is only background.
+    bool haveFloor = false;
+    Vec3 farEdge{0.f}, nearEdge{0.f};
+    if (SceneObject* f = frameFloor.Get())
+        if (MeshRenderer* r = f->GetComponent<MeshRenderer>()) {
+            const Bounds b = r->bounds();
+            farEdge = {anchor_.x, b.max().y, b.max().z};
+            nearEdge = {anchor_.x, b.max().y, b.min().z};
+            haveFloor = true;
+        }
+    const Vec3 focus = anchor_ + Vec3(0, 1.f, 0);  // the worker's middle
+    const float baseLen = std::max(1.f, glm::length(preset.offset));
+    const Vec3 yawRoll = preset.constantRotation;
+    const float limit = 1.f - std::clamp(frameMargin, 0.f, 0.5f);
+    // The top of the view that the band covers, in view units (-1 bottom .. 1 top).
+    float topLimit = limit;
+    if (RectTransform* band = frameTopBand.Get()) {
+        Canvas* canvas = band->rootCanvas();
+        const float sf = canvas ? canvas->scaleFactor() : 1.f;
+        Ui::ForceRebuildLayoutImmediate(*band);
+        const float bottomPx = band->transform().position().y + band->rect().min.y * sf;
+        const float h = float(std::max(1, Screen::height()));
+        topLimit = std::min(limit, bottomPx / h * 2.f - 1.f - std::clamp(frameMargin, 0.f, 0.5f));
+    }
+
+    float bestScore = 1e30f;
+    Vec3 bestOffset = preset.offset, bestEuler = preset.constantRotation;
+    float bestFov = baseFov_;
+    for (int fi = -2; fi <= 2; ++fi) {
+        const float fov = std::clamp(baseFov_ + 5.f * float(fi), 30.f, 75.f);
+        const float tanV = std::tan(fov * 0.5f * kDeg2Rad);
+        const float tanH = tanV * aspect;
+        for (int pi = -6; pi <= 8; ++pi) {
+            const float pitch = std::clamp(yawRoll.x + 2.5f * float(pi), 35.f, 80.f);
+            const Vec3 euler{pitch, yawRoll.y, yawRoll.z};
+            const Quat q = QuatFromEuler(euler);
+            const Pose pose{q * Vec3(1, 0, 0), q * Vec3(0, 1, 0), q * Vec3(0, 0, 1), tanH, tanV};
+            for (int si = -8; si <= 8; ++si) {
+                // Aim point shifted along the floor's depth axis; the camera backs off along its view.
+                const Vec3 aim = focus + Vec3(0, 0, 0.75f * float(si));
+                auto fits = [&](float dist) {
+                    const Vec3 eye = aim - pose.fwd * dist;
+                    for (const Vec3& w : corners) {
+                        const Vec3 v = Project(pose, eye, w);
+                        if (std::abs(v.x) > limit || v.y < -limit || v.y > topLimit) return false;
+                    }
+                    return true;
+                };
+                float lo = baseLen * 0.4f, hi = baseLen * 4.f;
+                if (!fits(hi)) continue;
+                for (int it = 0; it < 22; ++it) {
+                    const float mid = 0.5f * (lo + hi);
+                    (fits(mid) ? hi : lo) = mid;
+                }
+                const Vec3 eye = aim - pose.fwd * hi;
+                const Vec3 worker = Project(pose, eye, focus);
+                if (std::abs(worker.y) > 0.18f || std::abs(worker.x) > 0.3f) continue;  // the middle band
+                // Share of the screen's height past the floor's edges. Where the floor cannot fill a
+                // tall screen, the spare height goes to the top, behind the HUD and the hint band,
+                // rather than under the thumb at the bottom.
+                float sky = 0;
+                if (haveFloor) {
+                    const Vec3 e = Project(pose, eye, farEdge);
+                    sky += e.z > 0 ? std::max(0.f, (1.f - e.y) * 0.5f) : 1.f;
+                    const Vec3 n = Project(pose, eye, nearEdge);
+                    sky += 3.f * (n.z > 0 ? std::max(0.f, (n.y + 1.f) * 0.5f) : 1.f);
+                }
+                // Nearer is bigger on screen; past the floor is wasted screen; off-centre a little worse.
+                const float score = hi / baseLen + 3.f * sky + 0.3f * std::abs(worker.y) +
+                                    0.01f * std::abs(fov - baseFov_);
+                if (score < bestScore) {
+                    bestScore = score;
+                    bestOffset = eye - anchor_;
+                    bestEuler = euler;
+                    bestFov = fov;
+                }
+            }
+        }
+    }
+    if (bestScore >= 1e29f) return;  // nothing fits: keep the authored framing
+    // How far the follow may carry the camera towards the far wall before the background past
+    // the floor's far edge fills more than the top quarter of the screen (the HUD covers part of it).
+    followMaxDz_ = 1e30f;
+    if (haveFloor) {
+        const float tanV = std::tan(bestFov * 0.5f * kDeg2Rad);
+        const Quat q = QuatFromEuler(bestEuler);
+        const Pose pose{q * Vec3(1, 0, 0), q * Vec3(0, 1, 0), q * Vec3(0, 0, 1), tanV * aspect, tanV};
+        const Vec3 eye0 = anchor_ + bestOffset;
+        auto skyOk = [&](float dz) {
+            const Vec3 e = Project(pose, eye0 + Vec3(0, 0, dz), farEdge);
+            return e.z > 0 && e.y >= 0.5f;  // the far edge at or above 75% of the height
+        };
+        if (!skyOk(0)) followMaxDz_ = 0;
+        else if (!skyOk(40.f)) {
+            float lo = 0, hi = 40.f;
+            for (int it = 0; it < 24; ++it) {
+                const float mid = 0.5f * (lo + hi);
+                (skyOk(mid) ? lo : hi) = mid;
+            }
+            followMaxDz_ = lo;
+        }
+    }
+    framedOffset_ = bestOffset;
+    framedEuler_ = bestEuler;
+    framedAspect_ = aspect;
+    framed_ = true;
+    cam->fieldOfView = bestFov;
+    // Put the camera at the framed pose at once, so the first frame already shows every station.
+    if (current_ == standart) {
+        transform().SetPosition(target->transform().position() + framedOffset_);
+        transform().SetRotation(QuatFromEuler(framedEuler_));
+    }
 }
 
 void CameraManager::ShakeCam() {

@@ -11,6 +11,7 @@
 namespace pw {
 
 class Camera;
+class RectTransform;
 
 struct CamSettings {
     std::string name;  // editor label: "<camType> Cam Settings"
@@ -31,7 +32,20 @@ public:
     float sSpeed = 0;
     Ref<Camera> mainCam;
 
-    void Visit(Fields& f) override { f("camSettings", camSettings); }
+    // Framing for the screen's shape: with frameTargets authored, the Standart preset's offset,
+    // pitch and the camera's field of view are chosen at start (and again when the screen changes
+    // size) so that every target's meshes are inside the view with frameMargin (a fraction of the
+    // half-view) to spare, the followed target stays in the middle band of the screen, and as
+    // little as possible shows past frameFloor's far edge; the follow then stops short of showing
+    // more than a quarter of the screen past that edge. Without targets the authored values hold.
+    // frameTopBand (a screen-space rect, such as the hint band under the HUD) is kept clear: the
+    // targets must lie below its bottom edge, whatever its current scale.
+    std::vector<Ref<SceneObject>> frameTargets;
+    Ref<SceneObject> frameFloor;
+    float frameMargin = 0.08f;
+    Ref<RectTransform> frameTopBand;
+
+    void Visit(Fields& f) override;
     void Start() override;
     void OnDisable() override;
     void FixedUpdate() override;
@@ -49,8 +63,25 @@ public:
     // The active preset (an index into camSettings), or nullptr.
     const CamSettings* currentCam() const;
 
+    // Recomputes the framing for the current screen (a no-op without frameTargets) and puts the
+    // camera at the framed pose at once. Start and a change of screen size call it.
+    void FrameForScreen();
+    // The offset and rotation that the follow uses for a preset: the framed ones for the
+    // Standart preset once framed, else the authored ones.
+    Vec3 EffectiveOffset(const CamSettings& c) const;
+    Quat EffectiveRotation(const CamSettings& c) const;
+
 private:
     int current_ = -1;
+    bool framed_ = false;
+    bool anchored_ = false;
+    Vec3 anchor_{0.f};          // the followed target's position when the framing was first made
+    float baseFov_ = 0;         // the camera's field of view before framing (tall-phone value included)
+    uint32_t screenVersion_ = 0;
+    float framedAspect_ = 0;
+    Vec3 framedOffset_{0.f};
+    Vec3 framedEuler_{0.f};
+    float followMaxDz_ = 1e30f;  // how far (scene z) the framed follow may move past its start
 };
 
 }  // namespace pw

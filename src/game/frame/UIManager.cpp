@@ -24,6 +24,7 @@ void UIManager::Visit(Fields& f) {
 }
 PW_METHOD(UIManager, OpenPanel);
 PW_METHOD(UIManager, ClosePanel);
+PW_METHOD(UIManager, TogglePanel);
 
 void UIManager::Start() {
     if (GameManager* gm = GameManager::Instance()) {
@@ -67,6 +68,12 @@ void UIManager::OpenPanel(SceneObject* panel) {
 
 void UIManager::ClosePanel(SceneObject* panel) {
     if (panel) panel->SetActive(false);
+}
+
+void UIManager::TogglePanel(SceneObject* panel) {
+    if (!panel) return;
+    if (panel->activeSelf()) ClosePanel(panel);
+    else OpenPanel(panel);
 }
 
 void UIManager::SetTotalMoneyText(const std::string& text) {

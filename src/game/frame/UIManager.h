@@ -32,6 +32,8 @@ public:
     void OnLevelFail() { StartSequence(ResultSequence(levelFailPanel)); }
     void OpenPanel(SceneObject* panel);
     void ClosePanel(SceneObject* panel);
+    // Opens a closed panel (with the pop-in) or closes an open one: the settings button.
+    void TogglePanel(SceneObject* panel);
     void SetTotalMoneyText(const std::string& text);
 
 private:

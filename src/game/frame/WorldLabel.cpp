@@ -1,35 +1,158 @@
 #include "game/frame/WorldLabel.h"
 
+#include <algorithm>
+
 #include "platform/Render.h"
+#include "platform/Screen.h"
 #include "platform/Ui.h"
 
 namespace pw {
 
 PW_COMPONENT(WorldLabel);
+PW_COMPONENT(LabelKeepOut);
+PW_ENGINE_SYSTEM(WorldLabelSystem, 25);  // after the scene's late updates, before the UI lays out
 
-void WorldLabel::Awake() { rect_ = GetComponent<RectTransform>(); }
+void WorldLabel::Visit(Fields& f) {
+    f("target", target);
+    f("worldOffset", worldOffset);
+    f("followActive", followActive);
+    f("priority", priority);
+    f("worldSize", worldSize);
+    f("minScale", minScale);
+    f("maxScale", maxScale);
+}
 
-void WorldLabel::LateUpdate() {
-    SceneObject* t = target.Get();
-    Transform* contentT = transform().firstChild();
-    SceneObject* content = contentT ? &contentT->gameObject() : nullptr;
-    Camera* cam = Camera::main();
-    RectTransform* rt = rect_.Get();
-    bool show = t != nullptr;
-    if (t && followActive) show = t->activeInHierarchy() && t->transform().lossyScale().x > 0.05f;
-    Vec3 screen{0.f};
-    if (t && cam) {
-        screen = cam->WorldToScreenPoint(t->transform().position() + worldOffset);
-        if (screen.z <= 0) show = false;
+void WorldLabel::Awake() {
+    rect_ = GetComponent<RectTransform>();
+    if (Transform* c = transform().firstChild()) content_ = c->gameObject().GetComponent<RectTransform>();
+}
+
+void WorldLabel::OnEnable() {
+    if (Engine* e = Engine::TryGet()) {
+        e->System<WorldLabelSystem>().Add(this);
+        registered_ = true;
     }
-    if (followActive && content && content->activeSelf() != show) content->SetActive(show);
-    if (!show || !rt || !cam) return;
-    // The canvas above a label does not change; walking up to it every frame would.
-    if (!canvas_) canvas_ = rt->rootCanvas();
-    const Canvas* canvas = canvas_.Get();
-    const float sf = canvas ? canvas->scaleFactor() : 1.f;
-    if (sf <= 0) return;
-    rt->SetAnchoredPosition(Vec2(screen.x / sf, screen.y / sf));
+}
+
+void WorldLabel::OnDisable() {
+    if (registered_)
+        if (Engine* e = Engine::TryGet()) e->System<WorldLabelSystem>().Remove(this);
+    registered_ = false;
+    placed_ = false;
+}
+
+void LabelKeepOut::OnEnable() {
+    if (Engine* e = Engine::TryGet()) e->System<WorldLabelSystem>().Add(this);
+}
+
+void LabelKeepOut::OnDisable() {
+    if (Engine* e = Engine::TryGet()) e->System<WorldLabelSystem>().Remove(this);
+}
+
+WorldLabelSystem::WorldLabelSystem(Engine& engine) : active_(!engine.config().headless) {
+    labels_.reserve(64);
+    keepOuts_.reserve(16);
+    placed_.reserve(64);
+}
+
+void WorldLabelSystem::Add(WorldLabel* l) {
+    if (std::find(labels_.begin(), labels_.end(), l) == labels_.end()) labels_.push_back(l);
+}
+void WorldLabelSystem::Remove(WorldLabel* l) { std::erase(labels_, l); }
+void WorldLabelSystem::Add(LabelKeepOut* k) {
+    if (std::find(keepOuts_.begin(), keepOuts_.end(), k) == keepOuts_.end()) keepOuts_.push_back(k);
+}
+void WorldLabelSystem::Remove(LabelKeepOut* k) { std::erase(keepOuts_, k); }
+
+void WorldLabelSystem::BeforeSceneReload() {
+    labels_.clear();
+    keepOuts_.clear();
+    placed_.clear();
+}
+
+namespace {
+bool Overlap(const UiRect& a, const UiRect& b) {
+    return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
+}
+}  // namespace
+
+void WorldLabelSystem::LateUpdate() {
+    placedCount_ = 0;
+    if (!active_ || labels_.empty()) return;
+    // Once per frame for every label: the camera, its matrices and the screen.
+    const Camera* cam = Camera::main();
+    const Mat4 vp = cam ? cam->viewProjectionMatrix() : Mat4(1.f);
+    const float w = float(std::max(1, Screen::width())), h = float(std::max(1, Screen::height()));
+    // Pixels per scene unit at depth 1: the projection's vertical focal length over half the height.
+    const float focal = cam ? cam->projectionMatrix()[1][1] * h * 0.5f : 1.f;
+
+    placed_.clear();
+    for (WorldLabel* l : labels_) {
+        l->placed_ = false;
+        SceneObject* t = l->target.Get();
+        bool show = t != nullptr;
+        if (t && l->followActive) show = t->activeInHierarchy() && t->transform().lossyScale().x > 0.05f;
+        Vec4 clip{0.f};
+        if (show && cam) {
+            clip = vp * Vec4(t->transform().position() + l->worldOffset, 1.f);
+            if (clip.w <= 1e-4f) show = false;
+        }
+        RectTransform* content = l->content_.Get();
+        if (l->followActive && content && content->gameObject().activeSelf() != show) content->gameObject().SetActive(show);
+        RectTransform* rt = l->rect_.Get();
+        if (!show || !rt || !cam) continue;
+        if (content && !content->gameObject().activeInHierarchy()) continue;  // nothing to draw
+        if (!l->canvas_) l->canvas_ = rt->rootCanvas();
+        const Canvas* canvas = l->canvas_.Get();
+        const float sf = canvas ? canvas->scaleFactor() : 1.f;
+        if (sf <= 0) continue;
+        const Vec2 ndc = Vec2(clip) / clip.w;
+        rt->SetAnchoredPosition(Vec2((ndc.x * 0.5f + 0.5f) * w / sf, (ndc.y * 0.5f + 0.5f) * h / sf));
+        float scale = 1.f;
+        if (l->worldSize > 0 && content) {
+            const float pixelsTall = l->worldSize * focal / clip.w;
+            const float authored = std::max(1.f, content->rect().height() * sf);
+            scale = std::clamp(pixelsTall / authored, l->minScale, std::max(l->minScale, l->maxScale));
+        }
+        placed_.push_back({l, clip.w, scale});
+    }
+    // Nearest and most important first; the rest yield where they would overlap. Insertion sort:
+    // stable and without a scratch buffer.
+    auto before = [](const Placed& a, const Placed& b) {
+        if (a.label->priority != b.label->priority) return a.label->priority > b.label->priority;
+        return a.depth < b.depth;
+    };
+    for (size_t i = 1; i < placed_.size(); ++i)
+        for (size_t j = i; j > 0 && before(placed_[j], placed_[j - 1]); --j) std::swap(placed_[j], placed_[j - 1]);
+    for (size_t i = 0; i < placed_.size(); ++i) {
+        Placed& p = placed_[i];
+        Transform& lt = p.label->transform();
+        lt.SetLocalScale(Vec3(p.scale, p.scale, 1.f));
+        RectTransform* content = p.label->content_.Get();
+        const UiRect r = content ? content->ScreenRect() : p.label->rect_->ScreenRect();
+        bool clear = true;
+        for (LabelKeepOut* k : keepOuts_) {
+            if (!k->gameObject().activeInHierarchy()) continue;
+            RectTransform* kr = k->GetComponent<RectTransform>();
+            if (!kr) continue;
+            const UiRect kout = kr->ScreenRect();
+            if (kout.width() > 0.5f && kout.height() > 0.5f && Overlap(r, kout)) {  // a panel scaled away keeps nothing out
+                clear = false;
+                break;
+            }
+        }
+        for (size_t j = 0; clear && j < i; ++j) {
+            if (!placed_[j].label->placed_) continue;
+            RectTransform* other = placed_[j].label->content_.Get();
+            if (other && Overlap(r, other->ScreenRect())) clear = false;
+        }
+        if (!clear) {
+            lt.SetLocalScale(Vec3(0.f, 0.f, 1.f));  // yields this frame
+            continue;
+        }
+        p.label->placed_ = true;
+        ++placedCount_;
+    }
 }
 
 }  // namespace pw

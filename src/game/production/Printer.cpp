@@ -428,7 +428,7 @@ void Printer::BuyPrinter() {
 }
 
 void Printer::SetBuyUI() {
-    if (Text* t = priceText.Get()) t->SetText(FormatGeneral(buyPrice));
+    if (Text* t = priceText.Get()) t->SetText(FormatDisplay(buyPrice));
     if (UiImage* img = buyProgress.Get()) {
         Tweens::Get().Kill(img);
         const float fill = startPrice > 0 ? (startPrice - buyPrice) / startPrice : 1.f;

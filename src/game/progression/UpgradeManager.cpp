@@ -4,6 +4,7 @@
 #include "game/frame/GameManager.h"
 #include "game/frame/MoneyManager.h"
 #include "game/progression/UpgradeKinds.h"
+#include "platform/Localization.h"
 #include "platform/Ui.h"
 #include "util/Format.h"
 
@@ -46,6 +47,7 @@ void UpgradeManager::Visit(Fields& f) {
     f("printerUpgradeRowGroups", printerUpgradeRowGroups);
     f("printerUpgradeCategoryButtonSelectedTextColor", printerUpgradeCategoryButtonSelectedTextColor);
     f("printerUpgradeCategoryButtonNonSelectedTextColor", printerUpgradeCategoryButtonNonSelectedTextColor);
+    f("deniedMessageSeconds", deniedMessageSeconds);
 }
 
 namespace {
@@ -76,9 +78,21 @@ const PlacementPointsProperties* UpgradeProperties::PlacementAt(int level) const
 
 void UpgradeManager::Start() {
     SetLevelData();
+    denied_.assign(upgradeProperties.size() * 2, {});
+    for (size_t i = 0; i < upgradeProperties.size(); ++i)
+        for (int speed = 0; speed < 2; ++speed) {
+            const Ref<Button>& r = speed ? upgradeProperties[i].speedUpgradeButton : upgradeProperties[i].capacityUpgradeButton;
+            Button* b = r.Get();
+            if (!b) continue;
+            DeniedFeedback& d = denied_[2 * i + size_t(speed)];
+            d.button = r;
+            if (RectTransform* rt = b->GetComponent<RectTransform>()) d.home = rt->anchoredPosition();
+            b->onBlockedPress.AddListener([this, i, speed] { DeniedPress(i, speed != 0); });
+        }
     UpdateUI();
     SetPrinterCategoryButtons(0);
 }
+
 
 void UpgradeManager::SetLevelData() {
     GameManager* gm = GameManager::Instance();
@@ -120,7 +134,7 @@ void RefreshRow(int level, const std::vector<V>& values, const std::vector<float
     if (hasNext) {
         const float p = prices[size_t(level - 1)];
         SetText(to, format(values[size_t(level)]));
-        SetText(price, "$" + FormatGeneral(p));
+        SetText(price, "$" + FormatDisplay(p));
         if (Button* b = button.Get()) b->interactable = p <= money;
     } else {
         SetText(to, format(values[size_t(l - 1)]));
@@ -134,15 +148,59 @@ void RefreshUpgradeRows(const UpgradeProperties& t, float money) {
     RefreshRow(t.capacityLevel, t.capacityLevelValues, t.capacityUpgradePrices, money, t.capacityUpgradeButton,
                t.capacityUpgradeFromText, t.capacityUpgradeToText, t.capacityUpgradePriceText,
                [](int v) { return std::to_string(v); });
+    // Speeds in the player's terms: the machine as blocks per second (its values are seconds
+    // between blocks), everything else as a share of its first level's speed.
+    const float base = t.speedLevelValues.empty() ? 1.f : t.speedLevelValues.front();
+    const bool interval = t.upgradeType == UpgradeTypes::Machine;
     RefreshRow(t.speedLevel, t.speedLevelValues, t.speedUpgradePrices, money, t.speedUpgradeButton,
-               t.speedUpgradeFromText, t.speedUpgradeToText, t.speedUpgradePriceText,
-               [](float v) { return FormatGeneral(v); });
+               t.speedUpgradeFromText, t.speedUpgradeToText, t.speedUpgradePriceText, [base, interval](float v) {
+                   if (interval) return FormatDisplay(v > 0 ? std::round(100.0 / v) / 100.0 : 0.0) + "/s";
+                   return FormatDisplay(base > 0 ? std::round(100.0 * v / base) : 0.0) + "%";
+               });
 }
 
 void UpgradeManager::UpdateUI() {
     MoneyManager* mm = MoneyManager::Instance();
     const float money = mm ? mm->GetTotalMoney() : 0.f;
     for (auto& t : upgradeProperties) RefreshUpgradeRows(t, money);
+}
+
+void UpgradeManager::DeniedPress(size_t table, bool speed) {
+    if (table >= upgradeProperties.size() || 2 * table + 1 >= denied_.size()) return;
+    DeniedFeedback& d = denied_[2 * table + (speed ? 1 : 0)];
+    Button* b = d.button.Get();
+    if (!b) return;
+    // A side-to-side shake that dies out and ends where it began (no random draw: a refused press
+    // must leave the game's random sequence alone too).
+    if (RectTransform* rt = b->GetComponent<RectTransform>()) {
+        d.shake.Kill();
+        Ref<RectTransform> ref = rt;
+        const Vec2 home = d.home;
+        d.shake = Tweens::Get()
+                      .Float(0.f, 1.f, 0.4f,
+                             [ref, home](float t) {
+                                 if (RectTransform* r = ref.Get())
+                                     r->SetAnchoredPosition(home + Vec2(18.f * std::sin(t * 25.13f) * (1.f - t), 0.f));
+                             },
+                             b->gameObject().handle())
+                      .Realtime();
+    }
+    const UpgradeProperties& t = upgradeProperties[table];
+    const int level = speed ? t.speedLevel : t.capacityLevel;
+    const float price = speed ? t.SpeedPriceAt(level) : t.CapacityPriceAt(level);
+    MoneyManager* mm = MoneyManager::Instance();
+    const float money = mm ? mm->GetTotalMoney() : 0.f;
+    if (price < 0 || price <= money) return;  // the highest level already says so
+    std::string text = Localization::HasText("upgrade.missing") ? Localization::GetText("upgrade.missing") : "Need ${0}";
+    const std::string amount = FormatDisplay(std::ceil(double(price) - double(money)));
+    if (size_t at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, amount);
+    else text += " " + amount;
+    SetText(speed ? t.speedUpgradePriceText : t.capacityUpgradePriceText, text);
+    d.message.Kill();
+    d.message = Tweens::Get()
+                    .Float(0.f, 1.f, deniedMessageSeconds, [](float) {}, handle())
+                    .Realtime()
+                    .OnComplete([this] { UpdateUI(); });
 }
 
 void UpgradeManager::SetPrinterCategoryButtons(int _size) {
@@ -153,11 +211,13 @@ void UpgradeManager::SetPrinterCategoryButtons(int _size) {
         Button* b = printerUpgradeCategoryButtons[i].Get();
         if (!b) continue;
         const bool selected = int(i) == _size;
+        // The chosen tab: its colour shown, a little larger; the others bare and smaller.
         if (UiImage* img = b->GetComponent<UiImage>()) {
             Color c = img->color;
             c.a = selected ? 1.f : 0.f;
             img->color = c;
         }
+        b->transform().SetLocalScale(Vec3(selected ? 1.08f : 0.92f));
         if (Transform* first = b->transform().firstChild())
             if (Text* t = first->gameObject().GetComponent<Text>())
                 t->color = selected ? printerUpgradeCategoryButtonSelectedTextColor

@@ -4,6 +4,8 @@
 // save record; the tables mirror them (SetLevelData after every save).
 #include <vector>
 
+#include "platform/Tweens.h"
+
 #include "game/frame/Singleton.h"
 #include "game/frame/Types.h"
 
@@ -74,6 +76,7 @@ public:
     std::vector<Ref<SceneObject>> printerUpgradeRowGroups;   // the rows of each printer size, shown by category
     Color printerUpgradeCategoryButtonSelectedTextColor = Color::White();
     Color printerUpgradeCategoryButtonNonSelectedTextColor = {0.6f, 0.6f, 0.6f, 1.f};
+    float deniedMessageSeconds = 1.2f;
 
     void Visit(Fields& f) override;
     void Start() override;
@@ -88,6 +91,8 @@ public:
 
     // Purchases, bound to the panels' buttons. A purchase that the wallet cannot pay or that
     // would pass the highest level does nothing (the buttons are greyed out then anyway).
+    // A press on a greyed button only shakes it and shows, for deniedMessageSeconds, how much
+    // money is missing ("upgrade.missing", with {0} for the amount) or the highest-level text.
     void UpgradePrinterSpeed(int _printerSize);
     void UpgradePrinterCapacity(int _printerSize);
     void UpgradeMachineSpeed();
@@ -99,8 +104,17 @@ public:
     void UpgradeSpeed(int type);
     void UpgradeCapacity(int type);
 
+    // What a press on a greyed upgrade button does (Start wires it to each button's onBlockedPress).
+    void DeniedPress(size_t table, bool speed);
+
 private:
+    struct DeniedFeedback {
+        Ref<Button> button;
+        Vec2 home{0.f};  // the button's anchored position at rest
+        Tween shake, message;
+    };
     bool Buy(UpgradeTypes type, PartSize size, bool speed);
+    std::vector<DeniedFeedback> denied_;  // [2 * table + speed], built at start
     void Apply(UpgradeTypes type);
 };
 

@@ -166,7 +166,7 @@ void ProductManager::OpenSoldPanel(float _price) { StartSequence(SoldPanelSequen
 Task ProductManager::SoldPanelSequence(float price) {
     Ref<SceneObject> panel = soldPanel;
     Tweens::Get().Scale(panel, Vec3(1.f), 0.3f).Ease(Ease::OutBounce);
-    if (Text* t = soldPriceText.Get()) t->SetText("$" + FormatGeneral(price));
+    if (Text* t = soldPriceText.Get()) t->SetText("$" + FormatDisplay(price));
     co_await Wait(2.f);
     Tweens::Get().Scale(panel, Vec3(0.f), 0.2f);
 }

@@ -13,6 +13,7 @@ class RemainingPartUI final : public Component {
 public:
     Ref<UiImage> partIcon;
     std::string mergeCompleteBG;  // sprite asset name for the entry's own background image
+    Ref<SceneObject> doneMark;    // optional: shown once merged (a tick over the icon)
 
     void Visit(Fields& f) override;
     // Gives the entry's own background image (not partIcon) the merged sprite.

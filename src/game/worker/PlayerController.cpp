@@ -8,6 +8,7 @@
 #include "game/production/MaterialProductor.h"
 #include "game/production/Printer.h"
 #include "game/production/ProductPart.h"
+#include "game/progression/GuideMarker.h"
 #include "game/progression/HelperManager.h"
 #include "game/progression/TutorialManager.h"
 #include "game/progression/UpgradeKinds.h"
@@ -367,6 +368,9 @@ void PlayerController::OnTriggerStay(Collider& other) {
         TakeMaterial();
         UpdateMaxUIPos();
     }
+    // Full hands take no blocks: say why.
+    if (zone.GetComponent<MaterialProductor>() && (carriedProductPart || carriedProduct))
+        if (GuideMarker* g = GuideMarker::Instance()) g->ShowNotice("hint.handsfull");
     // Row 10: sell at the desk, standing still.
     if (zone.CompareTag("SellProductArea") && standing) {
         if (carriedProductPart) {

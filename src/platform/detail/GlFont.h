@@ -40,13 +40,15 @@ public:
     float lineHeightPerSize(bool bold) const { return lineHeight_[bold]; }
     float ascentPerSize(bool bold) const { return ascent_[bold]; }
 
-    // Lays out plain text with its runs: lines split at '\n', nothing wraps. For every glyph
+    // Lays out plain text with its runs: lines split at '\n' and, with a finite maxWidth, at the
+    // last space before a line would grow wider than maxWidth (a single word wider than that
+    // stays whole). For every glyph
     // calls emit(glyph, x, baselineY, size, run) with the pen position in units of the sizes,
     // measured from the block's top-left corner, y up (so baselines are negative). `sizeOf` and
     // `boldOf` give a run's size and weight. Returns the block's width and height.
     template <class SizeOf, class BoldOf, class LineStart, class Emit>
     Vec2 Layout(std::string_view plain, const std::vector<TextRun>& runs, SizeOf sizeOf, BoldOf boldOf,
-                LineStart lineStart, Emit emit) const;
+                LineStart lineStart, Emit emit, float maxWidth = 1e30f) const;
 
 private:
     struct Range {
@@ -65,7 +67,7 @@ private:
 // ---------------------------------------------------------------------------------------------
 template <class SizeOf, class BoldOf, class LineStart, class Emit>
 Vec2 FontAtlas::Layout(std::string_view plain, const std::vector<TextRun>& runs, SizeOf sizeOf, BoldOf boldOf,
-                       LineStart lineStart, Emit emit) const {
+                       LineStart lineStart, Emit emit, float maxWidth) const {
     // Two passes per line: measure (width, tallest size), then let the caller place the line
     // (alignment) and emit its glyphs.
     float top = 0, widest = 0;
@@ -79,6 +81,25 @@ Vec2 FontAtlas::Layout(std::string_view plain, const std::vector<TextRun>& runs,
     while (lineBegin <= plain.size()) {
         size_t lineEnd = plain.find('\n', lineBegin);
         if (lineEnd == std::string_view::npos) lineEnd = plain.size();
+        size_t next = lineEnd + 1;  // where the following line begins
+        if (maxWidth < 1e29f) {
+            // Word wrap: the line ends at the last space that keeps it within maxWidth.
+            float w = 0;
+            size_t lastSpace = std::string_view::npos;
+            size_t ri = runIndex;
+            for (size_t i = lineBegin; i < lineEnd;) {
+                const size_t at = i;
+                const uint32_t cp = NextCodepoint(plain, i);
+                const TextRun* run = runAt(at, ri);
+                w += Find(cp, boldOf(run)).advance * sizeOf(run) / kBaseSize;
+                if (cp == ' ') lastSpace = at;
+                else if (w > maxWidth && lastSpace != std::string_view::npos) {
+                    lineEnd = lastSpace;
+                    next = lastSpace + 1;
+                    break;
+                }
+            }
+        }
         float width = 0, tallest = 0, ascent = 0;
         size_t ri = runIndex;
         for (size_t i = lineBegin; i < lineEnd;) {
@@ -110,8 +131,8 @@ Vec2 FontAtlas::Layout(std::string_view plain, const std::vector<TextRun>& runs,
         runIndex = ri;
         widest = std::max(widest, width);
         top -= tallest;
-        if (lineEnd == plain.size()) break;
-        lineBegin = lineEnd + 1;
+        if (next > plain.size()) break;
+        lineBegin = next;
     }
     return {widest, -top};
 }

@@ -5,6 +5,7 @@
 #include "game/frame/WorldLabel.h"
 #include "platform/Engine.h"
 #include "platform/Render.h"
+#include "platform/Screen.h"
 #include "platform/Ui.h"
 
 using namespace pw;
@@ -30,6 +31,7 @@ struct WorldLabelFixture : ::testing::Test {
     RectTransform* label = nullptr;
 
     void SetUp() override {
+        engine.System<WorldLabelSystem>().SetActive(true);  // a headless engine places no labels
         ASSERT_TRUE(engine.LoadSceneText(kLabelScene, "label.json"));
         crate = engine.scene().Find("Crate");
         content = engine.scene().Find("Content");
@@ -79,6 +81,77 @@ TEST_F(WorldLabelFixture, TheContentHidesWhileTheTargetIsGoneShrunkOrBehindTheCa
     engine.scene().Destroy(crate);
     engine.Step(1);
     EXPECT_FALSE(content->activeSelf());
+}
+
+// Three labels: two over neighbouring crates (the nearer one and the farther one overlap on
+// screen), one under a HUD box.
+const char* kCrowdScene = R"({"objects": [
+  {"name": "Main Camera", "tag": "MainCamera", "position": [0, 5, -10], "components": [{"type": "Camera"}]},
+  {"name": "Near", "position": [0, 0, 0]},
+  {"name": "Far", "position": [0.2, -1.5, 3]},
+  {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5}],
+   "children": [
+     {"name": "Hud", "components": [
+        {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "sizeDelta": [0, 300]},
+        {"type": "LabelKeepOut"}]},
+     {"name": "NearLabel", "components": [
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "sizeDelta": [10, 10]},
+        {"type": "WorldLabel", "target": "Near", "worldSize": 1.0}],
+      "children": [{"name": "Content", "components": [{"type": "RectTransform", "sizeDelta": [400, 120]}]}]},
+     {"name": "FarLabel", "components": [
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "sizeDelta": [10, 10]},
+        {"type": "WorldLabel", "target": "Far", "worldSize": 1.0}],
+      "children": [{"name": "Content", "components": [{"type": "RectTransform", "sizeDelta": [400, 120]}]}]},
+     {"name": "HighLabel", "components": [
+        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "sizeDelta": [10, 10]},
+        {"type": "WorldLabel", "target": "Near", "worldOffset": [0, 20, 20]}],
+      "children": [{"name": "Content", "components": [{"type": "RectTransform", "sizeDelta": [200, 100]}]}]}]}
+]})";
+
+struct CrowdFixture : ::testing::Test {
+    Engine engine{EngineConfig{.dataDir = ::testing::TempDir() + "/world-label-crowd-" +
+                                          ::testing::UnitTest::GetInstance()->current_test_info()->name()}};
+    WorldLabel* Label(const char* name) { return engine.scene().Find(name)->GetComponent<WorldLabel>(); }
+};
+
+TEST_F(CrowdFixture, OverlappingLabelsYieldToTheNearerOrMoreImportantAndNoneCoversTheHud) {
+    engine.System<WorldLabelSystem>().SetActive(true);
+    ASSERT_TRUE(engine.LoadSceneText(kCrowdScene, "crowd.json"));
+    engine.Step(1);
+    WorldLabel* nearL = Label("NearLabel");
+    WorldLabel* farL = Label("FarLabel");
+    WorldLabel* high = Label("HighLabel");
+    EXPECT_TRUE(nearL->placed());
+    EXPECT_FALSE(farL->placed()) << "the farther of two overlapping labels yields";
+    EXPECT_EQ(farL->transform().localScale().x, 0.f);
+    EXPECT_LT(engine.scene().Find("HighLabel")->transform().position().y, float(Screen::height())) << "on screen";
+    EXPECT_FALSE(high->placed()) << "a label under the HUD box yields";
+    EXPECT_LT(farL->transform().localScale().x, nearL->transform().localScale().x + 1e-6f);
+
+    // Importance wins over distance.
+    farL->priority = 1;
+    engine.Step(1);
+    EXPECT_TRUE(farL->placed());
+    EXPECT_FALSE(nearL->placed());
+    EXPECT_EQ(engine.System<WorldLabelSystem>().placedCount(), 1);
+
+    // Distance scaling stays within its limits.
+    farL->minScale = 0.9f;
+    farL->maxScale = 1.1f;
+    engine.Step(1);
+    EXPECT_GE(farL->transform().localScale().x, 0.9f - 1e-5f);
+    EXPECT_LE(farL->transform().localScale().x, 1.1f + 1e-5f);
+}
+
+TEST_F(CrowdFixture, AHeadlessEngineLeavesTheLabelsAlone) {
+    ASSERT_FALSE(engine.System<WorldLabelSystem>().active()) << "headless by default";
+    ASSERT_TRUE(engine.LoadSceneText(kCrowdScene, "crowd.json"));
+    RectTransform* rt = engine.scene().Find("NearLabel")->GetComponent<RectTransform>();
+    const Vec2 before = rt->anchoredPosition();
+    engine.Step(3);
+    EXPECT_EQ(rt->anchoredPosition(), before);
+    EXPECT_FALSE(Label("NearLabel")->placed());
+    EXPECT_EQ(engine.System<WorldLabelSystem>().placedCount(), 0);
 }
 
 }  // namespace

@@ -95,19 +95,20 @@ TEST_F(UpgradeFixture, EverySaveCopiesTheStoredLevelsIntoEveryTable) {
 TEST_F(UpgradeFixture, BuyingARowUpToItsMaximum) {
     Start();
     SetWallet(400);
-    EXPECT_EQ(Row("SSpd"), (Texts{"1", "1.5", "$100"}));
+    // Printer speeds read as a share of the first level's speed.
+    EXPECT_EQ(Row("SSpd"), (Texts{"100%", "150%", "$100"}));
     EXPECT_EQ(Row("SCap"), (Texts{"4", "6", "$50"}));
     EXPECT_TRUE(Interactable("SSpdBuy"));
     OpenPrinterPanel();
     ASSERT_TRUE(Ui::Click(*Get<Button>("SSpdBuy")));
     EXPECT_EQ(Entry(UpgradeTypes::Printer)->speedLevel, 2);
     EXPECT_FLOAT_EQ(Wallet(), 300.f);
-    EXPECT_EQ(Row("SSpd"), (Texts{"1.5", "2", "$250"}));
+    EXPECT_EQ(Row("SSpd"), (Texts{"150%", "200%", "$250"}));
     EXPECT_EQ(TextOf("MoneyText"), "300");
     um()->UpgradePrinterSpeed(0);
     EXPECT_EQ(Entry(UpgradeTypes::Printer)->speedLevel, 3);
     EXPECT_FLOAT_EQ(Wallet(), 50.f);
-    EXPECT_EQ(Row("SSpd"), (Texts{"2", "2", "MAX"}));
+    EXPECT_EQ(Row("SSpd"), (Texts{"200%", "200%", "MAX"}));
     EXPECT_FALSE(Interactable("SSpdBuy"));
     EXPECT_TRUE(Interactable("SCapBuy")) << "50 <= 50";
     EXPECT_EQ(Row("SCap"), (Texts{"4", "6", "$50"})) << "the other row is untouched";
@@ -158,7 +159,7 @@ TEST_F(UpgradeFixture, AffordabilityFlipsTheMomentAPieceBringsTheWalletToThePric
     }
     ASSERT_FLOAT_EQ(Wallet(), 100.f);
     EXPECT_TRUE(Interactable("SSpdBuy"));
-    EXPECT_EQ(Row("SSpd"), (Texts{"1", "1.5", "$100"}));
+    EXPECT_EQ(Row("SSpd"), (Texts{"100%", "150%", "$100"}));
 }
 
 TEST_F(UpgradeFixture, PurchasesApplyAtOnceToWhatTheyUpgrade) {
@@ -216,6 +217,8 @@ TEST_F(UpgradeFixture, ThePrinterCategoryHighlightsItsButtonAndShowsOnlyItsRows)
             SCOPED_TRACE(cats[i]);
             const Color img = Get<UiImage>(cats[i])->color;
             EXPECT_FLOAT_EQ(img.a, i == chosen ? 1.f : 0.f);
+            EXPECT_GT(Get<UiImage>(cats[i])->transform().localScale().x, i == chosen ? 1.f : 0.f) << "the chosen tab is larger";
+            EXPECT_LT(Get<UiImage>(cats[i])->transform().localScale().x, i == chosen ? 2.f : 1.f);
             EXPECT_FLOAT_EQ(img.r, 0.2f) << "only the alpha changes";
             EXPECT_FLOAT_EQ(img.b, 0.6f);
             const Color txt = Get<Text>(texts[i])->color;
