@@ -40,6 +40,8 @@ struct RenderSettings {
     float shadowStrength = 0.75f;    // 0: no darkening, 1: shadowed areas get ambient only
     Color cutEdgeColor{1.f, 0.93f, 0.55f, 1.f};  // the bright cut of clipped parts
     float cutEdgeWidth = 0.04f;      // scene units of glowing band under the cut
+    float fogStart = 38.f;           // scene units from the camera where surfaces start to fade
+    float fogEnd = 95.f;             // ... into the camera's background colour
 };
 
 // An offscreen colour (RGBA8) and depth target.
