@@ -272,13 +272,19 @@ def prices(start, factor, n):
     return [float(int(round(start * factor ** i / 5.0)) * 5) for i in range(n)]
 
 
+# Products are drawn this much larger than the product table below (x and z, then y), so a part on the
+# printer's bed reads from the default camera. The print speeds are scaled by the same height
+# factor (PRINT_SCALE_Y), so a part takes as long to print as the table's sizes say.
+PRINT_SCALE_XZ, PRINT_SCALE_Y = 1.2, 1.35
+
+
 UPGRADES = [
     # Printer tables per size: speed = reveal rate (units/s), capacity = blocks held.
-    dict(upgradeType=0, printerSize=0, speedLevelValues=levels(0.22, 1.15, 10), speedUpgradePrices=prices(60, 1.45, 9),
+    dict(upgradeType=0, printerSize=0, speedLevelValues=levels(0.22 * PRINT_SCALE_Y, 1.15, 10, digits=4), speedUpgradePrices=prices(60, 1.45, 9),
          capacityLevelValues=[6, 8, 10, 12, 14, 16, 18, 20, 22, 24], capacityUpgradePrices=prices(50, 1.4, 9)),
-    dict(upgradeType=0, printerSize=1, speedLevelValues=levels(0.22, 1.15, 10), speedUpgradePrices=prices(120, 1.45, 9),
+    dict(upgradeType=0, printerSize=1, speedLevelValues=levels(0.22 * PRINT_SCALE_Y, 1.15, 10, digits=4), speedUpgradePrices=prices(120, 1.45, 9),
          capacityLevelValues=[8, 10, 12, 14, 16, 18, 20, 22, 24, 26], capacityUpgradePrices=prices(100, 1.4, 9)),
-    dict(upgradeType=0, printerSize=2, speedLevelValues=levels(0.22, 1.15, 10), speedUpgradePrices=prices(240, 1.45, 9),
+    dict(upgradeType=0, printerSize=2, speedLevelValues=levels(0.22 * PRINT_SCALE_Y, 1.15, 10, digits=4), speedUpgradePrices=prices(240, 1.45, 9),
          capacityLevelValues=[10, 12, 14, 16, 18, 20, 22, 24, 26, 28], capacityUpgradePrices=prices(200, 1.4, 9)),
     # Machine: speed = seconds between blocks (smaller is faster), capacity = blocks on the tray.
     dict(upgradeType=1, printerSize=0, speedLevelValues=[1.6, 1.35, 1.15, 0.98, 0.84, 0.72, 0.62, 0.54, 0.47, 0.41],
@@ -296,7 +302,7 @@ PRODUCT_SPREAD = 1.5
 
 
 def spread(v):
-    return [v[0] * PRODUCT_SPREAD, v[1], v[2] * PRODUCT_SPREAD]
+    return [v[0] * PRODUCT_SPREAD * PRINT_SCALE_XZ, v[1] * PRINT_SCALE_Y, v[2] * PRODUCT_SPREAD * PRINT_SCALE_XZ]
 
 
 SIZE_NAMES = ["S", "M", "L"]
@@ -319,13 +325,13 @@ def money_template():
 
 def part_template(product, part):
     pname, size, price, mesh_name, _pos, scale, color = part
-    height = scale[1] if mesh_name != "sphere" else scale[1]
+    height = spread(scale)[1]
     bed = 0.32  # printer bed height: the reveal starts here in world space
     # The part stands on the bed: its mesh is centred, so lift it by half its height.
     inner = obj("Model", (0, height / 2, 0),
                 [c("MeshRenderer", mesh=mesh_name, materials=["PrintedPart"], color=color)], scale=spread(scale))
-    xs = [-0.35, 0.0, 0.35, 0.15] if size == 0 else [-0.5, -0.1, 0.3, 0.5, 0.0]
-    zs = [-0.2, 0.2, 0.0] if size != 2 else [-0.3, 0.3, 0.0, 0.15]
+    xs = [round(v * PRINT_SCALE_XZ, 3) for v in ([-0.35, 0.0, 0.35, 0.15] if size == 0 else [-0.5, -0.1, 0.3, 0.5, 0.0])]
+    zs = [round(v * PRINT_SCALE_XZ, 3) for v in ([-0.2, 0.2, 0.0] if size != 2 else [-0.3, 0.3, 0.0, 0.15])]
     disc_icon(os.path.join(ASSETS, icon_name(product, pname)), [color])
     return obj(product + "_" + pname, comps=[c("ProductPart", partName=pname, size=size, icon=icon_name(product, pname),
                                                  price=price * PART_PRICE_SCALE,
@@ -429,37 +435,42 @@ def printer(pid, size, x, z, unlocked, price):
     size_color = SIZE_COLORS[size]
     # A chunky desktop printer: a rounded base with a heated bed, a frame of four posts with top
     # rails, a gantry whose carriage and nozzle visibly travel, a filament spool on the side.
+    px, pzb, pzf = 1.25, 0.85, -0.95  # frame posts: x either side, back and front z
     body = [
-        contact_shadow("Shadow", (0.3, -0.1), (3.6, 3.0)),
-        mesh("Base", (0, 0.15, 0), (2.3, 0.3, 2.0), "rounded_box", "Plastic", color="#F4F3F8"),
-        mesh("Bed", (0, 0.31, -0.1), (1.7, 0.03, 1.5), "rounded_box", "Metal", color="#3A3F4E"),
-        mesh("PostL", (-1.05, 1.25, 0.85), (0.16, 2.2, 0.16), "rounded_box", "Plastic", color=size_color),
-        mesh("PostR", (1.05, 1.25, 0.85), (0.16, 2.2, 0.16), "rounded_box", "Plastic", color=size_color),
-        mesh("PostFL", (-1.05, 1.25, -0.95), (0.16, 2.2, 0.16), "rounded_box", "Plastic", color=size_color),
-        mesh("PostFR", (1.05, 1.25, -0.95), (0.16, 2.2, 0.16), "rounded_box", "Plastic", color=size_color),
-        mesh("Top", (0, 2.35, 0.85), (2.3, 0.18, 0.22), "rounded_box", "Plastic", color=size_color),
-        mesh("TopFront", (0, 2.35, -0.95), (2.3, 0.18, 0.22), "rounded_box", "Plastic", color=size_color),
-        mesh("TopL", (-1.05, 2.35, -0.05), (0.2, 0.16, 1.9), "rounded_box", "Plastic", color=size_color),
-        mesh("TopR", (1.05, 2.35, -0.05), (0.2, 0.16, 1.9), "rounded_box", "Plastic", color=size_color),
-        mesh("Hopper", (1.65, 0.35, 0.3), (0.9, 0.7, 1.0), "rounded_box", "Plastic", color="#F4F3F8"),
-        mesh("HopperMouth", (1.65, 0.71, 0.3), (0.7, 0.04, 0.8), "rounded_box", "Metal", color="#3A3F4E",
+        contact_shadow("Shadow", (0.3, -0.1), (4.0, 3.0)),
+        mesh("Base", (0, 0.15, 0), (2.7, 0.3, 2.0), "rounded_box", "Plastic", color="#F4F3F8"),
+        mesh("Bed", (0, 0.31, -0.1), (2.2, 0.03, 1.6), "rounded_box", "Metal", color="#3A3F4E"),
+        mesh("PostL", (-px, 1.25, pzb), (0.16, 2.2, 0.16), "rounded_box", "Plastic", color=size_color),
+        mesh("PostR", (px, 1.25, pzb), (0.16, 2.2, 0.16), "rounded_box", "Plastic", color=size_color),
+        mesh("PostFL", (-px, 1.25, pzf), (0.16, 2.2, 0.16), "rounded_box", "Plastic", color=size_color),
+        mesh("PostFR", (px, 1.25, pzf), (0.16, 2.2, 0.16), "rounded_box", "Plastic", color=size_color),
+        mesh("Top", (0, 2.35, pzb), (2 * px + 0.2, 0.18, 0.22), "rounded_box", "Plastic", color=size_color),
+        mesh("TopFront", (0, 2.35, pzf), (2 * px + 0.2, 0.18, 0.22), "rounded_box", "Plastic", color=size_color),
+        mesh("TopL", (-px, 2.35, -0.05), (0.2, 0.16, 1.9), "rounded_box", "Plastic", color=size_color),
+        mesh("TopR", (px, 2.35, -0.05), (0.2, 0.16, 1.9), "rounded_box", "Plastic", color=size_color),
+        mesh("Hopper", (1.85, 0.35, 0.3), (0.9, 0.7, 1.0), "rounded_box", "Plastic", color="#F4F3F8"),
+        mesh("HopperMouth", (1.85, 0.71, 0.3), (0.7, 0.04, 0.8), "rounded_box", "Metal", color="#3A3F4E",
              shadows=False),
-        mesh("SpoolHolder", (-1.3, 1.6, 0.3), (0.1, 0.1, 0.5), "rounded_box", "Metal"),
-        mesh("Spool", (-1.42, 1.6, 0.3), (0.7, 0.22, 0.7), "rounded_cylinder", "Plastic", color=size_color,
+        mesh("SpoolHolder", (-1.5, 1.6, 0.3), (0.1, 0.1, 0.5), "rounded_box", "Metal"),
+        mesh("Spool", (-1.62, 1.6, 0.3), (0.7, 0.22, 0.7), "rounded_cylinder", "Plastic", color=size_color,
              rot=(0, 0, 90)),
-        mesh("SpoolHub", (-1.42, 1.6, 0.3), (0.3, 0.26, 0.3), "cylinder", "Plastic", color="#F4F3F8", rot=(0, 0, 90)),
-        mesh("Panel", (0.75, 0.2, -1.01), (0.5, 0.16, 0.04), "rounded_box", "Unlit", color="#2B3A55", shadows=False),
+        mesh("SpoolHub", (-1.62, 1.6, 0.3), (0.3, 0.26, 0.3), "cylinder", "Plastic", color="#F4F3F8", rot=(0, 0, 90)),
+        mesh("Panel", (0.85, 0.2, -1.01), (0.5, 0.16, 0.04), "rounded_box", "Unlit", color="#2B3A55", shadows=False),
     ]
+    # The head: the gantry rides up as the print rises; the carriage travels in x along it and the
+    # bright nozzle in z along the carriage. The tip sits just at the top of the reveal (the head
+    # starts 0.13 above the bed and rises at the print speed, as the reveal does).
     head = obj("HeadY", (0, 2.1, 0), children=[
-        mesh("Gantry", (0, 0.05, 0.0), (2.0, 0.12, 0.14), "rounded_box", "Metal"),
+        mesh("Gantry", (0, 0.1, 0.0), (2 * px, 0.12, 0.16), "rounded_box", "Metal"),
         obj("HeadX", (0, 0, 0), children=[
-            mesh("Carriage", (0, 0.05, -0.05), (0.16, 0.1, 1.7), "rounded_box", "Metal", color="#7D8796"),
+            mesh("Carriage", (0, 0.1, -0.05), (0.18, 0.12, 1.75), "rounded_box", "Metal", color="#5A6270"),
             obj("HeadZ", (0, 0, 0), children=[
-                mesh("Nozzle", (0, 0.0, 0), (0.34, 0.26, 0.34), "rounded_box", "Plastic", color=size_color),
-                mesh("Tip", (0, -0.2, 0), (0.16, 0.16, 0.16), "cone", "Metal", color="#FFB347",
+                mesh("Nozzle", (0, 0.12, 0), (0.42, 0.3, 0.42), "rounded_box", "Plastic", color="#FF8A3D"),
+                mesh("NozzleBand", (0, 0.2, 0), (0.44, 0.06, 0.44), "rounded_box", "Plastic", color="#FFFFFF"),
+                mesh("Tip", (0, -0.08, 0), (0.2, 0.14, 0.2), "cone", "Metal", color="#FFD35C",
                      rot=(180, 0, 0))])])])
     light = mesh("Light", (-0.85, 0.5, -1.0), (0.22, 0.22, 0.22), "sphere", "Light")
-    drops = [obj("Drop%d" % i, (1.45 + 0.4 * (i % 2), 0.75, 0.1 + 0.4 * (i // 2))) for i in range(4)]
+    drops = [obj("Drop%d" % i, (1.65 + 0.4 * (i % 2), 0.75, 0.1 + 0.4 * (i // 2))) for i in range(4)]
     sign = obj("MaxSign", (0, 3, 0), active=False, children=[
         mesh("Plate", (0, 0, 0), (0.9, 0.4, 0.05), "rounded_box", "Unlit", color="#E84A5F", shadows=False)])
     no_project = obj("NoProject", (0, 2.9, 0), active=False, children=[
@@ -480,7 +491,7 @@ def printer(pid, size, x, z, unlocked, price):
           workStateLightMesh=name + "/Light", orangeColor="#FF8A1F", redColor="#E8283C", greenColor="#36D46A",
           meshes=[name + "/" + m for m in ("Base", "PostL", "PostR", "PostFL", "PostFR", "Top", "TopFront", "TopL",
                                                "TopR", "Hopper", "Spool")],
-          lockedColor="#5A5F6E"),
+          lockedColor="#A3A9B8"),
         c("BoxCollider", isTrigger=True, size=[3.6, 2, 3.4], center=[0.3, 1, -0.6]),
     ]
     kids = body + [head, light] + drops + [sign, no_project, buy, solid("Solid", (0.3, 1, 0.2), (2.9, 2, 2.1))]
@@ -512,7 +523,7 @@ def machine():
             mesh("Body", (0, 1.2, 0), (2.2, 2.0, 2.2), "rounded_box", "Plastic", color="#3FA9F5"),
             mesh("Stripe", (0, 1.65, 0), (2.24, 0.16, 2.24), "rounded_box", "Plastic", color="#FFD35C"),
             mesh("Funnel", (-0.3, 2.55, 0), (1.2, 0.8, 1.2), "cone", "Plastic", color="#F4F3F8", rot=(180, 0, 0)),
-            mesh("FunnelRim", (-0.3, 2.95, 0), (1.25, 0.12, 1.25), "rounded_cylinder", "Plastic", color="#2B3A55"),
+            mesh("FunnelRim", (-0.3, 2.95, 0), (1.25, 0.12, 1.25), "rounded_cylinder", "Plastic", color="#FFD35C"),
             mesh("Screen", (0.0, 1.1, -1.12), (1.1, 0.6, 0.05), "rounded_box", "Unlit", color="#7FE3FF", shadows=False),
             mesh("ScreenFrame", (0.0, 1.1, -1.1), (1.3, 0.8, 0.06), "rounded_box", "Plastic", color="#2B3A55"),
             mesh("PipeA", (-0.9, 1.0, 1.15), (0.22, 1.6, 0.22), "rounded_cylinder", "Metal"),
@@ -621,6 +632,12 @@ def outdoors():
     out = [mesh("Grounds", (0, -0.1, 0), (160, 0.1, 160), "box", "Grass", shadows=False),
            mesh("Path", (DOOR_X + 1.2, -0.04, -HALL_Z - 3.5), (DOOR_WIDTH + 0.4, 0.04, 8), "rounded_box", "Plastic",
                 color="#E8D9B5", shadows=False, rot=(0, -23, 0))]
+    for i, bx in enumerate([-11.5, -8.2, -4.6, -1.0, 2.6, 5.6, 11.2]):
+        out.append(obj("Bush%d" % i, (bx, 0, -16.3 - 0.3 * (i % 2)), children=[
+            contact_shadow("Shadow", (0, 0), (2.2, 1.6), 0.22),
+            mesh("Leaves", (0, 0.45, 0), (1.5, 0.9, 1.1), "sphere", "Leaf", color=["#4CC25A", "#3DAA55"][i % 2]),
+            mesh("Flower", (0.35, 0.85, -0.2), (0.22, 0.22, 0.22), "sphere", "Plastic",
+                 color=["#FF6B8B", "#FFD35C", "#FFFFFF"][i % 3], shadows=False)]))
     trees = [(-17, -19), (-5, -20), (1, -23), (15, -20), (19, -10), (-18, -6), (-19, 6), (18, 6), (-16, 19),
              (0, 20), (16, 19), (-10, -24), (13, -26)]
     for i, (tx, tz) in enumerate(trees):
@@ -697,9 +714,10 @@ CUSTOMER_SPAWN = _customer_spawn()
 
 
 def exclamation_mark():
-    return obj("ExclamationMark", (0, 3.3, 0), children=[
-        mesh("Bar", (0, 0.35, 0), (0.32, 0.75, 0.32), "rounded_box", "Unlit", color="#FFD35C", shadows=False),
-        mesh("Dot", (0, -0.3, 0), (0.32, 0.32, 0.32), "sphere", "Unlit", color="#FFD35C", shadows=False)])
+    # Tipped back towards the camera's pitch so the bar and the dot stay apart on screen.
+    return obj("ExclamationMark", (0, 3.4, 0), rot=(38, 0, 0), children=[
+        mesh("Bar", (0, 0.45, 0), (0.4, 0.95, 0.22), "rounded_box", "Unlit", color="#FFD35C", shadows=False),
+        mesh("Dot", (0, -0.42, 0), (0.4, 0.4, 0.22), "rounded_box", "Unlit", color="#FFD35C", shadows=False)])
 
 
 def world(tray_levels_out):

@@ -454,10 +454,10 @@ public:
 
     // The scene's light and ambient, read by the GPU renderer. Light values are linear (the
     // shaders light in linear space and encode sRGB at the end); material colours are sRGB.
-    Vec3 lightDirection{-0.35f, -0.85f, 0.4f};  // direction the light travels, world space
-    Color lightColor{1.0f, 0.94f, 0.85f, 1.f};    // warm sun
-    Color ambientColor{0.46f, 0.52f, 0.64f, 1.f}; // sky half of the hemisphere ambient
-    Color groundColor{0.34f, 0.30f, 0.27f, 1.f};  // floor half: warm light bounced upwards
+    Vec3 lightDirection{-0.4f, -0.82f, 0.4f};     // direction the light travels, world space
+    Color lightColor{1.12f, 1.03f, 0.9f, 1.f};    // warm sun
+    Color ambientColor{0.38f, 0.44f, 0.58f, 1.f}; // sky half of the hemisphere ambient
+    Color groundColor{0.3f, 0.26f, 0.22f, 1.f};   // floor half: warm light bounced upwards
 
     // The RenderWorld of the running engine, or nullptr when no engine runs.
     static RenderWorld* Current();

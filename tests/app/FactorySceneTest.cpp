@@ -10,8 +10,13 @@
 #include "game/progression/UpgradeManager.h"
 #include "game/projects/Product.h"
 #include "game/projects/ProductManager.h"
+#include "platform/Audio.h"
 #include "platform/Engine.h"
+#include "platform/Image.h"
+#include "platform/Json.h"
 #include "platform/Localization.h"
+#include "platform/Render.h"
+#include "platform/Resources.h"
 #include "services/LanguageSetter.h"
 
 using namespace pw;
@@ -82,4 +87,105 @@ TEST_F(FactoryScene, AuthoredDataCoversEveryPrinterTableAndTutorialStep) {
         EXPECT_GE(p->productPartsToPrint.size(), 3u) << p->productName;
         EXPECT_LE(p->productPartsToPrint.size(), 6u) << p->productName;
     }
+}
+
+namespace {
+enum class NameKind { Mesh, Material, Sprite, Clip, TextKey };
+
+// What an authored string field names: the fields below, plus any field called "mesh",
+// "material(s)", "sprite" or "clip" on any component (new components keep to these names).
+// Fields that end in such words but hold object references ("workStateLightMesh") are left out.
+std::optional<NameKind> KindOf(const std::string& type, const std::string& field) {
+    static const struct {
+        const char *type, *field;
+        NameKind kind;
+    } kTable[] = {
+        {"Product", "productIcon", NameKind::Sprite},      {"ProductPart", "icon", NameKind::Sprite},
+        {"RemainingPartUI", "mergeCompleteBG", NameKind::Sprite}, {"ManagerSound", "clipClick", NameKind::Clip},
+        {"Text", "localizationKey", NameKind::TextKey},    {"LanguageSetterText", "key", NameKind::TextKey},
+    };
+    for (const auto& e : kTable)
+        if (type == e.type && field == e.field) return e.kind;
+    if (type == "UiAnimation") return std::nullopt;  // its "clip" names one of its own clips, checked below
+    if (field == "mesh") return NameKind::Mesh;
+    if (field == "material" || field == "materials") return NameKind::Material;
+    if (field == "sprite") return NameKind::Sprite;
+    if (field == "clip") return NameKind::Clip;
+    return std::nullopt;
+}
+
+struct AuthoredName {
+    NameKind kind;
+    std::string name, where;
+};
+
+void CollectNames(const JsonValue& node, const std::string& where, std::vector<AuthoredName>& out) {
+    if (node.IsArray()) {
+        for (size_t i = 0; i < node.items().size(); ++i) CollectNames(node.items()[i], where + "[" + std::to_string(i) + "]", out);
+        return;
+    }
+    if (!node.IsObject()) return;
+    const JsonValue* name = node.Find("name");
+    const std::string here = where + (name && name->IsString() ? "(" + name->String() + ")" : "");
+    const JsonValue* type = node.Find("type");
+    const std::string t = type && type->IsString() ? type->String() : "";
+    if (t == "UiAnimation") {
+        // The clip it plays must be one of its own.
+        const JsonValue* clip = node.Find("clip");
+        const JsonValue* clips = node.Find("clips");
+        bool found = !clip || !clip->IsString() || clip->String().empty();
+        if (clips)
+            for (const JsonValue& c : clips->items())
+                if (const JsonValue* n = c.Find("name"); n && clip && n->IsString() && n->String() == clip->String()) found = true;
+        EXPECT_TRUE(found) << here << ": UiAnimation plays a clip it does not have";
+    }
+    for (const auto& [key, value] : node.members()) {
+        if (std::optional<NameKind> kind = KindOf(t, key)) {
+            if (value.IsString() && !value.String().empty()) out.push_back({*kind, value.String(), here + "." + key});
+            for (const JsonValue& v : value.items())
+                if (v.IsString() && !v.String().empty()) out.push_back({*kind, v.String(), here + "." + key});
+        }
+        if (value.IsArray() || value.IsObject()) CollectNames(value, here + "." + key, out);
+    }
+}
+}  // namespace
+
+TEST_F(FactoryScene, EveryMeshMaterialSpriteClipAndTextKeyTheSceneNamesExists) {
+    std::shared_ptr<const std::string> text = Resources::LoadText("scenes/factory.json");
+    ASSERT_TRUE(text);
+    std::string error;
+    std::optional<JsonValue> doc = JsonValue::Parse(*text, &error);
+    ASSERT_TRUE(doc) << error;
+    std::vector<AuthoredName> names;
+    CollectNames(*doc, "factory.json", names);
+    int counts[5] = {};
+    for (const AuthoredName& n : names) ++counts[int(n.kind)];
+    // The scene uses every kind: a rule that stopped matching would otherwise pass silently.
+    for (int k = 0; k < 5; ++k) EXPECT_GT(counts[k], 0) << "no authored name of kind " << k;
+
+    const std::vector<std::string> languages = Localization::Languages();
+    for (const AuthoredName& n : names) {
+        switch (n.kind) {
+            case NameKind::Mesh: EXPECT_NE(Meshes::Get(n.name), nullptr) << n.where << ": no mesh '" << n.name << "'"; break;
+            case NameKind::Material:
+                EXPECT_NE(MaterialLibrary::Find(n.name), nullptr) << n.where << ": no material '" << n.name << "'";
+                break;
+            case NameKind::Sprite: {
+                std::string why;
+                EXPECT_TRUE(Image::LoadResource(n.name, &why)) << n.where << ": sprite '" << n.name << "': " << why;
+                break;
+            }
+            case NameKind::Clip: EXPECT_NE(Audio::FindClip(n.name), nullptr) << n.where << ": no clip '" << n.name << "'"; break;
+            case NameKind::TextKey:
+                for (const std::string& lang : languages) {
+                    ASSERT_TRUE(Localization::SetLanguage(lang));
+                    EXPECT_TRUE(Localization::HasText(n.name)) << n.where << ": key '" << n.name << "' missing in " << lang;
+                }
+                break;
+        }
+    }
+    Localization::SetLanguage("en");
+
+    // The characters build their rigs in code: their materials are assets too.
+    for (const char* m : {"Cloth", "Skin", "Unlit", "Rubber"}) EXPECT_NE(MaterialLibrary::Find(m), nullptr) << m;
 }
