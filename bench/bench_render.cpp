@@ -10,6 +10,10 @@
 //   BM_RenderFrameGlNoShadows the same without the shadow pass.
 //   BM_UiRenderGl    a HUD of 120 images (some filled, some radial) and 40 rich-text labels:
 //                    walk, batch, upload and draw. Counters: draw calls, glyphs, allocations.
+//   BM_ShippedFactorySimulateAndPrepare  the shipped factory scene: one engine frame of
+//                    simulation plus Prepare, the CPU cost of a frame before GL.
+//   BM_ShippedFactoryFrameGl  the shipped scene's whole frame: simulation, shadow and main pass,
+//                    the HUD. Counters: mesh and UI draw calls, allocations per frame.
 // Read the figures as ratios from one run (for instance prepare time against the 16.7 ms of a
 // 60 fps frame).
 #include <benchmark/benchmark.h>
@@ -23,6 +27,7 @@
 #include "platform/GlRenderer.h"
 #include "platform/GlUi.h"
 #include "platform/Render.h"
+#include "platform/Resources.h"
 #include "platform/Screen.h"
 #include "platform/Ui.h"
 #include "platform/Window.h"
@@ -184,6 +189,80 @@ void BM_UiRenderGl(benchmark::State& state) {
     Screen::Reset();
 }
 BENCHMARK(BM_UiRenderGl)->Unit(benchmark::kMicrosecond);
+
+// The shipped factory scene itself, standing at its start (machine working, HUD up, nobody
+// steering): one frame of simulation plus render submission on the CPU (Prepare: walk, cull,
+// batch), and the whole GL frame (shadow pass, main pass, UI) against an offscreen target.
+struct ShippedFactory {
+    std::unique_ptr<Engine> engine;
+    bool ok = false;
+    ShippedFactory() {
+        engine = std::make_unique<Engine>(EngineConfig{.dataDir = "/tmp/printworks-bench-render-factory"});
+        ok = engine->LoadScene(Resources::AssetsDir() + "/scenes/factory.json").ok;
+        for (int i = 0; ok && i < 120; ++i) engine->RunFrame(1.f / 60.f);  // past start-up tweens
+    }
+    RenderWorld& world() { return engine->System<RenderWorld>(); }
+};
+
+void BM_ShippedFactorySimulateAndPrepare(benchmark::State& state) {
+    Screen::Set(kWidth, kHeight, 320);
+    ShippedFactory f;
+    Camera* cam = Camera::main();
+    if (!f.ok || !cam) {
+        state.SkipWithError("the shipped scene did not load");
+        return;
+    }
+    GlRenderer renderer;
+    renderer.Prepare(f.world(), *cam, kWidth, kHeight);
+    const uint64_t before = pw::AllocationCounter::Total();
+    for (auto _ : state) {
+        f.engine->RunFrame(1.f / 60.f);
+        renderer.Prepare(f.world(), *cam, kWidth, kHeight);
+        benchmark::DoNotOptimize(renderer.stats().batches);
+    }
+    const RenderStats& s = renderer.stats();
+    state.counters["renderers"] = double(s.renderers + s.culled);
+    state.counters["visible"] = double(s.renderers);
+    state.counters["batches"] = double(s.batches);
+    state.counters["allocs_per_frame"] = double(pw::AllocationCounter::Total() - before) / double(state.iterations());
+    Screen::Reset();
+}
+BENCHMARK(BM_ShippedFactorySimulateAndPrepare)->Unit(benchmark::kMicrosecond);
+
+void BM_ShippedFactoryFrameGl(benchmark::State& state) {
+    std::string error;
+    Window* window = BenchWindow(error);
+    if (!window) {
+        state.SkipWithError(("no GL context: " + error).c_str());
+        return;
+    }
+    window->MakeCurrent();
+    Screen::Set(kWidth, kHeight, 320);
+    ShippedFactory f;
+    GlRenderer renderer;
+    GlUiRenderer ui;
+    if (!f.ok || !renderer.Init(&error) || !ui.Init(&error)) {
+        state.SkipWithError(f.ok ? error.c_str() : "the shipped scene did not load");
+        return;
+    }
+    RenderTexture target;
+    target.Create(kWidth, kHeight);
+    auto frame = [&] {
+        f.engine->RunFrame(1.f / 60.f);
+        renderer.RenderFrame(f.world(), kWidth, kHeight, &target);
+        target.Bind();
+        ui.Render(kWidth, kHeight);
+        renderer.Finish();
+    };
+    frame();
+    const uint64_t before = pw::AllocationCounter::Total();
+    for (auto _ : state) frame();
+    state.counters["mesh_draw_calls"] = double(renderer.stats().drawCalls);
+    state.counters["ui_draw_calls"] = double(ui.stats().drawCalls);
+    state.counters["allocs_per_frame"] = double(pw::AllocationCounter::Total() - before) / double(state.iterations());
+    Screen::Reset();
+}
+BENCHMARK(BM_ShippedFactoryFrameGl)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

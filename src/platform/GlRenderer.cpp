@@ -461,6 +461,7 @@ void GlRenderer::Prepare(const RenderWorld& world, const Camera& camera, int wid
                 if (m.IsKeywordEnabled("_ALPHAPREMULTIPLY_ON")) flagBits |= kFlagPremultiply;
                 if (m.IsKeywordEnabled("_TILES")) flagBits |= kFlagTiles;
                 if (m.IsKeywordEnabled("_SOFTDISC")) flagBits |= kFlagSoftDisc;
+                if (m.IsKeywordEnabled("_MOTTLE")) flagBits |= kFlagMottle;
             }
             const float flags = float(flagBits);
             inst.params = Vec4(gl ? gl->value.x : 0.f, cc ? cc->value.y : 1e9f, flags, 0.f);

@@ -131,6 +131,12 @@ void main() {
         float checker = mod(floor(t.x) + floor(t.y), 2.0);
         albedo *= (1.0 - 0.05 * checker) * (1.0 - 0.22 * grout);
     }
+    if ((flags & 8) != 0) {
+        // Mottled ground: two slow waves of brightness across the world, so a lawn is not flat.
+        vec2 q = vWorldPos.xz;
+        float m = sin(q.x * 0.45) * sin(q.y * 0.55) + 0.6 * sin((q.x + q.y) * 0.23 + 1.3);
+        albedo *= 1.0 + 0.07 * m;
+    }
     // Half-wrapped diffuse: the dark side of a toy-like shape still shows its form.
     float ndl = dot(n, uLightDir);
     float diffuse = clamp(ndl * 0.85 + 0.15, 0.0, 1.0);
