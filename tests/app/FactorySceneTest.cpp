@@ -2,14 +2,18 @@
 // language table, and its authored data is complete for the managers that read it at start.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "app/App.h"
 #include "game/frame/GameManager.h"
 #include "game/production/Printer.h"
 #include "game/production/PrinterManager.h"
 #include "game/progression/TutorialManager.h"
 #include "game/progression/UpgradeManager.h"
+#include "game/projects/Customer.h"
 #include "game/projects/Product.h"
 #include "game/projects/ProductManager.h"
+#include "game/projects/ProjectDesk.h"
 #include "platform/Audio.h"
 #include "platform/Engine.h"
 #include "platform/Image.h"
@@ -188,4 +192,61 @@ TEST_F(FactoryScene, EveryMeshMaterialSpriteClipAndTextKeyTheSceneNamesExists) {
 
     // The characters build their rigs in code: their materials are assets too.
     for (const char* m : {"Cloth", "Skin", "Unlit", "Rubber"}) EXPECT_NE(MaterialLibrary::Find(m), nullptr) << m;
+}
+
+TEST_F(FactoryScene, CustomersComeInAndGoOutThroughTheDoorNotThroughAWall) {
+    Scene& s = engine.scene();
+    SceneObject* desk = s.Find("SalesDeskPoint");
+    SceneObject* spawn = s.Find("CustomerSpawnPoint");
+    SceneObject* door = s.Find("Door");
+    ASSERT_TRUE(desk && spawn && door);
+    Transform* postL = door->transform().Find("PostL");
+    Transform* postR = door->transform().Find("PostR");
+    ASSERT_TRUE(postL && postR);
+    const float wallZ = door->transform().position().z;
+    // The opening between the posts' inner faces, less a customer's half width on each side.
+    const float margin = 0.15f + 0.3f;
+    const float x0 = postL->position().x + margin, x1 = postR->position().x - margin;
+    ASSERT_LT(x0, x1);
+    const Vec3 d = desk->transform().position(), in = spawn->transform().position();
+    // At the desk the customer turns to face the world point (0, 0, 1); it leaves to the point
+    // the walk-out distance from the origin opposite that facing.
+    const Vec3 facing = glm::normalize(Vec3(0.f - d.x, 0.f, 1.f - d.z));
+    const Vec3 out = -Customer::kWalkOutDistance * facing;
+    for (const auto& [from, to, what] : {std::tuple{in, d, "walking in"}, std::tuple{d, out, "walking out"}}) {
+        ASSERT_LT(std::min(from.z, to.z), wallZ) << what << " crosses the front wall";
+        ASSERT_GT(std::max(from.z, to.z), wallZ) << what << " crosses the front wall";
+        const float t = (wallZ - from.z) / (to.z - from.z);
+        const float x = from.x + (to.x - from.x) * t;
+        EXPECT_GT(x, x0) << what << " meets the wall left of the door";
+        EXPECT_LT(x, x1) << what << " meets the wall right of the door";
+    }
+}
+
+TEST_F(FactoryScene, TheProjectDeskCallsForAProjectAndTheSellAreaWaitsForSomethingToSell) {
+    std::vector<ProjectDesk*> desks;
+    engine.scene().FindAll(desks);
+    ASSERT_EQ(desks.size(), 1u) << "the scene has one project desk";
+    SceneObject* mark = desks[0]->selectProjectAreaExclamationMark.Get();
+    SceneObject* select = desks[0]->selectProjectArea.Get();
+    SceneObject* sell = desks[0]->sellArea.Get();
+    ASSERT_TRUE(mark && select && sell);
+    EXPECT_EQ(select->tag, "ProductSelectArea");
+    EXPECT_EQ(sell->tag, "SellProductArea");
+    EXPECT_TRUE(mark->activeInHierarchy());
+    EXPECT_FALSE(sell->activeSelf()) << "nothing to sell at start";
+    float widest = 0;
+    for (int i = 0; i < 30; ++i) {
+        engine.Step(1);
+        widest = std::max(widest, select->transform().localScale().x);
+    }
+    EXPECT_GT(widest, 1.05f) << "the select area pulses while no project is chosen";
+
+    ProductManager* pm = ProductManager::Instance();
+    ASSERT_TRUE(pm && !pm->products.empty());
+    pm->SpawnProduct(pm->products.front().Get());
+    engine.RunFor(0.5);
+    EXPECT_FALSE(mark->activeSelf());
+    EXPECT_EQ(select->transform().localScale(), Vec3(1.f));
+    EXPECT_FALSE(sell->activeSelf()) << "a project begun is not yet something to sell";
 }
