@@ -218,6 +218,7 @@ struct GlRenderer::Impl {
     Color lightColor, ambient, ground, background;
     int width = 1, height = 1;
     bool shadowsOn = false;
+    bool softShadows = false;  // nine shadow taps rather than four (the highest quality level)
     int shadowMapSize = 2048;  // for this frame, after the quality level
     RenderStats stats;
 
@@ -401,6 +402,7 @@ void GlRenderer::Prepare(const RenderWorld& world, const Camera& camera, int wid
     // Quality 0 draws no shadows; 1 (the phone default) uses a map of half the configured size.
     const int quality = Device::QualityLevel();
     r.shadowsOn = settings.shadows && quality > 0 && settings.shadowMapSize > 0;
+    r.softShadows = quality >= 2;
     r.shadowMapSize = std::clamp(quality >= 2 ? settings.shadowMapSize : settings.shadowMapSize / 2, 64, 8192);
     Frustum lightFrustum{};
     if (r.shadowsOn) {
@@ -606,7 +608,7 @@ void GlRenderer::Submit(RenderTexture* target, bool clear) {
                 glUniform3fv(p.ambientSky, 1, &sky[0]);
                 glUniform3fv(p.ambientGround, 1, &ground[0]);
                 glUniform3fv(p.cameraPos, 1, &r.cameraPos[0]);
-                glUniform1f(p.shadowOn, shadowReady ? 1.f : 0.f);
+                glUniform1f(p.shadowOn, !shadowReady ? 0.f : r.softShadows ? 2.f : 1.f);
                 const float texel = 1.f / float(std::max(1, r.shadowSize));
                 glUniform2f(p.shadowTexel, texel, texel);
                 glUniform1f(p.shadowFloor, shadowFloor);

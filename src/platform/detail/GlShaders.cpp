@@ -63,7 +63,7 @@ uniform vec3 uLightColor;     // linear
 uniform vec3 uAmbientSky;     // linear, light from above
 uniform vec3 uAmbientGround;  // linear, light bounced from the floor
 uniform vec3 uCameraPos;
-uniform float uShadowOn;
+uniform float uShadowOn;      // 0 off, 1 four taps, 2 nine taps
 uniform vec2 uShadowTexel;
 uniform float uShadowFloor;   // share of direct light that reaches shadowed areas
 uniform sampler2DShadow uShadowMap;
@@ -85,7 +85,8 @@ vec3 ToneMap(vec3 x) {
     return min(x, vec3(0.7)) + 0.3 * (1.0 - exp(-over / 0.3));
 }
 
-// 3 × 3 taps of the hardware-filtered comparison, two texels apart: soft-edged shadows.
+// Soft-edged shadows from the hardware-filtered comparison: 3 × 3 taps 1.5 texels apart when
+// uShadowOn is 2 (high quality), 2 × 2 taps a texel either side of the point when it is 1.
 float Shadow(vec3 n) {
     if (uShadowOn < 0.5) return 1.0;
     vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
@@ -93,10 +94,17 @@ float Shadow(vec3 n) {
     float bias = 0.0015 + 0.003 * (1.0 - clamp(dot(n, uLightDir), 0.0, 1.0));
     float z = p.z - bias;
     float s = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            s += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * 1.5 * uShadowTexel, z));
-    return s / 9.0;
+    if (uShadowOn > 1.5) {
+        for (int y = -1; y <= 1; ++y)
+            for (int x = -1; x <= 1; ++x)
+                s += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * 1.5 * uShadowTexel, z));
+        return s / 9.0;
+    }
+    s += texture(uShadowMap, vec3(p.xy + vec2(-1.0, -1.0) * uShadowTexel, z));
+    s += texture(uShadowMap, vec3(p.xy + vec2( 1.0, -1.0) * uShadowTexel, z));
+    s += texture(uShadowMap, vec3(p.xy + vec2(-1.0,  1.0) * uShadowTexel, z));
+    s += texture(uShadowMap, vec3(p.xy + vec2( 1.0,  1.0) * uShadowTexel, z));
+    return s * 0.25;
 }
 
 void main() {
