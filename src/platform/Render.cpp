@@ -1101,7 +1101,7 @@ void ProceduralCharacter::Build() {
     SceneObject* armL = node("ArmL", bt, {-shoulderX, shoulderY, 0});
     SceneObject* armR = node("ArmR", bt, {shoulderX, shoulderY, 0});
     for (SceneObject* a : {armL, armR}) {
-        mesh("Sleeve", &a->transform(), "capsule", "Cloth", bodyColor, {0, -arm * 0.35f, 0}, {0.095f * h, arm * 0.35f, 0.095f * h});
+        mesh("Sleeve", &a->transform(), "capsule", "Cloth", bodyColor, {0, -arm * 0.44f, 0}, {0.095f * h, arm * 0.44f, 0.095f * h});
         mesh("Hand", &a->transform(), "sphere", "Skin", skinColor, {0, -arm, 0}, Vec3(0.08f * h));
     }
     const float leg = kHip * h;
