@@ -385,7 +385,7 @@ def customer_look(i, look):
     body, skin, legs, hair, style, build, height = look
     return obj("Look%d" % i, active=(i == 0), comps=[
         c("ProceduralCharacter", bodyColor=body, skinColor=skin, legColor=legs, hairColor=hair, hairStyle=style,
-          build=build, height=height, carryPivot="Hands")])
+          build=build, height=height, carryPivot="Hands", carryInFront=True)])
 
 
 def customer_template():

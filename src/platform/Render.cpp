@@ -1021,6 +1021,7 @@ ProceduralCharacter::ProceduralCharacter(const ProceduralCharacter& o)
       hairColor(o.hairColor),
       hairStyle(o.hairStyle),
       build(o.build),
+      carryInFront(o.carryInFront),
       height(o.height),
       strideDegrees(o.strideDegrees),
       stepsPerSecond(o.stepsPerSecond),
@@ -1034,6 +1035,7 @@ void ProceduralCharacter::Visit(Fields& f) {
     f("hairColor", hairColor);
     f("hairStyle", hairStyle);
     f("build", build);
+    f("carryInFront", carryInFront);
     f("height", height);
     f("strideDegrees", strideDegrees);
     f("stepsPerSecond", stepsPerSecond);
@@ -1182,9 +1184,10 @@ void ProceduralCharacter::Pose(float dt) {
     // Standing, the chest rises and falls.
     const float breath = std::sin(breath_) * idle;
     if (Transform* t = pivot(kTorso)) t->SetLocalScale({torsoScale_.x * (1.f + 0.012f * breath), torsoScale_.y * (1.f + 0.025f * breath), torsoScale_.z * (1.f + 0.02f * breath)});
-    // Carrying: arms reach forward (negative X turns a hanging arm towards +Z), higher and a little
-    // wider for bigger loads, with a trace of the walk left in them.
-    const float reach = -(62.f + 8.f * float(carry));
+    // Carrying: a load on the back has the arms reach back to steady it (positive X turns a
+    // hanging arm towards -Z); one held in front has them reach forward, higher for bigger loads.
+    // Either way a little wider for bigger loads, with a trace of the walk left in them.
+    const float reach = carryInFront ? -(62.f + 8.f * float(carry)) : 38.f + 14.f * float(carry);
     const float spread = (4.f + 5.f * float(carry)) * carryBlend_;
     const float walkArm = swing * 0.8f;
     const float armL = LerpF(-walkArm + 3.f * breath, reach + walkArm * 0.1f, carryBlend_);

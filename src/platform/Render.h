@@ -377,13 +377,14 @@ class Animator;
 //   "Move" (bool) and "MoveSpeed" (0..1)  legs and arms swing, the body bobs and leans; the cycle
 //                                         runs at stepsPerSecond × MoveSpeed (never below a
 //                                         quarter, so a fading walk still finishes its step);
-//   "CarrySize" (0..3)                    0 arms hang; 1..3 arms reach forward to hold a load,
-//                                         higher and wider for bigger sizes.
+//   "CarrySize" (0..3)                    0 arms hang; 1..3 arms reach back to steady a load on
+//                                         the back (or forward to hold it, with carryInFront),
+//                                         further and wider for bigger sizes.
 // Standing still, the torso breathes. The optional `carryPivot` (where the load is held) bobs and
 // sways with the walk: purely visual, nothing in the game reads the pivot's rotation.
 // Looks: `build` widens the torso, `hairStyle` is 0 none, 1 short, 2 bun, 3 long, 4 cap.
 // Authored: {"type": "ProceduralCharacter", "bodyColor": "#2E6FD8", "skinColor": "#F1C27D",
-//            "legColor": "#333A4A", "hairColor": "#4A3020", "hairStyle": 1, "build": 1,
+//            "legColor": "#333A4A", "hairColor": "#4A3020", "hairStyle": 1, "build": 1, "carryInFront": false,
 //            "height": 1.8, "carryPivot": "Worker/CarryPoint"}
 // The parts live under a child named "CharacterRig"; a copy of a character reuses the copied rig.
 class ProceduralCharacter final : public Component {
@@ -394,6 +395,7 @@ public:
     Color hairColor{0.29f, 0.19f, 0.13f, 1.f};
     int hairStyle = 0;
     float build = 1.f;               // torso width and depth factor (0.7 .. 1.4 reads well)
+    bool carryInFront = false;       // loads are held in front rather than carried on the back
     float height = 1.8f;             // scene units, feet to the top of the head
     float strideDegrees = 35.f;      // leg swing either way at full speed
     float stepsPerSecond = 2.4f;     // full swings per second at full speed

@@ -350,14 +350,26 @@ TEST_F(RenderFixture, ProceduralCharacterIsPosedFromAnimatorParameters) {
     }
     EXPECT_GT(widest, 0.3f) << "a full-speed stride swings the legs visibly";
 
-    // Carrying points both arms forward (+Z of the worker), wherever the worker faces.
+    // Carrying swings both arms back (-Z of the worker), towards the load on its back, wherever
+    // the worker faces; a bigger load takes them further.
     worker->transform().SetEulerAngles({0, 90, 0});
-    anim->SetInteger("CarrySize", 2);
-    engine.Step(30);
-    for (Transform* arm : {rig->leftArm(), rig->rightArm()}) {
-        const Vec3 dir = arm->rotation() * Vec3(0, -1, 0);
-        EXPECT_GT(glm::dot(dir, worker->transform().forward()), 0.8f);
+    float back[2] = {};
+    for (int size : {1, 3}) {
+        anim->SetInteger("CarrySize", size);
+        engine.Step(30);
+        for (Transform* arm : {rig->leftArm(), rig->rightArm()}) {
+            const Vec3 dir = arm->rotation() * Vec3(0, -1, 0);
+            EXPECT_LT(glm::dot(dir, worker->transform().forward()), -0.5f);
+        }
+        back[size / 3] = -glm::dot(rig->leftArm()->rotation() * Vec3(0, -1, 0), worker->transform().forward());
     }
+    EXPECT_GT(back[1], back[0] + 0.1f);
+    // A character that holds its load in front reaches forward instead.
+    rig->carryInFront = true;
+    engine.Step(30);
+    for (Transform* arm : {rig->leftArm(), rig->rightArm()})
+        EXPECT_GT(glm::dot(arm->rotation() * Vec3(0, -1, 0), worker->transform().forward()), 0.8f);
+    rig->carryInFront = false;
 
     // Stopping and putting the load down settles into the rest pose.
     anim->SetBool("Move", false);
