@@ -59,7 +59,9 @@ def solid(name, pos, size):
 def zone(name, pos, size, tag, visual_color="#FFFFFF", children=(), extra=()):
     """A trigger area on the floor with a flat marker the player can see."""
     kids = [mesh("Marker", (0, 0.02, 0), (size[0], 0.04, size[2]), "rounded_box", "Unlit", color=visual_color,
-                 shadows=False)] + list(children)
+                 shadows=False),
+            mesh("Border", (0, 0.014, 0), (size[0] + 0.3, 0.03, size[2] + 0.3), "rounded_box", "Unlit",
+                 color="#FFFFFF", shadows=False)] + list(children)
     return obj(name, pos, [c("BoxCollider", isTrigger=True, size=[size[0], 2, size[2]], center=[0, 1, 0])] + list(extra),
                kids, tag=tag)
 
@@ -172,6 +174,33 @@ def disc_icon(path, colors, size=64):
     write_png(path, size, size, px)
 
 
+def done_icon(path, size=64):
+    """A green rounded badge with a white tick: the look of a part already merged."""
+    import math
+    green, rim = hex_rgb("#4CC25A"), hex_rgb("#2E8B3E")
+    # The tick: two strokes through these points, in units of the icon's size.
+    pts = [(0.26, 0.52), (0.43, 0.69), (0.75, 0.33)]
+    def seg_dist(px_, py_, a, b):
+        ax, ay, bx, by = a[0] * size, a[1] * size, b[0] * size, b[1] * size
+        vx, vy = bx - ax, by - ay
+        t = max(0.0, min(1.0, ((px_ - ax) * vx + (py_ - ay) * vy) / (vx * vx + vy * vy)))
+        return math.hypot(px_ - ax - t * vx, py_ - ay - t * vy)
+    half, corner = size / 2 - 1, size * 0.22
+    def px(x, y):
+        cx, cy = x + 0.5, y + 0.5
+        qx, qy = max(abs(cx - size / 2) - (half - corner), 0), max(abs(cy - size / 2) - (half - corner), 0)
+        d = math.hypot(qx, qy) - corner  # signed distance to the rounded square, negative inside
+        if d > 1:
+            return (0, 0, 0, 0)
+        a = int(255 * max(0.0, min(1.0, 0.5 - d)))
+        c = rim if d > -3 else green
+        stroke = min(seg_dist(cx, cy, pts[0], pts[1]), seg_dist(cx, cy, pts[1], pts[2]))
+        w = max(0.0, min(1.0, size * 0.07 - stroke))
+        c = tuple(int(c[i] + (255 - c[i]) * w) for i in range(3))
+        return (c[0], c[1], c[2], a)
+    write_png(path, size, size, px)
+
+
 ASSETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "assets")
 
 
@@ -243,13 +272,19 @@ def prices(start, factor, n):
     return [float(int(round(start * factor ** i / 5.0)) * 5) for i in range(n)]
 
 
+# Products are drawn this much larger than the product table below (x and z, then y), so a part on the
+# printer's bed reads from the default camera. The print speeds are scaled by the same height
+# factor (PRINT_SCALE_Y), so a part takes as long to print as the table's sizes say.
+PRINT_SCALE_XZ, PRINT_SCALE_Y = 1.2, 1.35
+
+
 UPGRADES = [
     # Printer tables per size: speed = reveal rate (units/s), capacity = blocks held.
-    dict(upgradeType=0, printerSize=0, speedLevelValues=levels(0.22, 1.15, 10), speedUpgradePrices=prices(60, 1.45, 9),
+    dict(upgradeType=0, printerSize=0, speedLevelValues=levels(0.22 * PRINT_SCALE_Y, 1.15, 10, digits=4), speedUpgradePrices=prices(60, 1.45, 9),
          capacityLevelValues=[6, 8, 10, 12, 14, 16, 18, 20, 22, 24], capacityUpgradePrices=prices(50, 1.4, 9)),
-    dict(upgradeType=0, printerSize=1, speedLevelValues=levels(0.22, 1.15, 10), speedUpgradePrices=prices(120, 1.45, 9),
+    dict(upgradeType=0, printerSize=1, speedLevelValues=levels(0.22 * PRINT_SCALE_Y, 1.15, 10, digits=4), speedUpgradePrices=prices(120, 1.45, 9),
          capacityLevelValues=[8, 10, 12, 14, 16, 18, 20, 22, 24, 26], capacityUpgradePrices=prices(100, 1.4, 9)),
-    dict(upgradeType=0, printerSize=2, speedLevelValues=levels(0.22, 1.15, 10), speedUpgradePrices=prices(240, 1.45, 9),
+    dict(upgradeType=0, printerSize=2, speedLevelValues=levels(0.22 * PRINT_SCALE_Y, 1.15, 10, digits=4), speedUpgradePrices=prices(240, 1.45, 9),
          capacityLevelValues=[10, 12, 14, 16, 18, 20, 22, 24, 26, 28], capacityUpgradePrices=prices(200, 1.4, 9)),
     # Machine: speed = seconds between blocks (smaller is faster), capacity = blocks on the tray.
     dict(upgradeType=1, printerSize=0, speedLevelValues=[1.6, 1.35, 1.15, 0.98, 0.84, 0.72, 0.62, 0.54, 0.47, 0.41],
@@ -267,7 +302,7 @@ PRODUCT_SPREAD = 1.5
 
 
 def spread(v):
-    return [v[0] * PRODUCT_SPREAD, v[1], v[2] * PRODUCT_SPREAD]
+    return [v[0] * PRODUCT_SPREAD * PRINT_SCALE_XZ, v[1] * PRINT_SCALE_Y, v[2] * PRODUCT_SPREAD * PRINT_SCALE_XZ]
 
 
 SIZE_NAMES = ["S", "M", "L"]
@@ -290,13 +325,13 @@ def money_template():
 
 def part_template(product, part):
     pname, size, price, mesh_name, _pos, scale, color = part
-    height = scale[1] if mesh_name != "sphere" else scale[1]
+    height = spread(scale)[1]
     bed = 0.32  # printer bed height: the reveal starts here in world space
     # The part stands on the bed: its mesh is centred, so lift it by half its height.
     inner = obj("Model", (0, height / 2, 0),
                 [c("MeshRenderer", mesh=mesh_name, materials=["PrintedPart"], color=color)], scale=spread(scale))
-    xs = [-0.35, 0.0, 0.35, 0.15] if size == 0 else [-0.5, -0.1, 0.3, 0.5, 0.0]
-    zs = [-0.2, 0.2, 0.0] if size != 2 else [-0.3, 0.3, 0.0, 0.15]
+    xs = [round(v * PRINT_SCALE_XZ, 3) for v in ([-0.35, 0.0, 0.35, 0.15] if size == 0 else [-0.5, -0.1, 0.3, 0.5, 0.0])]
+    zs = [round(v * PRINT_SCALE_XZ, 3) for v in ([-0.2, 0.2, 0.0] if size != 2 else [-0.3, 0.3, 0.0, 0.15])]
     disc_icon(os.path.join(ASSETS, icon_name(product, pname)), [color])
     return obj(product + "_" + pname, comps=[c("ProductPart", partName=pname, size=size, icon=icon_name(product, pname),
                                                  price=price * PART_PRICE_SCALE,
@@ -333,11 +368,31 @@ def product_template(name, size, parts):
                               carryLocalPosition=[0, 0.1, 0.35], carryLocalEuler=[0, 0, 0])], children=kids)
 
 
+# Customer looks: body, skin, trousers, hair colour, hair style (0 none, 1 short, 2 bun, 3 long,
+# 4 cap), build and height. Neighbours differ in every visible respect, and the manager never
+# sends the same look twice in a row.
+CUSTOMER_LOOKS = [
+    ("#F28C28", "#E0AC69", "#3A3F4E", "#4A2E1E", 1, 1.0, 1.7),
+    ("#E84A8A", "#8D5524", "#2E4A7A", "#1E1A1A", 2, 0.9, 1.62),
+    ("#4CC2B0", "#F1C27D", "#5A3E2B", "#E8B04A", 3, 0.95, 1.66),
+    ("#FFD35C", "#C68642", "#2A3140", "#E84A5F", 4, 1.25, 1.78),
+    ("#8E6CFF", "#FFDBAC", "#44505E", "#B5651D", 1, 1.1, 1.74),
+    ("#5BB55B", "#A0663A", "#6B3A5A", "#2B2B2B", 3, 0.85, 1.6),
+]
+
+
+def customer_look(i, look):
+    body, skin, legs, hair, style, build, height = look
+    return obj("Look%d" % i, active=(i == 0), comps=[
+        c("ProceduralCharacter", bodyColor=body, skinColor=skin, legColor=legs, hairColor=hair, hairStyle=style,
+          build=build, height=height, carryPivot="Hands", carryInFront=True)])
+
+
 def customer_template():
-    return obj("Customer", comps=[c("Customer", models=[], carryPoint="Hands"), c("Animator"),
-                                  c("ProceduralCharacter", bodyColor="#F28C28", skinColor="#E0AC69",
-                                    legColor="#3A3F4E", height=1.7)],
-               children=[obj("Hands", (0, 1.0, 0.45))])
+    looks = [customer_look(i, l) for i, l in enumerate(CUSTOMER_LOOKS)]
+    return obj("Customer", comps=[c("Customer", models=["Customer/Look%d" % i for i in range(len(looks))],
+                                    carryPoint="Hands"), c("Animator")],
+               children=[obj("Hands", (0, 1.0, 0.45))] + looks)
 
 
 def product_button_template():
@@ -371,24 +426,53 @@ def remaining_part_template():
 # World
 
 
+def contact_shadow(name, pos, size, alpha=0.32):
+    """A soft dark disc on the floor under an object: it grounds the object in a cheap way."""
+    return mesh(name, (pos[0], 0.012, pos[1]), (size[0], 1, size[1]), "plane", "ContactShadow",
+                color="#1B1430" + "%02X" % int(alpha * 255), shadows=False)
+
+
 def printer(pid, size, x, z, unlocked, price):
     name = "Printer%d" % pid
     size_color = SIZE_COLORS[size]
+    # A chunky desktop printer: a rounded base with a heated bed, a frame of four posts with top
+    # rails, a gantry whose carriage and nozzle visibly travel, a filament spool on the side.
+    px, pzb, pzf = 1.25, 0.85, -0.95  # frame posts: x either side, back and front z
     body = [
-        mesh("Base", (0, 0.15, 0), (2.3, 0.3, 2.0), "rounded_box", "Plastic", color="#F2F2F2"),
-        mesh("Bed", (0, 0.31, -0.1), (1.7, 0.03, 1.5), "box", "Metal"),
-        mesh("PostL", (-1.05, 1.25, 0.85), (0.14, 2.2, 0.14), "box", "Plastic", color=size_color),
-        mesh("PostR", (1.05, 1.25, 0.85), (0.14, 2.2, 0.14), "box", "Plastic", color=size_color),
-        mesh("Top", (0, 2.35, 0.85), (2.3, 0.18, 0.2), "box", "Plastic", color=size_color),
-        mesh("Hopper", (1.65, 0.35, 0.3), (0.9, 0.7, 1.0), "rounded_box", "Plastic", color="#F2F2F2"),
+        contact_shadow("Shadow", (0.3, -0.1), (4.0, 3.0)),
+        mesh("Base", (0, 0.15, 0), (2.7, 0.3, 2.0), "rounded_box", "Plastic", color="#F4F3F8"),
+        mesh("Bed", (0, 0.31, -0.1), (2.2, 0.03, 1.6), "rounded_box", "Metal", color="#3A3F4E"),
+        mesh("PostL", (-px, 1.25, pzb), (0.16, 2.2, 0.16), "rounded_box", "Plastic", color=size_color),
+        mesh("PostR", (px, 1.25, pzb), (0.16, 2.2, 0.16), "rounded_box", "Plastic", color=size_color),
+        mesh("PostFL", (-px, 1.25, pzf), (0.16, 2.2, 0.16), "rounded_box", "Plastic", color=size_color),
+        mesh("PostFR", (px, 1.25, pzf), (0.16, 2.2, 0.16), "rounded_box", "Plastic", color=size_color),
+        mesh("Top", (0, 2.35, pzb), (2 * px + 0.2, 0.18, 0.22), "rounded_box", "Plastic", color=size_color),
+        mesh("TopFront", (0, 2.35, pzf), (2 * px + 0.2, 0.18, 0.22), "rounded_box", "Plastic", color=size_color),
+        mesh("TopL", (-px, 2.35, -0.05), (0.2, 0.16, 1.9), "rounded_box", "Plastic", color=size_color),
+        mesh("TopR", (px, 2.35, -0.05), (0.2, 0.16, 1.9), "rounded_box", "Plastic", color=size_color),
+        mesh("Hopper", (1.85, 0.35, 0.3), (0.9, 0.7, 1.0), "rounded_box", "Plastic", color="#F4F3F8"),
+        mesh("HopperMouth", (1.85, 0.71, 0.3), (0.7, 0.04, 0.8), "rounded_box", "Metal", color="#3A3F4E",
+             shadows=False),
+        mesh("SpoolHolder", (-1.5, 1.6, 0.3), (0.1, 0.1, 0.5), "rounded_box", "Metal"),
+        mesh("Spool", (-1.62, 1.6, 0.3), (0.7, 0.22, 0.7), "rounded_cylinder", "Plastic", color=size_color,
+             rot=(0, 0, 90)),
+        mesh("SpoolHub", (-1.62, 1.6, 0.3), (0.3, 0.26, 0.3), "cylinder", "Plastic", color="#F4F3F8", rot=(0, 0, 90)),
+        mesh("Panel", (0.85, 0.2, -1.01), (0.5, 0.16, 0.04), "rounded_box", "Unlit", color="#2B3A55", shadows=False),
     ]
+    # The head: the gantry rides up as the print rises; the carriage travels in x along it and the
+    # bright nozzle in z along the carriage. The tip sits just at the top of the reveal (the head
+    # starts 0.13 above the bed and rises at the print speed, as the reveal does).
     head = obj("HeadY", (0, 2.1, 0), children=[
-        mesh("Gantry", (0, 0, 0.0), (2.0, 0.1, 0.12), "box", "Metal"),
+        mesh("Gantry", (0, 0.1, 0.0), (2 * px, 0.12, 0.16), "rounded_box", "Metal"),
         obj("HeadX", (0, 0, 0), children=[
+            mesh("Carriage", (0, 0.1, -0.05), (0.18, 0.12, 1.75), "rounded_box", "Metal", color="#5A6270"),
             obj("HeadZ", (0, 0, 0), children=[
-                mesh("Nozzle", (0, -0.1, 0), (0.25, 0.25, 0.25), "rounded_box", "Metal", color="#555566")])])])
+                mesh("Nozzle", (0, 0.12, 0), (0.42, 0.3, 0.42), "rounded_box", "Plastic", color="#FF8A3D"),
+                mesh("NozzleBand", (0, 0.2, 0), (0.44, 0.06, 0.44), "rounded_box", "Plastic", color="#FFFFFF"),
+                mesh("Tip", (0, -0.08, 0), (0.2, 0.14, 0.2), "cone", "Metal", color="#FFD35C",
+                     rot=(180, 0, 0))])])])
     light = mesh("Light", (-0.85, 0.5, -1.0), (0.22, 0.22, 0.22), "sphere", "Light")
-    drops = [obj("Drop%d" % i, (1.45 + 0.4 * (i % 2), 0.75, 0.1 + 0.4 * (i // 2))) for i in range(4)]
+    drops = [obj("Drop%d" % i, (1.65 + 0.4 * (i % 2), 0.75, 0.1 + 0.4 * (i // 2))) for i in range(4)]
     sign = obj("MaxSign", (0, 3, 0), active=False, children=[
         mesh("Plate", (0, 0, 0), (0.9, 0.4, 0.05), "rounded_box", "Unlit", color="#E84A5F", shadows=False)])
     no_project = obj("NoProject", (0, 2.9, 0), active=False, children=[
@@ -407,8 +491,9 @@ def printer(pid, size, x, z, unlocked, price):
           materialUseTime=0.2, yIncreaseAmount=0.25,
           matObjsDropPoints=[name + "/Drop%d" % i for i in range(4)], maxUI=name + "/MaxSign",
           workStateLightMesh=name + "/Light", orangeColor="#FF8A1F", redColor="#E8283C", greenColor="#36D46A",
-          meshes=[name + "/Base", name + "/PostL", name + "/PostR", name + "/Top", name + "/Hopper"],
-          lockedColor="#5A5F6E"),
+          meshes=[name + "/" + m for m in ("Base", "PostL", "PostR", "PostFL", "PostFR", "Top", "TopFront", "TopL",
+                                               "TopR", "Hopper", "Spool")],
+          lockedColor="#A3A9B8"),
         c("BoxCollider", isTrigger=True, size=[3.6, 2, 3.4], center=[0.3, 1, -0.6]),
     ]
     kids = body + [head, light] + drops + [sign, no_project, buy, solid("Solid", (0.3, 1, 0.2), (2.9, 2, 2.1))]
@@ -433,9 +518,27 @@ def machine():
         trays.append(tray)
         tray_levels.append({"points": ["Tray%d/P%d_%d" % (lvl + 1, lvl + 1, i) for i in range(n)],
                             "trayModel": "Tray%d" % (lvl + 1)})
-    body = [mesh("Body", (0, 1.1, 0), (2.2, 2.2, 2.2), "rounded_box", "Plastic", color="#3FA9F5"),
-            mesh("Chute", (1.25, 0.9, 0), (0.5, 0.3, 0.9), "box", "Metal"),
-            mesh("Beacon", (0, 2.35, 0), (0.35, 0.3, 0.35), "sphere", "Light")]
+    # A big friendly extruder: a rounded body on a dark plinth, a funnel of raw granules on top,
+    # a glowing screen, pipes, and a short conveyor carrying the blocks out to the tray.
+    body = [contact_shadow("Shadow", (0.9, 0), (5.2, 3.4)),
+            mesh("Plinth", (0, 0.12, 0), (2.5, 0.24, 2.5), "rounded_box", "Plastic", color="#2B3A55"),
+            mesh("Body", (0, 1.2, 0), (2.2, 2.0, 2.2), "rounded_box", "Plastic", color="#3FA9F5"),
+            mesh("Stripe", (0, 1.65, 0), (2.24, 0.16, 2.24), "rounded_box", "Plastic", color="#FFD35C"),
+            mesh("Funnel", (-0.3, 2.55, 0), (1.2, 0.8, 1.2), "cone", "Plastic", color="#F4F3F8", rot=(180, 0, 0)),
+            mesh("FunnelRim", (-0.3, 2.95, 0), (1.25, 0.12, 1.25), "rounded_cylinder", "Plastic", color="#FFD35C"),
+            mesh("Screen", (0.0, 1.1, -1.12), (1.1, 0.6, 0.05), "rounded_box", "Unlit", color="#7FE3FF", shadows=False),
+            mesh("ScreenFrame", (0.0, 1.1, -1.1), (1.3, 0.8, 0.06), "rounded_box", "Plastic", color="#2B3A55"),
+            mesh("PipeA", (-0.9, 1.0, 1.15), (0.22, 1.6, 0.22), "rounded_cylinder", "Metal"),
+            mesh("PipeB", (-0.5, 1.3, 1.15), (0.18, 2.0, 0.18), "rounded_cylinder", "Metal"),
+            mesh("Chute", (1.25, 0.9, 0), (0.5, 0.3, 0.9), "rounded_box", "Metal"),
+            mesh("Belt", (2.4, 0.32, 0.0), (2.5, 0.1, 1.1), "rounded_box", "Rubber"),
+            mesh("RailN", (2.4, 0.4, 0.6), (2.6, 0.12, 0.08), "rounded_box", "Plastic", color="#FFD35C"),
+            mesh("RailS", (2.4, 0.4, -0.6), (2.6, 0.12, 0.08), "rounded_box", "Plastic", color="#FFD35C"),
+            mesh("Roller", (3.6, 0.3, 0), (0.22, 1.1, 0.22), "cylinder", "Metal", rot=(90, 0, 0)),
+            mesh("LegA", (1.4, 0.13, 0.45), (0.12, 0.26, 0.12), "box", "Metal"),
+            mesh("LegB", (3.5, 0.13, 0.45), (0.12, 0.26, 0.12), "box", "Metal"),
+            mesh("LegC", (3.5, 0.13, -0.45), (0.12, 0.26, 0.12), "box", "Metal"),
+            mesh("Beacon", (0.6, 2.35, 0.6), (0.35, 0.3, 0.35), "sphere", "Light")]
     points = [obj("SpawnPoint", (0.6, 0.9, 0)), obj("MovePoint", (1.45, 0.75, 0)), obj("CamberPoint", (1.9, 0.25, 0))]
     sign = obj("MaxSign", (0, 3, 0), active=False, children=[
         mesh("Plate", (0, 0, 0), (0.9, 0.4, 0.05), "rounded_box", "Unlit", color="#E84A5F", shadows=False)])
@@ -455,48 +558,221 @@ def worker():
                 # The trigger volume that sees the zones of the floor.
                 c("SphereCollider", isTrigger=True, radius=0.5, center=[0, 0.9, 0]),
                 c("Animator"),
-                c("ProceduralCharacter", bodyColor="#2E6FD8", skinColor="#F1C27D", legColor="#2A3140", height=1.8),
+                c("ProceduralCharacter", bodyColor="#2E6FD8", skinColor="#F1C27D", legColor="#2A3140", hairColor="#FFB000",
+                  hairStyle=4, height=1.8, carryPivot="Worker/CarryPoint"),
                 c("JoystickMovement", speed=10, lookAtJoystickDir=True, canWalk=True, canControlAnimator=True),
                 c("PlayerController", maxUI="WorkerMaxSign", tutorialArrow="TutorialArrow", materialTakeTime=0.12,
                   materialDropTime=0.12, materialRemoveTime=0.1, materialMoveLerpSpeed=14, carryPoint="Worker/CarryPoint")],
                body + [obj("CarryPoint", (0, 1.1, -0.45)), obj("HandsPoint", (0, 1.0, 0.5))], tag="Player")
 
 
+# The hall: x in -13..13, z in -15..15. The front wall (z = -15, nearest the camera) is low so it
+# never hides the floor, and has the door the customers use; the other walls are tall with windows.
+HALL_X, HALL_Z = 13.0, 15.0
+DOOR_X, DOOR_WIDTH = 8.4, 2.4    # the customer's straight walk out of the sales desk crosses here
+WALL_TALL, WALL_LOW, WALL_THICK = 3.2, 1.0, 0.5
+
+
+def window(name, pos, rot_y):
+    return obj(name, pos, rot=(0, rot_y, 0) if rot_y else None, children=[
+        mesh("Frame", (0, 0, 0), (2.2, 1.3, 0.12), "rounded_box", "Plastic", color="#FFFFFF", shadows=False),
+        mesh("Pane", (0, 0, -0.04), (1.9, 1.0, 0.06), "box", "Window", shadows=False),
+        mesh("Bar", (0, 0, -0.08), (0.08, 1.0, 0.04), "box", "Plastic", color="#FFFFFF", shadows=False)])
+
+
+def wall_segment(name, a0, a1, at, height, axis="x"):
+    """A wall piece from a0 to a1 along `axis`, standing at `at` on the other axis, with a coloured
+    skirting and a rounded cap."""
+    length = a1 - a0
+    mid = (a0 + a1) / 2
+    pos = (mid, 0, at) if axis == "x" else (at, 0, mid)
+    def size(l, h, t):
+        return (l, h, t) if axis == "x" else (t, h, l)
+    kids = [mesh("Body", (0, height / 2, 0), size(length, height, WALL_THICK), "box", "Wall"),
+            mesh("Skirting", (0, 0.15, 0), size(length, 0.3, WALL_THICK + 0.08), "rounded_box", "Plastic",
+                 color="#5BB5B0"),
+            mesh("Cap", (0, height, 0), size(length + 0.05, 0.14, WALL_THICK + 0.12), "rounded_box", "Plastic",
+                 color="#FFFFFF")]
+    return obj(name, pos, children=kids)
+
+
+def walls():
+    out = []
+    # Back and side walls: tall, with windows facing into the hall.
+    back = wall_segment("WallN", -HALL_X, HALL_X, HALL_Z, WALL_TALL)
+    for i, wx in enumerate([-9, -3, 3, 9]):
+        back["children"].append(window("Window%d" % i, (wx, 1.9, -WALL_THICK / 2 - 0.02), 0))
+    out.append(back)
+    for side, sx, rot in (("WallW", -HALL_X, -90), ("WallE", HALL_X, 90)):
+        w = wall_segment(side, -HALL_Z, HALL_Z, sx, WALL_TALL, axis="z")
+        inward = 1 if sx < 0 else -1
+        for i, wz in enumerate([-8, 0, 8]):
+            w["children"].append(window("Window%d" % i, (inward * (WALL_THICK / 2 + 0.02), 1.9, wz), rot))
+        out.append(w)
+    # Front wall: low, in two pieces around the door.
+    d0, d1 = DOOR_X - DOOR_WIDTH / 2, DOOR_X + DOOR_WIDTH / 2
+    out.append(wall_segment("WallSW", -HALL_X, d0, -HALL_Z, WALL_LOW))
+    out.append(wall_segment("WallSE", d1, HALL_X, -HALL_Z, WALL_LOW))
+    out.append(obj("Door", (DOOR_X, 0, -HALL_Z), children=[
+        mesh("PostL", (-DOOR_WIDTH / 2 - 0.1, 1.3, 0), (0.3, 2.6, 0.6), "rounded_box", "Plastic", color="#FF8A3D"),
+        mesh("PostR", (DOOR_WIDTH / 2 + 0.1, 1.3, 0), (0.3, 2.6, 0.6), "rounded_box", "Plastic", color="#FF8A3D"),
+        mesh("Lintel", (0, 2.7, 0), (DOOR_WIDTH + 0.6, 0.35, 0.7), "rounded_box", "Plastic", color="#FF8A3D"),
+        mesh("Sign", (0, 2.7, -0.37), (1.4, 0.22, 0.04), "rounded_box", "Unlit", color="#FFE066", shadows=False),
+        mesh("Mat", (0, 0.015, 0.9), (DOOR_WIDTH, 0.03, 1.2), "rounded_box", "Plastic", color="#C44536",
+             shadows=False)]))
+    # Colliders: the walls are solid all round (the door is for customers, who do not collide).
+    for n, pos, size in (("WallColliderN", (0, 1, HALL_Z), (2 * HALL_X, 2, WALL_THICK)),
+                         ("WallColliderS", (0, 1, -HALL_Z), (2 * HALL_X, 2, WALL_THICK)),
+                         ("WallColliderW", (-HALL_X, 1, 0), (WALL_THICK, 2, 2 * HALL_Z)),
+                         ("WallColliderE", (HALL_X, 1, 0), (WALL_THICK, 2, 2 * HALL_Z))):
+        out.append(solid(n, pos, size))
+    return out
+
+
+def outdoors():
+    """Grass, a path to the door and a few trees around the hall, so there is no void past the walls."""
+    out = [mesh("Grounds", (0, -0.1, 0), (160, 0.1, 160), "box", "Grass", shadows=False),
+           mesh("Path", (DOOR_X + 1.2, -0.04, -HALL_Z - 3.5), (DOOR_WIDTH + 0.4, 0.04, 8), "rounded_box", "Plastic",
+                color="#E8D9B5", shadows=False, rot=(0, -23, 0))]
+    for i, bx in enumerate([-11.5, -8.2, -4.6, -1.0, 2.6, 5.6, 11.2]):
+        out.append(obj("Bush%d" % i, (bx, 0, -16.3 - 0.3 * (i % 2)), children=[
+            contact_shadow("Shadow", (0, 0), (2.2, 1.6), 0.22),
+            mesh("Leaves", (0, 0.45, 0), (1.5, 0.9, 1.1), "sphere", "Leaf", color=["#4CC25A", "#3DAA55"][i % 2]),
+            mesh("Flower", (0.35, 0.85, -0.2), (0.22, 0.22, 0.22), "sphere", "Plastic",
+                 color=["#FF6B8B", "#FFD35C", "#FFFFFF"][i % 3], shadows=False)]))
+    trees = [(-17, -19), (-5, -20), (1, -23), (15, -20), (19, -10), (-18, -6), (-19, 6), (18, 6), (-16, 19),
+             (0, 20), (16, 19), (-10, -24), (13, -26)]
+    for i, (tx, tz) in enumerate(trees):
+        h = 2.2 + (i % 3) * 0.5
+        out.append(obj("Tree%d" % i, (tx, 0, tz), children=[
+            contact_shadow("Shadow", (0, 0), (3.0, 3.0), 0.25),
+            mesh("Trunk", (0, 0.6, 0), (0.35, 1.2, 0.35), "rounded_cylinder", "Wood", color="#8B5A3C"),
+            mesh("Crown", (0, 1.2 + h / 2, 0), (2.0, h, 2.0), "cone", "Leaf",
+                 color=["#4CC25A", "#3DAA55", "#66CC66"][i % 3])]))
+    return out
+
+
+def prop_plant(name, pos, color="#4CC25A"):
+    return obj(name, (pos[0], 0, pos[1]), children=[
+        contact_shadow("Shadow", (0, 0), (1.3, 1.3), 0.3),
+        mesh("Pot", (0, 0.3, 0), (0.7, 0.6, 0.7), "rounded_cylinder", "Plastic", color="#E07A4F"),
+        mesh("Leaves", (0, 0.95, 0), (0.95, 0.9, 0.95), "sphere", "Leaf", color=color),
+        mesh("LeavesTop", (0.1, 1.35, 0.05), (0.6, 0.55, 0.6), "sphere", "Leaf", color=color),
+        solid("Solid", (0, 1, 0), (0.7, 2, 0.7))])
+
+
+def prop_crates(name, pos, n=3):
+    kids = [contact_shadow("Shadow", (0.3, 0), (2.4, 1.8), 0.3)]
+    spots = [(0, 0.4, 0, 0.8), (0.85, 0.4, 0.1, 0.8), (0.4, 1.15, 0.05, 0.7)][:n]
+    for i, (cx, cy, cz, sz) in enumerate(spots):
+        kids.append(mesh("Crate%d" % i, (cx, cy, cz), (sz, sz, sz), "rounded_box", "Wood", color="#D9A066",
+                         rot=(0, 8 * i, 0)))
+        kids.append(mesh("Band%d" % i, (cx, cy, cz), (sz + 0.02, 0.12, sz + 0.02), "box", "Wood", color="#A8703E",
+                         rot=(0, 8 * i, 0)))
+    kids.append(solid("Solid", (0.4, 1, 0), (1.8, 2, 1.0)))
+    return obj(name, (pos[0], 0, pos[1]), children=kids)
+
+
+def prop_shelf(name, pos, rot_y=0):
+    kids = [contact_shadow("Shadow", (0, 0), (3.2, 1.4), 0.3)]
+    for i, y in enumerate([0.3, 1.0, 1.7]):
+        kids.append(mesh("Board%d" % i, (0, y, 0), (2.6, 0.1, 0.8), "rounded_box", "Wood"))
+    for sx in (-1.25, 1.25):
+        kids.append(mesh("Side%s" % ("L" if sx < 0 else "R"), (sx, 1.0, 0), (0.12, 2.0, 0.8), "rounded_box", "Wood",
+                         color="#A8703E"))
+    colors = ["#FF8A3D", "#3FA9F5", "#B45CFF", "#4CC25A", "#FFD35C", "#E84A5F"]
+    for i in range(6):
+        shelf = i // 3
+        kids.append(mesh("Roll%d" % i, (-0.8 + 0.8 * (i % 3), 0.55 + 0.7 * shelf, 0), (0.5, 0.4, 0.5),
+                         "rounded_cylinder", "Plastic", color=colors[i], rot=(90, 0, 0)))
+    kids.append(solid("Solid", (0, 1, 0), (2.6, 2, 0.8)))
+    return obj(name, (pos[0], 0, pos[1]), rot=(0, rot_y, 0) if rot_y else None, children=kids)
+
+
+def desk(name, pos, front_color, children=()):
+    """A rounded counter on two chunky legs with a coloured front panel."""
+    kids = [contact_shadow("Shadow", (0, 0), (3.8, 1.9)),
+            mesh("Desk", (0, 0.9, 0), (3.2, 0.18, 1.2), "rounded_box", "Wood"),
+            mesh("Front", (0, 0.48, -0.45), (3.0, 0.7, 0.12), "rounded_box", "Plastic", color=front_color),
+            mesh("Back", (0, 0.48, 0.1), (2.6, 0.7, 0.6), "rounded_box", "Wood", color="#A8703E")]
+    for lx in (-1.45, 1.45):
+        kids.append(mesh("Leg%s" % ("L" if lx < 0 else "R"), (lx, 0.42, -0.05), (0.2, 0.84, 1.0), "rounded_box",
+                         "Wood", color="#A8703E"))
+    kids += list(children) + [solid("Solid", (0, 1, 0), (3.2, 2, 1.2))]
+    return obj(name, pos, children=kids)
+
+
+# The customer's walk: from the spawn point outside, through the door, to the desk point; the walk
+# out after a sale runs back along the same line (20 units from the origin, away from (0, 0, 1)).
+def _customer_spawn():
+    import math
+    desk_x, desk_z = 7.5, -13.0
+    fx, fz = -desk_x, 1.0 - desk_z
+    n = math.hypot(fx, fz)
+    return (round(-20 * fx / n, 3), 0, round(-20 * fz / n, 3))
+
+
+CUSTOMER_SPAWN = _customer_spawn()
+
+
+def exclamation_mark():
+    # Tipped back towards the camera's pitch so the bar and the dot stay apart on screen.
+    return obj("ExclamationMark", (0, 3.4, 0), rot=(38, 0, 0), children=[
+        mesh("Bar", (0, 0.45, 0), (0.4, 0.95, 0.22), "rounded_box", "Unlit", color="#FFD35C", shadows=False),
+        mesh("Dot", (0, -0.42, 0), (0.4, 0.4, 0.22), "rounded_box", "Unlit", color="#FFD35C", shadows=False)])
+
+
 def world(tray_levels_out):
     objs = []
+    # Cream floor tiles: the pattern is drawn by the floor material from the world position.
     objs.append(mesh("Floor", (0, -0.1, 0), (26, 0.2, 30), "box", "Floor", shadows=False))
-    walls = [("WallN", (0, 0.75, 15), (26, 1.5, 0.5)), ("WallS", (0, 0.75, -15), (26, 1.5, 0.5)),
-             ("WallW", (-13, 0.75, 0), (0.5, 1.5, 30)), ("WallE", (13, 0.75, 0), (0.5, 1.5, 30))]
-    for n, p, s in walls:
-        objs.append(obj(n, p, [c("MeshRenderer", mesh="box", materials=["Wall"]), c("BoxCollider", size=[1, 1, 1])],
-                        scale=list(s)))
+    objs.extend(walls())
+    objs.extend(outdoors())
+    objs.extend([prop_plant("PlantSW", (-11.8, -13.8), "#66CC66"), prop_plant("PlantDoor", (11.3, -13.8)),
+                 prop_crates("CratesW", (-12.0, -1.0)), prop_crates("CratesE", (11.0, 12.0), 2),
+                 prop_shelf("ShelfN", (-5.5, 14.1)), prop_shelf("ShelfN2", (8.0, 14.1))])
     m, trays = machine()
     tray_levels_out.extend(trays)
     objs.append(m)
     for p in PRINTERS:
         objs.append(printer(*p))
     # Project desk (choose a project), merge area (assemble), sales desk (sell) with money stack.
-    objs.append(obj("ProjectDesk", (-7.5, 0, -11.5), children=[
-        mesh("Desk", (0, 0.5, 0), (3.2, 1.0, 1.2), "rounded_box", "Wood"),
-        mesh("Screen", (0, 1.3, 0.2), (1.4, 0.8, 0.1), "rounded_box", "Unlit", color="#2E9BF0"),
-        solid("Solid", (0, 1, 0), (3.2, 2, 1.2))]))
+    objs.append(desk("ProjectDesk", (-7.5, 0, -11.5), "#2E9BF0", [
+        mesh("Monitor", (0, 1.45, 0.25), (1.5, 0.9, 0.12), "rounded_box", "Plastic", color="#2B3A55"),
+        mesh("Screen", (0, 1.47, 0.18), (1.3, 0.72, 0.04), "rounded_box", "Unlit", color="#7FC8FF", shadows=False),
+        mesh("Stand", (0, 1.05, 0.3), (0.2, 0.3, 0.2), "rounded_box", "Metal"),
+        mesh("Folder", (-1.05, 1.03, -0.1), (0.6, 0.08, 0.45), "rounded_box", "Plastic", color="#FFD35C",
+             rot=(0, 12, 0)),
+        exclamation_mark()]))
+    objs[-1]["components"] = [c("ProjectDesk", sellArea="SellProductArea", selectProjectArea="ProductSelectArea",
+                                selectProjectAreaExclamationMark="ProjectDesk/ExclamationMark")]
     objs.append(zone("ProductSelectArea", (-7.5, 0, -9.2), (3.0, 2, 2.4), "ProductSelectArea", "#2E9BF0"))
     objs.append(obj("MergeTable", (0, 0, -1.5), children=[
-        mesh("Table", (0, 0.35, 0), (2.4, 0.7, 2.4), "cylinder", "Wood"),
+        contact_shadow("Shadow", (0, 0), (3.4, 3.4)),
+        mesh("Table", (0, 0.62, 0), (2.6, 0.16, 2.6), "rounded_cylinder", "Wood"),
+        mesh("Pedestal", (0, 0.3, 0), (0.6, 0.6, 0.6), "rounded_cylinder", "Wood", color="#A8703E"),
+        mesh("Foot", (0, 0.06, 0), (1.6, 0.12, 1.6), "rounded_cylinder", "Plastic", color="#FFD35C"),
         obj("ProductSpawnPoint", (0, 0.72, 0)), solid("Solid", (0, 1, 0), (1.8, 2, 1.8))]))
     objs.append(zone("MergeArea", (0, 0, -1.5), (4.2, 2, 4.2), "MergeArea", "#FFD35C"))
-    objs.append(obj("SalesDesk", (7.5, 0, -11.5), children=[
-        mesh("Desk", (0, 0.5, 0), (3.2, 1.0, 1.2), "rounded_box", "Wood"),
-        mesh("Till", (0.9, 1.15, 0), (0.6, 0.3, 0.5), "rounded_box", "Metal"),
-        solid("Solid", (0, 1, 0), (3.2, 2, 1.2))]))
+    objs.append(desk("SalesDesk", (7.5, 0, -11.5), "#4CC25A", [
+        mesh("Till", (0.9, 1.15, 0), (0.7, 0.35, 0.55), "rounded_box", "Plastic", color="#F4F3F8"),
+        mesh("TillScreen", (0.9, 1.42, 0.1), (0.5, 0.22, 0.06), "rounded_box", "Unlit", color="#7FE3A0",
+             shadows=False),
+        mesh("Bag", (-0.9, 1.2, 0.05), (0.5, 0.45, 0.35), "rounded_box", "Plastic", color="#FF8A3D")]))
+    # Customers come in through the door and leave back through it: the spawn point is on the path
+    # outside, on the straight line from the desk point through the door.
     objs.append(obj("SalesDeskPoint", (7.5, 0, -13.0), rot=(0, 0, 0)))
-    objs.append(obj("CustomerSpawnPoint", (12.0, 0, -13.0), rot=(0, -90, 0)))
+    objs.append(obj("CustomerSpawnPoint", CUSTOMER_SPAWN, rot=(0, -23, 0)))
     objs.append(zone("SellProductArea", (7.5, 0, -9.2), (3.0, 2, 2.4), "SellProductArea", "#4CC25A"))
     objs.append(obj("MoneyStackStart", (2.6, 0.06, -12.2)))
     objs.append(obj("MoneyStack", (0, 0, 0)))
     objs.append(zone("MoneyStackArea", (3.2, 0, -11.6), (3.2, 2, 3.0), "MoneyStackArea", "#FFE066"))
     objs.append(obj("RecycleBin", (10.8, 0, -4.5), [c("BoxCollider", isTrigger=True, size=[2.6, 2, 2.6], center=[0, 1, 0])],
-                    [mesh("Bin", (0, 0.5, 0), (1.1, 1.0, 1.1), "cylinder", "Metal", color="#4A5566"),
+                    [contact_shadow("Shadow", (0, 0), (1.8, 1.8)),
+                     mesh("Bin", (0, 0.5, 0), (1.1, 1.0, 1.1), "rounded_cylinder", "Plastic", color="#4A5566"),
+                     mesh("Lid", (0, 1.02, 0), (1.2, 0.1, 1.2), "rounded_cylinder", "Plastic", color="#E84A5F"),
+                     mesh("Symbol", (0, 0.55, -0.56), (0.4, 0.4, 0.03), "rounded_box", "Unlit", color="#FFFFFF",
+                          shadows=False),
                      solid("Solid", (0, 1, 0), (1.1, 2, 1.1))], tag="RecycleBin"))
     objs.append(zone("PlayerUpgradeArea", (-10.0, 0, -4.5), (2.6, 2, 2.6), "PlayerUpgradeArea", "#B45CFF"))
     objs.append(zone("MachineUpgradeArea", (-10.0, 0, 7.5), (2.6, 2, 2.6), "MachineUpgradeArea", "#3FA9F5"))
@@ -535,21 +811,21 @@ def level_environments():
     envs = []
     # Level 1, the workshop: greenery and a green rug under the assembly table.
     envs.append(obj("Environment1", active=True, children=[
-        mesh("Rug", (0, 0.01, -1.5), (6.5, 0.02, 6.5), "cylinder", "Unlit", color="#CDE8C4", shadows=False),
-        mesh("PlantA", (-11.5, 0.6, 13.5), (0.8, 1.2, 0.8), "sphere", "Default", color="#4CC25A"),
-        mesh("PlantB", (11.5, 0.6, 13.5), (0.8, 1.2, 0.8), "sphere", "Default", color="#4CC25A"),
-        mesh("PlantC", (-11.8, 0.5, -7.5), (0.7, 1.0, 0.7), "sphere", "Default", color="#3FA84C"),
+        mesh("Rug", (0, 0.012, -1.5), (6.5, 0.02, 6.5), "cylinder", "Cloth", color="#CDE8C4", shadows=False),
+        prop_plant("PlantA", (-11.8, 13.8), "#4CC25A"),
+        prop_plant("PlantB", (11.8, 13.8), "#3DAA55"),
+        prop_plant("PlantC", (-11.8, -7.5), "#3FA84C"),
         crate_stack("Crates", (-11.3, 0, 11.0), 2, "#D9A066")]))
     # Level 2, the warehouse: warm colours, pallets of crates along the back wall.
     envs.append(obj("Environment2", active=False, children=[
-        mesh("Rug", (0, 0.01, -1.5), (7.0, 0.02, 5.0), "rounded_box", "Unlit", color="#F4D9B0", shadows=False),
+        mesh("Rug", (0, 0.012, -1.5), (7.0, 0.02, 5.0), "rounded_box", "Cloth", color="#F4D9B0", shadows=False),
         crate_stack("CratesA", (-11.3, 0, 12.8), 3, "#E8A33D"),
         crate_stack("CratesB", (-9.9, 0, 13.4), 2, "#D98B2B"),
         crate_stack("CratesC", (11.3, 0, 12.8), 3, "#E8A33D"),
         crate_stack("CratesD", (11.6, 0, 8.0), 1, "#C9752A"),
         mesh("Stripe", (0, 0.015, 12.6), (16, 0.02, 0.25), "box", "Unlit", color="#FFC233", shadows=False)]))
     # Level 3, the lab: cool colours, tanks and racks.
-    lab = [mesh("Rug", (0, 0.01, -1.5), (6.5, 0.02, 6.5), "cylinder", "Unlit", color="#D0D8F4", shadows=False)]
+    lab = [mesh("Rug", (0, 0.012, -1.5), (6.5, 0.02, 6.5), "cylinder", "Cloth", color="#D0D8F4", shadows=False)]
     for k, (x, z) in enumerate([(-11.4, 13.2), (11.4, 13.2), (-11.5, 11.6)]):
         lab.append(obj("Tank%d" % k, (x, 0, z), children=[
             mesh("Body", (0, 0.9, 0), (0.9, 1.8, 0.9), "cylinder", "Default", color="#7F9CF5"),
@@ -1028,6 +1304,7 @@ def add_to_panel(root, panel_name, child):
 
 def main():
     disc_icon(os.path.join(ASSETS, "icons/coin.png"), ["#FFC233"], 64)
+    done_icon(os.path.join(ASSETS, "icons/Done.png"))
     tray_levels = []
     objects = world(tray_levels)
     frame_camera(objects)

@@ -96,8 +96,11 @@ GLenum BlendFactorGl(int f) {
 struct MeshProgram {
     GLuint id = 0;
     GLint viewProj = -1, lightViewProj = -1, lightDir = -1, lightColor = -1, ambientSky = -1, ambientGround = -1,
-          cameraPos = -1, shadowOn = -1, shadowTexel = -1, shadowFloor = -1, shadowMap = -1, cutEdgeColor = -1, cutEdgeWidth = -1;
+          cameraPos = -1, shadowOn = -1, shadowTexel = -1, shadowFloor = -1, shadowMap = -1, cutEdgeColor = -1, cutEdgeWidth = -1,
+          fogColor = -1, fogRange = -1;
     void Locate() {
+        fogColor = glGetUniformLocation(id, "uFogColor");
+        fogRange = glGetUniformLocation(id, "uFogRange");
         viewProj = glGetUniformLocation(id, "uViewProj");
         lightViewProj = glGetUniformLocation(id, "uLightViewProj");
         lightDir = glGetUniformLocation(id, "uLightDir");
@@ -243,9 +246,10 @@ struct GlRenderer::Impl {
     // The frame's camera and light.
     Mat4 viewProj{1.f}, lightViewProj{1.f};
     Vec3 cameraPos{0.f}, lightDir{0, -1, 0};
-    Color lightColor, ambient, background;
+    Color lightColor, ambient, ground, background;
     int width = 1, height = 1;
     bool shadowsOn = false;
+    bool softShadows = false;  // nine shadow taps rather than four (the highest quality level)
     int shadowMapSize = 2048;  // for this frame, after the quality level
     RenderStats stats;
 
@@ -424,10 +428,12 @@ void GlRenderer::Prepare(const RenderWorld& world, const Camera& camera, int wid
     r.lightDir = glm::length(world.lightDirection) > 1e-6f ? glm::normalize(world.lightDirection) : Vec3(0, -1, 0);
     r.lightColor = world.lightColor;
     r.ambient = world.ambientColor;
+    r.ground = world.groundColor;
     r.background = camera.backgroundColor;
     // Quality 0 draws no shadows; 1 (the phone default) uses a map of half the configured size.
     const int quality = Device::QualityLevel();
     r.shadowsOn = settings.shadows && quality > 0 && settings.shadowMapSize > 0;
+    r.softShadows = quality >= 2;
     r.shadowMapSize = std::clamp(quality >= 2 ? settings.shadowMapSize : settings.shadowMapSize / 2, 64, 8192);
     Frustum lightFrustum{};
     if (r.shadowsOn) {
@@ -483,7 +489,14 @@ void GlRenderer::Prepare(const RenderWorld& world, const Camera& camera, int wid
             inst.emission = em ? Vec4(Vec3(em->value), 0.f) : Vec4(0.f);
             const Material::Property* gl = m.Find(glossId);
             const Material::Property* cc = clip ? m.Find(clipId) : nullptr;
-            const float flags = m.IsKeywordEnabled("_ALPHAPREMULTIPLY_ON") ? float(kFlagPremultiply) : 0.f;
+            int flagBits = 0;
+            if (!m.keywords().empty()) {
+                if (m.IsKeywordEnabled("_ALPHAPREMULTIPLY_ON")) flagBits |= kFlagPremultiply;
+                if (m.IsKeywordEnabled("_TILES")) flagBits |= kFlagTiles;
+                if (m.IsKeywordEnabled("_SOFTDISC")) flagBits |= kFlagSoftDisc;
+                if (m.IsKeywordEnabled("_MOTTLE")) flagBits |= kFlagMottle;
+            }
+            const float flags = float(flagBits);
             inst.params = Vec4(gl ? gl->value.x : 0.f, cc ? cc->value.y : 1e9f, flags, 0.f);
             const uint32_t index = uint32_t(r.instances.size());
             r.instances.push_back(inst);
@@ -606,7 +619,9 @@ void GlRenderer::Submit(RenderTexture* target, bool clear) {
     int lastState = -1;
     const Vec3 toLight = -r.lightDir;
     const Vec3 sky(r.ambient.r, r.ambient.g, r.ambient.b);
-    const Vec3 ground = sky * 0.55f;
+    const Vec3 ground(r.ground.r, r.ground.g, r.ground.b);
+    // Fog fades far surfaces into the background (linear, as the shader blends).
+    const Vec3 fog(std::pow(r.background.r, 2.2f), std::pow(r.background.g, 2.2f), std::pow(r.background.b, 2.2f));
     // Shadowed areas keep this share of the direct light.
     const float shadowFloor = 1.f - std::clamp(settings.shadowStrength, 0.f, 1.f);
     for (const Batch& b : r.batches) {
@@ -624,13 +639,15 @@ void GlRenderer::Submit(RenderTexture* target, bool clear) {
                 glUniform3fv(p.ambientSky, 1, &sky[0]);
                 glUniform3fv(p.ambientGround, 1, &ground[0]);
                 glUniform3fv(p.cameraPos, 1, &r.cameraPos[0]);
-                glUniform1f(p.shadowOn, shadowReady ? 1.f : 0.f);
+                glUniform1f(p.shadowOn, !shadowReady ? 0.f : r.softShadows ? 2.f : 1.f);
                 const float texel = 1.f / float(std::max(1, r.shadowSize));
                 glUniform2f(p.shadowTexel, texel, texel);
                 glUniform1f(p.shadowFloor, shadowFloor);
                 glUniform1i(p.shadowMap, 0);
                 glUniform3f(p.cutEdgeColor, settings.cutEdgeColor.r, settings.cutEdgeColor.g, settings.cutEdgeColor.b);
                 glUniform1f(p.cutEdgeWidth, std::max(settings.cutEdgeWidth, 1e-4f));
+                glUniform3fv(p.fogColor, 1, &fog[0]);
+                glUniform2f(p.fogRange, settings.fogStart, std::max(settings.fogEnd, settings.fogStart + 1e-3f));
             }
         }
         if (int(b.state) != lastState) {

@@ -37,9 +37,11 @@ struct RenderSettings {
     bool shadows = true;             // also off at quality level 0
     int shadowMapSize = 2048;        // texels per side at quality level 2; half that at level 1
     float shadowDistance = 45.f;     // scene units from the camera covered by the shadow map
-    float shadowStrength = 0.75f;    // 0: no darkening, 1: shadowed areas get ambient only
+    float shadowStrength = 0.82f;    // 0: no darkening, 1: shadowed areas get ambient only
     Color cutEdgeColor{1.f, 0.93f, 0.55f, 1.f};  // the bright cut of clipped parts
     float cutEdgeWidth = 0.04f;      // scene units of glowing band under the cut
+    float fogStart = 38.f;           // scene units from the camera where surfaces start to fade
+    float fogEnd = 95.f;             // ... into the camera's background colour
 };
 
 // An offscreen colour (RGBA8) and depth target.

@@ -212,6 +212,60 @@ std::shared_ptr<const Mesh> BuildCylinder() {
     return b.Finish("cylinder");
 }
 
+// A surface of revolution around Y from a profile of (radius, height) points with their 2D
+// outward normals (radial, vertical), listed from the bottom up.
+struct ProfilePoint {
+    float r, y, nr, ny;
+};
+void Lathe(MeshBuilder& b, const std::vector<ProfilePoint>& profile, int segments) {
+    const int rows = int(profile.size()) - 1;
+    b.Grid(segments, rows, [&](float u, float w, Vec3& p, Vec3& n) {
+        const float a = u * 2.f * kPi;
+        const ProfilePoint& q = profile[size_t(std::lround(w * float(rows)))];
+        p = {q.r * std::cos(a), q.y, q.r * std::sin(a)};
+        n = glm::normalize(Vec3(q.nr * std::cos(a), q.ny, q.nr * std::sin(a)));
+    });
+}
+
+std::shared_ptr<const Mesh> BuildRoundedCylinder(float bevel) {
+    // Diameter 1, height 1, with both rims rounded by `bevel` (quarter circles).
+    constexpr int kSegments = 32, kArc = 4;
+    std::vector<ProfilePoint> prof;
+    const float r = 0.5f - bevel;
+    for (int k = 0; k <= kArc; ++k) {  // bottom rim, from the underside round to the side
+        const float t = float(k) / kArc * kPi * 0.5f;
+        prof.push_back({r + bevel * std::sin(t), -0.5f + bevel * (1.f - std::cos(t)), std::sin(t), -std::cos(t)});
+    }
+    for (int k = 0; k <= kArc; ++k) {  // top rim, from the side round to the top
+        const float t = float(k) / kArc * kPi * 0.5f;
+        prof.push_back({r + bevel * std::cos(t), 0.5f - bevel * (1.f - std::sin(t)), std::cos(t), std::sin(t)});
+    }
+    MeshBuilder b;
+    Lathe(b, prof, kSegments);
+    // Flat caps inside the rims.
+    for (float up : {1.f, -1.f}) {
+        const uint32_t centre = b.Add({0, 0.5f * up, 0}, {0, up, 0}, {0.5f, 0.5f});
+        const uint32_t first = uint32_t(b.v.size());
+        for (int sgm = 0; sgm <= kSegments; ++sgm) {
+            const float a = float(sgm) / float(kSegments) * 2.f * kPi;
+            b.Add({r * std::cos(a), 0.5f * up, r * std::sin(a)}, {0, up, 0}, {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
+        }
+        for (int sgm = 0; sgm < kSegments; ++sgm) b.TriOriented(centre, first + uint32_t(sgm), first + uint32_t(sgm) + 1);
+    }
+    return b.Finish("rounded_cylinder");
+}
+
+std::shared_ptr<const Mesh> BuildCone() {
+    // Base diameter 1 at y = -0.5, apex at y = 0.5, with a flat base.
+    constexpr int kSegments = 32;
+    const float slope = 1.f / std::sqrt(5.f);  // normal of a side rising 1 over 0.5
+    std::vector<ProfilePoint> prof{{0.5f, -0.5f, 2.f * slope, slope}, {0.001f, 0.5f, 2.f * slope, slope}};
+    MeshBuilder b;
+    Lathe(b, prof, kSegments);
+    Cap(b, -0.5f, -1.f, kSegments);
+    return b.Finish("cone");
+}
+
 std::shared_ptr<const Mesh> BuildCapsule() {
     // Two hemispheres of radius 0.5 joined by a straight band: total height 2.
     constexpr int kSegments = 32, kHalfRings = 8;
@@ -303,6 +357,8 @@ std::shared_ptr<const Mesh> Meshes::Get(std::string_view name) {
     else if (name == "sphere") m = BuildSphere();
     else if (name == "cylinder") m = BuildCylinder();
     else if (name == "capsule") m = BuildCapsule();
+    else if (name == "rounded_cylinder") m = BuildRoundedCylinder(0.12f);
+    else if (name == "cone") m = BuildCone();
     else if (name == "quad") m = BuildQuad();
     else if (name == "plane") m = BuildPlane();
     else if (EndsWith(name, ".obj")) {
@@ -313,7 +369,7 @@ std::shared_ptr<const Mesh> Meshes::Get(std::string_view name) {
         else if (!(m = ParseObj(*text, std::string(name), &error))) error = *path + ": " + error;
     } else {
         error = "unknown mesh \"" + std::string(name) + "\" (built-in: box, rounded_box, sphere, cylinder, capsule, "
-                "quad, plane; or a .obj file under assets)";
+                "rounded_cylinder, cone, quad, plane; or a .obj file under assets)";
     }
     if (!m) {
         Log::Error(error);
@@ -941,15 +997,19 @@ bool IsVisible(const MeshRenderer& renderer, const Camera& camera) {
 // ProceduralCharacter
 namespace {
 constexpr const char* kRigName = "CharacterRig";
-constexpr const char* kPartPaths[] = {"Body", "Body/ArmL", "Body/ArmR", "LegL", "LegR"};
+constexpr const char* kPartPaths[] = {"Body", "Body/Torso", "Body/ArmL", "Body/ArmR", "LegL", "LegR"};
 // Fraction of the height at which the hips sit (legs are this long).
 constexpr float kHip = 0.45f;
+// The slowest cadence, as a share of the full one: a fading walk still finishes its step.
+constexpr float kMinCadence = 0.25f;
 
 // Moves `v` towards `target` by at most rate × dt.
 float Approach(float v, float target, float rate, float dt) {
     const float step = rate * dt;
     return v < target ? std::min(target, v + step) : std::max(target, v - step);
 }
+
+Color Darker(Color c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
 }  // namespace
 
 // A copy's parts are the copied rig's, found again by name in Awake.
@@ -958,17 +1018,29 @@ ProceduralCharacter::ProceduralCharacter(const ProceduralCharacter& o)
       bodyColor(o.bodyColor),
       skinColor(o.skinColor),
       legColor(o.legColor),
+      hairColor(o.hairColor),
+      hairStyle(o.hairStyle),
+      build(o.build),
+      carryInFront(o.carryInFront),
       height(o.height),
       strideDegrees(o.strideDegrees),
-      stepsPerSecond(o.stepsPerSecond) {}
+      stepsPerSecond(o.stepsPerSecond),
+      breathsPerSecond(o.breathsPerSecond),
+      carryPivot(o.carryPivot) {}
 
 void ProceduralCharacter::Visit(Fields& f) {
     f("bodyColor", bodyColor);
     f("skinColor", skinColor);
     f("legColor", legColor);
+    f("hairColor", hairColor);
+    f("hairStyle", hairStyle);
+    f("build", build);
+    f("carryInFront", carryInFront);
     f("height", height);
     f("strideDegrees", strideDegrees);
     f("stepsPerSecond", stepsPerSecond);
+    f("breathsPerSecond", breathsPerSecond);
+    f("carryPivot", carryPivot);
 }
 
 Transform* ProceduralCharacter::pivot(Part p) const {
@@ -995,14 +1067,17 @@ void ProceduralCharacter::Build() {
             Transform* t = rig->Find(kPartPaths[p]);
             parts_[p] = t ? &t->gameObject() : nullptr;
         }
+        if (Transform* t = pivot(kTorso)) torsoScale_ = t->localScale();
         return;
     }
     Scene& sc = scene();
     const float h = std::max(height, 0.05f);
+    const float w = std::clamp(build, 0.5f, 2.f);
     auto node = [&](const char* name, Transform* parent, Vec3 pos) {
         return sc.Create({.name = name, .parent = parent, .localPosition = pos, .layer = gameObject().layer});
     };
-    auto mesh = [&](const char* name, Transform* parent, const char* meshName, const char* material, Color c, Vec3 pos, Vec3 scale) {
+    auto mesh = [&](const char* name, Transform* parent, const char* meshName, const char* material, Color c, Vec3 pos,
+                    Vec3 scale) {
         SceneObject* o = sc.Create({.name = name, .parent = parent, .localPosition = pos, .localScale = scale, .layer = gameObject().layer});
         auto* r = o->AddComponent<MeshRenderer>();
         r->SetMesh(meshName);
@@ -1014,25 +1089,67 @@ void ProceduralCharacter::Build() {
     Transform* rt = &rig->transform();
     SceneObject* body = node("Body", rt, {0, kHip * h, 0});
     Transform* bt = &body->transform();
-    mesh("Torso", bt, "rounded_box", "Cloth", bodyColor, {0, 0.165f * h, 0}, {0.32f * h, 0.33f * h, 0.2f * h});
+    // Chunky toy proportions: a rounded torso with a belt, a big head with eyes facing +Z.
+    torsoScale_ = {0.32f * h * w, 0.33f * h, 0.2f * h * std::sqrt(w)};
+    SceneObject* torso = mesh("Torso", bt, "rounded_box", "Cloth", bodyColor, {0, 0.165f * h, 0}, torsoScale_);
+    mesh("Belt", bt, "rounded_box", "Cloth", Darker(legColor, 0.8f), {0, 0.025f * h, 0},
+         {torsoScale_.x + 0.01f * h, 0.05f * h, torsoScale_.z + 0.01f * h});
     mesh("Head", bt, "sphere", "Skin", skinColor, {0, 0.43f * h, 0}, Vec3(0.2f * h));
-    const float shoulderX = 0.205f * h, shoulderY = 0.3f * h, arm = 0.34f * h;
+    for (float ex : {-0.038f, 0.038f})
+        mesh(ex < 0 ? "EyeL" : "EyeR", bt, "sphere", "Unlit", Color{0.12f, 0.1f, 0.16f, 1.f},
+             {ex * h, 0.445f * h, 0.088f * h}, {0.028f * h, 0.036f * h, 0.02f * h});
+    BuildHair(bt, h);
+    const float shoulderX = 0.16f * h * w + 0.045f * h, shoulderY = 0.3f * h, arm = 0.34f * h;
     SceneObject* armL = node("ArmL", bt, {-shoulderX, shoulderY, 0});
     SceneObject* armR = node("ArmR", bt, {shoulderX, shoulderY, 0});
     for (SceneObject* a : {armL, armR}) {
-        mesh("Sleeve", &a->transform(), "capsule", "Cloth", bodyColor, {0, -arm * 0.35f, 0}, {0.095f * h, arm * 0.35f, 0.095f * h});
+        mesh("Sleeve", &a->transform(), "capsule", "Cloth", bodyColor, {0, -arm * 0.44f, 0}, {0.095f * h, arm * 0.44f, 0.095f * h});
         mesh("Hand", &a->transform(), "sphere", "Skin", skinColor, {0, -arm, 0}, Vec3(0.08f * h));
     }
     const float leg = kHip * h;
-    SceneObject* legL = node("LegL", rt, {-0.08f * h, kHip * h, 0});
-    SceneObject* legR = node("LegR", rt, {0.08f * h, kHip * h, 0});
-    for (SceneObject* l : {legL, legR})
-        mesh("Leg", &l->transform(), "capsule", "Cloth", legColor, {0, -leg * 0.5f, 0}, {0.12f * h, leg * 0.5f, 0.12f * h});
+    SceneObject* legL = node("LegL", rt, {-0.08f * h * w, kHip * h, 0});
+    SceneObject* legR = node("LegR", rt, {0.08f * h * w, kHip * h, 0});
+    for (SceneObject* l : {legL, legR}) {
+        mesh("Leg", &l->transform(), "capsule", "Cloth", legColor, {0, -leg * 0.5f, 0}, {0.12f * h, leg * 0.47f, 0.12f * h});
+        mesh("Shoe", &l->transform(), "rounded_box", "Rubber", Darker(legColor, 0.55f), {0, -leg + 0.03f * h, 0.03f * h},
+             {0.12f * h, 0.06f * h, 0.17f * h});
+    }
     parts_[kBody] = body;
+    parts_[kTorso] = torso;
     parts_[kArmL] = armL;
     parts_[kArmR] = armR;
     parts_[kLegL] = legL;
     parts_[kLegR] = legR;
+}
+
+void ProceduralCharacter::BuildHair(Transform* bt, float h) {
+    if (hairStyle <= 0) return;
+    Scene& sc = scene();
+    auto mesh = [&](const char* name, const char* meshName, Vec3 pos, Vec3 scale) {
+        SceneObject* o = sc.Create({.name = name, .parent = bt, .localPosition = pos, .localScale = scale, .layer = gameObject().layer});
+        auto* r = o->AddComponent<MeshRenderer>();
+        r->SetMesh(meshName);
+        r->SetMaterials({"Cloth"});
+        r->material().SetColor(hairColor);
+    };
+    // The head is a sphere of diameter 0.2 h centred at 0.43 h; hair stays within the height.
+    switch (hairStyle) {
+        case 1:  // short: a cap of hair over the crown and the back of the head
+            mesh("Hair", "sphere", {0, 0.468f * h, -0.03f * h}, {0.214f * h, 0.13f * h, 0.214f * h});
+            break;
+        case 2:  // bun
+            mesh("Hair", "sphere", {0, 0.468f * h, -0.03f * h}, {0.214f * h, 0.13f * h, 0.214f * h});
+            mesh("Bun", "sphere", {0, 0.5f * h, -0.075f * h}, Vec3(0.085f * h));
+            break;
+        case 3:  // long, down the back
+            mesh("Hair", "sphere", {0, 0.468f * h, -0.03f * h}, {0.216f * h, 0.13f * h, 0.216f * h});
+            mesh("Long", "rounded_box", {0, 0.39f * h, -0.075f * h}, {0.2f * h, 0.17f * h, 0.07f * h});
+            break;
+        default:  // a cap with a brim to the front
+            mesh("Cap", "rounded_cylinder", {0, 0.485f * h, 0}, {0.205f * h, 0.06f * h, 0.205f * h});
+            mesh("Brim", "rounded_box", {0, 0.462f * h, 0.1f * h}, {0.16f * h, 0.018f * h, 0.1f * h});
+            break;
+    }
 }
 
 void ProceduralCharacter::LateUpdate() { Pose(Time::deltaTime()); }
@@ -1049,21 +1166,45 @@ void ProceduralCharacter::Pose(float dt) {
     moveBlend_ = Approach(moveBlend_, targetMove, 6.f, dt);
     carryBlend_ = Approach(carryBlend_, carry > 0 ? 1.f : 0.f, 8.f, dt);
     // The cycle runs while walking and settles back to the rest pose when the walk fades out.
-    if (moveBlend_ > 0) phase_ = std::fmod(phase_ + dt * stepsPerSecond * kPi * 2.f * std::max(moveBlend_, 0.25f), kPi * 2.f);
-    const float swing = std::sin(phase_) * strideDegrees * moveBlend_;
+    constexpr float kTurn = kPi * 2.f;
+    if (moveBlend_ > 0) phase_ = std::fmod(phase_ + dt * stepsPerSecond * kTurn * std::max(moveBlend_, kMinCadence), kTurn);
+    breath_ = std::fmod(breath_ + dt * breathsPerSecond * kTurn, kTurn);
+    const float s = std::sin(phase_);
+    const float swing = s * strideDegrees * moveBlend_;
     const float h = std::max(height, 0.05f);
+    const float idle = 1.f - moveBlend_;
+    const float bob = std::abs(s) * 0.03f * h * moveBlend_;
     if (Transform* t = pivot(kLegL)) t->SetLocalEulerAngles({swing, 0, 0});
     if (Transform* t = pivot(kLegR)) t->SetLocalEulerAngles({-swing, 0, 0});
-    if (Transform* t = pivot(kBody)) t->SetLocalPosition({0, kHip * h + std::abs(std::sin(phase_)) * 0.025f * h * moveBlend_, 0});
-    // Carrying: arms reach forward (negative X turns a hanging arm towards +Z), higher and a little
-    // wider for bigger loads, with a trace of the walk left in them.
-    const float reach = -(62.f + 8.f * float(carry));
+    // The body bobs twice per cycle, leans into the walk and rolls a little over the stepping leg.
+    if (Transform* t = pivot(kBody)) {
+        t->SetLocalPosition({0, kHip * h + bob, 0});
+        t->SetLocalEulerAngles({7.f * moveBlend_, std::sin(phase_) * 4.f * moveBlend_, std::cos(phase_) * 2.5f * moveBlend_});
+    }
+    // Standing, the chest rises and falls.
+    const float breath = std::sin(breath_) * idle;
+    if (Transform* t = pivot(kTorso)) t->SetLocalScale({torsoScale_.x * (1.f + 0.012f * breath), torsoScale_.y * (1.f + 0.025f * breath), torsoScale_.z * (1.f + 0.02f * breath)});
+    // Carrying: a load on the back has the arms reach back to steady it (positive X turns a
+    // hanging arm towards -Z); one held in front has them reach forward, higher for bigger loads.
+    // Either way a little wider for bigger loads, with a trace of the walk left in them.
+    const float reach = carryInFront ? -(62.f + 8.f * float(carry)) : 38.f + 14.f * float(carry);
     const float spread = (4.f + 5.f * float(carry)) * carryBlend_;
     const float walkArm = swing * 0.8f;
-    const float armL = LerpF(-walkArm, reach + walkArm * 0.1f, carryBlend_);
-    const float armR = LerpF(walkArm, reach - walkArm * 0.1f, carryBlend_);
-    if (Transform* t = pivot(kArmL)) t->SetLocalEulerAngles({armL, 0, -spread});
-    if (Transform* t = pivot(kArmR)) t->SetLocalEulerAngles({armR, 0, spread});
+    const float armL = LerpF(-walkArm + 3.f * breath, reach + walkArm * 0.1f, carryBlend_);
+    const float armR = LerpF(walkArm + 3.f * breath, reach - walkArm * 0.1f, carryBlend_);
+    if (Transform* t = pivot(kArmL)) t->SetLocalEulerAngles({armL, 0, -spread - 4.f * idle * (1.f - carryBlend_)});
+    if (Transform* t = pivot(kArmR)) t->SetLocalEulerAngles({armR, 0, spread + 4.f * idle * (1.f - carryBlend_)});
+    // The load bobs with the body and tips a little from side to side and back and forth.
+    if (SceneObject* p = carryPivot.Get()) {
+        Transform& t = p->transform();
+        if (!pivotRestKnown_) {
+            pivotRest_ = t.localPosition();
+            pivotRestEuler_ = t.localEulerAngles();
+            pivotRestKnown_ = true;
+        }
+        t.SetLocalPosition(pivotRest_ + Vec3(0, bob, 0));
+        t.SetLocalEulerAngles(pivotRestEuler_ + Vec3(std::sin(phase_ * 2.f) * 2.5f, 0, s * 4.f) * moveBlend_);
+    }
 }
 
 // ============================================================================================

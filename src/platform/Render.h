@@ -103,6 +103,8 @@ private:
 //   "sphere"       diameter 1
 //   "cylinder"     diameter 1, height 1, axis Y
 //   "capsule"      diameter 1, height 2, axis Y
+//   "rounded_cylinder" diameter 1, height 1, axis Y, both rims rounded by 0.12
+//   "cone"         base diameter 1 at y -0.5, apex at y 0.5
 //   "quad"         1 × 1 in the XY plane, facing -Z
 //   "plane"        1 × 1 in the XZ plane, facing +Y
 // Any other name ending in ".obj" is a Wavefront OBJ file under the assets folder (positions,
@@ -372,20 +374,33 @@ class Animator;
 // A stylised character built from primitives under this object (body, head, arms and legs on
 // shoulder and hip pivots, facing +Z, feet at the object's origin), posed every frame from the
 // Animator on this object, a parent or a child:
-//   "Move" (bool) and "MoveSpeed" (0..1)  legs and arms swing, the body bobs;
-//   "CarrySize" (0..3)                    0 arms hang; 1..3 arms reach forward to hold a load,
-//                                         higher and wider for bigger sizes.
+//   "Move" (bool) and "MoveSpeed" (0..1)  legs and arms swing, the body bobs and leans; the cycle
+//                                         runs at stepsPerSecond × MoveSpeed (never below a
+//                                         quarter, so a fading walk still finishes its step);
+//   "CarrySize" (0..3)                    0 arms hang; 1..3 arms reach back to steady a load on
+//                                         the back (or forward to hold it, with carryInFront),
+//                                         further and wider for bigger sizes.
+// Standing still, the torso breathes. The optional `carryPivot` (where the load is held) bobs and
+// sways with the walk: purely visual, nothing in the game reads the pivot's rotation.
+// Looks: `build` widens the torso, `hairStyle` is 0 none, 1 short, 2 bun, 3 long, 4 cap.
 // Authored: {"type": "ProceduralCharacter", "bodyColor": "#2E6FD8", "skinColor": "#F1C27D",
-//            "legColor": "#333A4A", "height": 1.8}
+//            "legColor": "#333A4A", "hairColor": "#4A3020", "hairStyle": 1, "build": 1, "carryInFront": false,
+//            "height": 1.8, "carryPivot": "Worker/CarryPoint"}
 // The parts live under a child named "CharacterRig"; a copy of a character reuses the copied rig.
 class ProceduralCharacter final : public Component {
 public:
     Color bodyColor{0.18f, 0.44f, 0.85f, 1.f};
     Color skinColor{0.95f, 0.76f, 0.49f, 1.f};
     Color legColor{0.2f, 0.23f, 0.29f, 1.f};
+    Color hairColor{0.29f, 0.19f, 0.13f, 1.f};
+    int hairStyle = 0;
+    float build = 1.f;               // torso width and depth factor (0.7 .. 1.4 reads well)
+    bool carryInFront = false;       // loads are held in front rather than carried on the back
     float height = 1.8f;             // scene units, feet to the top of the head
     float strideDegrees = 35.f;      // leg swing either way at full speed
     float stepsPerSecond = 2.4f;     // full swings per second at full speed
+    float breathsPerSecond = 0.35f;  // idle breathing
+    Ref<SceneObject> carryPivot;     // swayed with the walk; optional
 
     ProceduralCharacter() = default;
     ProceduralCharacter(const ProceduralCharacter& o);
@@ -400,21 +415,31 @@ public:
     Transform* leftArm() const { return pivot(kArmL); }
     Transform* rightArm() const { return pivot(kArmR); }
     Transform* body() const { return pivot(kBody); }
+    // Radians of the walk cycle, in [0, 2π): one step per half turn.
+    float walkPhase() const { return phase_; }
+    // 0 standing .. 1 walking at full speed, eased towards the animator's "MoveSpeed".
+    float moveBlend() const { return moveBlend_; }
 
     // Applies the pose for the animator's current values after `dt` seconds.
     void Pose(float dt);
 
 private:
-    enum Part { kBody, kArmL, kArmR, kLegL, kLegR, kPartCount };
+    enum Part { kBody, kTorso, kArmL, kArmR, kLegL, kLegR, kPartCount };
     Transform* pivot(Part p) const;
     void Build();
+    void BuildHair(Transform* body, float h);
     Animator* FindAnimator() const;
 
     Ref<SceneObject> parts_[kPartCount];
     Ref<Animator> animator_;
     float phase_ = 0;       // radians of the walk cycle
+    float breath_ = 0;      // radians of the idle breath
     float moveBlend_ = 0;   // 0 standing .. 1 walking at full speed, eased
     float carryBlend_ = 0;  // 0 arms down .. 1 arms forward, eased
+    Vec3 torsoScale_{1.f};  // the torso's built scale, breathed around
+    Vec3 pivotRest_{0.f};   // carryPivot's authored local position and rotation
+    Vec3 pivotRestEuler_{0.f};
+    bool pivotRestKnown_ = false;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -429,10 +454,12 @@ public:
     // Enabled cameras on active objects, in the order they were enabled.
     const std::vector<Camera*>& cameras() const { return cameras_; }
 
-    // The scene's light and ambient, read by the GPU renderer.
-    Vec3 lightDirection{-0.35f, -0.85f, 0.4f};  // direction the light travels, world space
-    Color lightColor{0.85f, 0.82f, 0.77f, 1.f};
-    Color ambientColor{0.42f, 0.45f, 0.52f, 1.f};
+    // The scene's light and ambient, read by the GPU renderer. Light values are linear (the
+    // shaders light in linear space and encode sRGB at the end); material colours are sRGB.
+    Vec3 lightDirection{-0.4f, -0.82f, 0.4f};     // direction the light travels, world space
+    Color lightColor{1.12f, 1.03f, 0.9f, 1.f};    // warm sun
+    Color ambientColor{0.38f, 0.44f, 0.58f, 1.f}; // sky half of the hemisphere ambient
+    Color groundColor{0.3f, 0.26f, 0.22f, 1.f};   // floor half: warm light bounced upwards
 
     // The RenderWorld of the running engine, or nullptr when no engine runs.
     static RenderWorld* Current();

@@ -350,21 +350,34 @@ TEST_F(RenderFixture, ProceduralCharacterIsPosedFromAnimatorParameters) {
     }
     EXPECT_GT(widest, 0.3f) << "a full-speed stride swings the legs visibly";
 
-    // Carrying points both arms forward (+Z of the worker), wherever the worker faces.
+    // Carrying swings both arms back (-Z of the worker), towards the load on its back, wherever
+    // the worker faces; a bigger load takes them further.
     worker->transform().SetEulerAngles({0, 90, 0});
-    anim->SetInteger("CarrySize", 2);
-    engine.Step(30);
-    for (Transform* arm : {rig->leftArm(), rig->rightArm()}) {
-        const Vec3 dir = arm->rotation() * Vec3(0, -1, 0);
-        EXPECT_GT(glm::dot(dir, worker->transform().forward()), 0.8f);
+    float back[2] = {};
+    for (int size : {1, 3}) {
+        anim->SetInteger("CarrySize", size);
+        engine.Step(30);
+        for (Transform* arm : {rig->leftArm(), rig->rightArm()}) {
+            const Vec3 dir = arm->rotation() * Vec3(0, -1, 0);
+            EXPECT_LT(glm::dot(dir, worker->transform().forward()), -0.5f);
+        }
+        back[size / 3] = -glm::dot(rig->leftArm()->rotation() * Vec3(0, -1, 0), worker->transform().forward());
     }
+    EXPECT_GT(back[1], back[0] + 0.1f);
+    // A character that holds its load in front reaches forward instead.
+    rig->carryInFront = true;
+    engine.Step(30);
+    for (Transform* arm : {rig->leftArm(), rig->rightArm()})
+        EXPECT_GT(glm::dot(arm->rotation() * Vec3(0, -1, 0), worker->transform().forward()), 0.8f);
+    rig->carryInFront = false;
 
     // Stopping and putting the load down settles into the rest pose.
     anim->SetBool("Move", false);
     anim->SetInteger("CarrySize", 0);
     engine.Step(60);
     EXPECT_NEAR((rig->leftLeg()->localRotation() * Vec3(0, -1, 0)).y, -1.f, 1e-3f);
-    EXPECT_NEAR((rig->leftArm()->localRotation() * Vec3(0, -1, 0)).y, -1.f, 1e-3f);
+    // The arms hang, held a few degrees out and breathing with the chest.
+    EXPECT_LT((rig->leftArm()->localRotation() * Vec3(0, -1, 0)).y, -0.98f);
 
     // A copy poses its own copied rig, not the original's.
     SceneObject* copy = engine.scene().Instantiate(*worker);
@@ -374,4 +387,53 @@ TEST_F(RenderFixture, ProceduralCharacterIsPosedFromAnimatorParameters) {
     std::vector<MeshRenderer*> copyParts;
     copy->GetComponentsInChildren(copyParts);
     EXPECT_EQ(copyParts.size(), parts.size()) << "no second rig is built on the copy";
+}
+
+constexpr float kTurn = 6.28318530717959f;
+
+TEST_F(RenderFixture, WalkCycleRunsAtTheRateOfMoveSpeedAndTheLoadSwaysOnlyWhileWalking) {
+    const char* text = R"({"objects": [
+        {"name": "Worker", "components": [
+            {"type": "Animator", "parameters": [{"name": "Move", "type": 0}, {"name": "MoveSpeed", "type": 1},
+                                                {"name": "CarrySize", "type": 2}]},
+            {"type": "ProceduralCharacter", "stepsPerSecond": 2, "carryPivot": "Worker/CarryPoint"}],
+         "children": [{"name": "CarryPoint", "position": [0, 1.1, 0.45]}]}]})";
+    ASSERT_TRUE(engine.LoadSceneText(text, "worker.json"));
+    SceneObject* worker = engine.scene().Find("Worker");
+    auto* rig = worker->GetComponent<ProceduralCharacter>();
+    auto* anim = worker->GetComponent<Animator>();
+    Transform& carry = worker->transform().Find("CarryPoint")->gameObject().transform();
+    anim->SetBool("Move", true);
+    // Phase advanced over `steps` posing steps of 1/50 s once the blend has settled on the speed.
+    auto advance = [&](float speed, int steps) {
+        anim->SetFloat("MoveSpeed", speed);
+        for (int i = 0; i < 50; ++i) rig->Pose(0.02f);
+        EXPECT_NEAR(rig->moveBlend(), speed, 1e-4f);
+        float total = 0, last = rig->walkPhase();
+        for (int i = 0; i < steps; ++i) {
+            rig->Pose(0.02f);
+            float d = rig->walkPhase() - last;
+            if (d < 0) d += kTurn;
+            total += d;
+            last = rig->walkPhase();
+        }
+        return total;
+    };
+    const float full = advance(1.f, 100), half = advance(0.5f, 100), slow = advance(0.1f, 100);
+    EXPECT_NEAR(full, 2.f * 2.f * kTurn, 1e-2f) << "2 steps per second for 2 seconds";
+    EXPECT_NEAR(half / full, 0.5f, 1e-3f);
+    EXPECT_NEAR(slow / full, 0.25f, 1e-3f) << "the slowest cadence is a quarter, so a step always finishes";
+
+    // Walking, the load tips and bobs; standing, it returns to where it was authored.
+    advance(1.f, 10);
+    float tilt = 0;
+    for (int i = 0; i < 50; ++i) {
+        rig->Pose(0.02f);
+        tilt = std::max(tilt, std::acos(std::clamp((carry.localRotation() * Vec3(0, 1, 0)).y, -1.f, 1.f)) * kRad2Deg);
+    }
+    EXPECT_GT(tilt, 2.f);
+    anim->SetBool("Move", false);
+    for (int i = 0; i < 60; ++i) rig->Pose(0.02f);
+    ExpectVec3Near(carry.localPosition(), Vec3(0, 1.1f, 0.45f), 1e-5f);
+    EXPECT_NEAR((carry.localRotation() * Vec3(0, 1, 0)).y, 1.f, 1e-6f);
 }

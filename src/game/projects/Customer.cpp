@@ -25,7 +25,19 @@ void Customer::PickRandomModel() {
     if (models.empty()) return;  // bad scene data: keep the look the template has
     for (Ref<SceneObject>& m : models)
         if (SceneObject* o = m.Get()) o->SetActive(false);
-    if (SceneObject* o = models[size_t(Random::Range(0, int(models.size())))].Get()) o->SetActive(true);
+    // Two customers in a row never share a look: draw among the others than the last one.
+    CustomerManager* cm = CustomerManager::Instance();
+    const int n = int(models.size());
+    const int last = cm ? cm->lastModel : -1;
+    int pick;
+    if (n > 1 && last >= 0 && last < n) {
+        pick = Random::Range(0, n - 1);
+        if (pick >= last) ++pick;
+    } else {
+        pick = Random::Range(0, n);
+    }
+    if (cm) cm->lastModel = pick;
+    if (SceneObject* o = models[size_t(pick)].Get()) o->SetActive(true);
 }
 
 void Customer::SetMove(bool move) {

@@ -13,6 +13,7 @@ public:
     Ref<SceneObject> customerSpawnPoint;  // where a customer appears, and its first orientation
     Ref<Customer> customer;               // template copied for each sale
     Ref<Customer> currentCustomer;        // waiting for the current product, or none. Not authored.
+    int lastModel = -1;                   // index of the last customer's look. Not authored.
 
     void Visit(Fields& f) override {
         f("salesDeskPoint", salesDeskPoint);

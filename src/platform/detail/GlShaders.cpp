@@ -29,6 +29,7 @@ out vec3 vNormal;
 out vec4 vLightPos;
 out vec4 vColor;
 out vec3 vEmission;
+out vec2 vUv;
 flat out vec4 vParams;
 
 void main() {
@@ -43,6 +44,7 @@ void main() {
     vColor = iColor;
     vEmission = iEmission.rgb;
     vParams = iParams;
+    vUv = aUv;
     gl_Position = uViewProj * world;
 }
 )";
@@ -53,22 +55,38 @@ in vec3 vNormal;
 in vec4 vLightPos;
 in vec4 vColor;
 in vec3 vEmission;
+in vec2 vUv;
 flat in vec4 vParams;
 
 uniform vec3 uLightDir;       // towards the light, unit length
-uniform vec3 uLightColor;
-uniform vec3 uAmbientSky;
-uniform vec3 uAmbientGround;
+uniform vec3 uLightColor;     // linear
+uniform vec3 uAmbientSky;     // linear, light from above
+uniform vec3 uAmbientGround;  // linear, light bounced from the floor
 uniform vec3 uCameraPos;
-uniform float uShadowOn;
+uniform float uShadowOn;      // 0 off, 1 four taps, 2 nine taps
 uniform vec2 uShadowTexel;
 uniform float uShadowFloor;   // share of direct light that reaches shadowed areas
 uniform sampler2DShadow uShadowMap;
 uniform vec3 uCutEdgeColor;
 uniform float uCutEdgeWidth;
+uniform vec3 uFogColor;       // linear; the camera's background
+uniform vec2 uFogRange;       // distance where fog starts, distance where it is complete
 
 layout(location = 0) out vec4 oColor;
 
+// Authored colours are sRGB; lighting happens in linear light and is encoded back at the end.
+vec3 ToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+vec3 ToSrgb(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
+
+// Linear below 0.7, then a soft shoulder that never clips: bright highlights and emission
+// saturate gently instead of turning flat white.
+vec3 ToneMap(vec3 x) {
+    vec3 over = max(x - 0.7, vec3(0.0));
+    return min(x, vec3(0.7)) + 0.3 * (1.0 - exp(-over / 0.3));
+}
+
+// Soft-edged shadows from the hardware-filtered comparison: 3 × 3 taps 1.5 texels apart when
+// uShadowOn is 2 (high quality), 2 × 2 taps a texel either side of the point when it is 1.
 float Shadow(vec3 n) {
     if (uShadowOn < 0.5) return 1.0;
     vec3 p = vLightPos.xyz / vLightPos.w * 0.5 + 0.5;
@@ -76,15 +94,22 @@ float Shadow(vec3 n) {
     float bias = 0.0015 + 0.003 * (1.0 - clamp(dot(n, uLightDir), 0.0, 1.0));
     float z = p.z - bias;
     float s = 0.0;
-    s += texture(uShadowMap, vec3(p.xy + vec2(-0.5, -0.5) * uShadowTexel, z));
-    s += texture(uShadowMap, vec3(p.xy + vec2( 0.5, -0.5) * uShadowTexel, z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(-0.5,  0.5) * uShadowTexel, z));
-    s += texture(uShadowMap, vec3(p.xy + vec2( 0.5,  0.5) * uShadowTexel, z));
+    if (uShadowOn > 1.5) {
+        for (int y = -1; y <= 1; ++y)
+            for (int x = -1; x <= 1; ++x)
+                s += texture(uShadowMap, vec3(p.xy + vec2(float(x), float(y)) * 1.5 * uShadowTexel, z));
+        return s / 9.0;
+    }
+    s += texture(uShadowMap, vec3(p.xy + vec2(-1.0, -1.0) * uShadowTexel, z));
+    s += texture(uShadowMap, vec3(p.xy + vec2( 1.0, -1.0) * uShadowTexel, z));
+    s += texture(uShadowMap, vec3(p.xy + vec2(-1.0,  1.0) * uShadowTexel, z));
+    s += texture(uShadowMap, vec3(p.xy + vec2( 1.0,  1.0) * uShadowTexel, z));
     return s * 0.25;
 }
 
 void main() {
     float clipY = vParams.y;
+    int flags = int(vParams.z + 0.5);
 #ifdef CLIP
     if (vWorldPos.y > clipY) discard;
     // Through the cut one sees the inside of the part: paint it as a solid, bright cap.
@@ -93,27 +118,59 @@ void main() {
         return;
     }
 #endif
+    float a = vColor.a;
+    if ((flags & 4) != 0) {
+        // A soft disc: full in the middle of the quad, fading to nothing at its rim (contact
+        // shadows under objects).
+        a *= 1.0 - smoothstep(0.1, 0.5, length(vUv - 0.5));
+    }
     vec3 rgb;
 #ifdef UNLIT
     rgb = vColor.rgb;
 #else
+    vec3 albedo = ToLinear(vColor.rgb);
     vec3 n = normalize(vNormal);
-    float diffuse = max(dot(n, uLightDir), 0.0);
+    if ((flags & 2) != 0) {
+        // Floor tiles of 1.5 units: rounded grout lines and a faint checker.
+        vec2 t = vWorldPos.xz / 1.5;
+        vec2 f = abs(fract(t) - 0.5);
+        float edge = 0.5 - max(f.x, f.y);
+        float grout = 1.0 - smoothstep(0.015, 0.045, edge);
+        float checker = mod(floor(t.x) + floor(t.y), 2.0);
+        albedo *= (1.0 - 0.05 * checker) * (1.0 - 0.22 * grout);
+    }
+    if ((flags & 8) != 0) {
+        // Mottled ground: two slow waves of brightness across the world, so a lawn is not flat.
+        vec2 q = vWorldPos.xz;
+        float m = sin(q.x * 0.45) * sin(q.y * 0.55) + 0.6 * sin((q.x + q.y) * 0.23 + 1.3);
+        albedo *= 1.0 + 0.07 * m;
+    }
+    // Half-wrapped diffuse: the dark side of a toy-like shape still shows its form.
+    float ndl = dot(n, uLightDir);
+    float diffuse = clamp(ndl * 0.85 + 0.15, 0.0, 1.0);
     float gloss = clamp(vParams.x, 0.0, 1.0);
     vec3 v = normalize(uCameraPos - vWorldPos);
     vec3 h = normalize(uLightDir + v);
-    float spec = pow(max(dot(n, h), 0.0), mix(8.0, 160.0, gloss)) * gloss * 0.6;
+    float spec = pow(max(dot(n, h), 0.0), mix(8.0, 160.0, gloss)) * gloss * 0.5;
     float shadow = mix(uShadowFloor, 1.0, Shadow(n));
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-    rgb = vColor.rgb * (ambient + uLightColor * diffuse * shadow) + uLightColor * spec * shadow + vEmission;
+    // Contact occlusion: the sides of objects darken towards the floor they stand on.
+    float side = 1.0 - clamp(n.y, 0.0, 1.0);
+    float ao = mix(1.0, mix(0.55, 1.0, smoothstep(0.0, 0.7, vWorldPos.y)), side);
+    // A faint sky-coloured rim keeps silhouettes readable against the floor.
+    float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), 3.0) * 0.25;
+    rgb = albedo * (ambient * ao + uLightColor * diffuse * shadow) + uLightColor * spec * shadow + uAmbientSky * rim * ao;
+    rgb += ToLinear(vEmission);
+    float dist = length(vWorldPos - uCameraPos);
+    rgb = mix(rgb, uFogColor, smoothstep(uFogRange.x, uFogRange.y, dist) * 0.85);
+    rgb = ToSrgb(ToneMap(rgb));
 #endif
 #ifdef CLIP
     // A glowing band just under the cut shows where the printer is laying material.
     float below = clipY - vWorldPos.y;
     rgb = mix(uCutEdgeColor, rgb, smoothstep(0.0, uCutEdgeWidth, below));
 #endif
-    float a = vColor.a;
-    if (mod(vParams.z, 2.0) >= 1.0) rgb *= a;
+    if ((flags & 1) != 0) rgb *= a;
     oColor = vec4(rgb, a);
 }
 )";

@@ -24,7 +24,11 @@ enum GlAttrib : GLuint {
 };
 
 // Instance flag bits in params.z.
-constexpr int kFlagPremultiply = 1;
+constexpr int kFlagPremultiply = 1;  // keyword "_ALPHAPREMULTIPLY_ON"
+constexpr int kFlagTiles = 2;        // keyword "_TILES": floor tiles drawn from the world position
+constexpr int kFlagSoftDisc = 4;     // keyword "_SOFTDISC": alpha fades out from the middle of the
+                                     // mesh's texture space (a soft disc on a plane: contact shadows)
+constexpr int kFlagMottle = 8;       // keyword "_MOTTLE": slow brightness waves over the world (lawns)
 
 extern const char* const kMeshVertexShader;
 extern const char* const kMeshFragmentShader;

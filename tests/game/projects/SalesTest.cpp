@@ -1,4 +1,6 @@
 // The sales desk: the sold panel, the customer's visit, the sell area and selling single parts.
+#include <set>
+
 #include "ProjectsFixture.h"
 
 using namespace pw;
@@ -42,6 +44,29 @@ TEST_F(SalesFixture, SoldPanelShowsTheDollarPriceForTwoSeconds) {
         engine.RunFor(0.32);
         ExpectNear(panel->transform().localScale(), Vec3(0.f));
     }
+}
+
+TEST_F(SalesFixture, NoTwoCustomersInARowShareALookAndEveryLookComes) {
+    CustomerManager* cm = CustomerManager::Instance();
+    int previous = -1;
+    std::set<int> seen;
+    for (int i = 0; i < 30; ++i) {
+        cm->SpawnCustomer();
+        engine.Step(1);  // Start picks the look
+        Customer* c = Current();
+        ASSERT_NE(c, nullptr);
+        int look = -1, active = 0;
+        for (size_t m = 0; m < c->models.size(); ++m)
+            if (c->models[m]->activeSelf()) look = int(m), ++active;
+        ASSERT_EQ(active, 1);
+        EXPECT_NE(look, previous) << "customer " << i;
+        seen.insert(look);
+        previous = look;
+        cm->currentCustomer.Reset();
+        engine.scene().Destroy(&c->gameObject());
+        engine.Step(1);
+    }
+    EXPECT_EQ(seen.size(), 3u) << "the draw still reaches every look";
 }
 
 TEST_F(SalesFixture, ACustomerWalksInWhenTheProductCompletesAndLeavesWithIt) {
