@@ -721,10 +721,49 @@ def managers(tray_levels):
     return obj("Managers", comps=comps)
 
 
+# --------------------------------------------------------------------------------------------
+# Effects: particle emitters that the game's managers burst through the Effects helper.
+
+
+def emitter(name, **fields):
+    return obj(name, comps=[c("ParticleEmitter", **fields)])
+
+
+def effects():
+    """The Effects object and its emitters (world-space bursts; the dust follows the worker)."""
+    emitters = [
+        # Gold coins thrown up from the money stack and falling back, turning as they go.
+        emitter("SaleCoins", burstCount=18, lifetime=[0.7, 1.1], speed=[4.5, 7.0], direction=[0, 1, 0], spread=28,
+                radius=0.3, offset=[0.5, 0.3, 0.3], gravity=16, drag=0.3, sizeStart=0.75, sizeEnd=0.6,
+                colorStart="#FFC83D", colorEnd="#FFC83D00", colorHold=0.75, spin=720, shape="coin"),
+        # Bright stars over a printer whose part is done.
+        emitter("PartSparkles", burstCount=16, lifetime=[0.45, 0.8], speed=[1.5, 3.5], direction=[0, 1, 0],
+                spread=70, radius=0.5, offset=[0, 2.2, 0], gravity=1.5, drag=2.0, sizeStart=0.8, sizeEnd=0.15,
+                colorStart="#FFF3B0", colorEnd="#FFD25C00", colorHold=0.4, spin=180, shape="spark", material="glow"),
+        # Confetti over the finished product: many colours, fluttering down.
+        emitter("ProductConfetti", burstCount=60, lifetime=[1.2, 1.8], speed=[5.0, 8.5], direction=[0, 1, 0],
+                spread=38, radius=0.4, offset=[0, 1.2, 0], gravity=7, drag=1.6, sizeStart=0.4, sizeEnd=0.34,
+                colorStart="#FFFFFF", colorEnd="#FFFFFF00", colorHold=0.7,
+                colors=["#FF5A6E", "#FFC83D", "#4CC25A", "#3FA9F5", "#B45CFF", "#FF8A3D"], spin=540, shape="square"),
+        # A soft ring of dust where something was bought.
+        emitter("PurchasePuff", burstCount=26, lifetime=[0.5, 0.9], speed=[2.5, 4.0], direction=[0, 0.25, 1],
+                spread=180, radius=0.8, offset=[0, 0.3, 0], gravity=-0.6, drag=3.0, sizeStart=0.7, sizeEnd=1.5,
+                colorStart="#FFFFFFD0", colorEnd="#F2EADC00", colorHold=0.3, shape="soft"),
+        # Little puffs kicked up behind the running worker.
+        emitter("WorkerDust", rate=14, lifetime=[0.35, 0.6], speed=[0.4, 1.0], direction=[0, 1, 0], spread=60,
+                radius=0.25, offset=[0, 0.08, 0], gravity=-0.3, drag=2.5, sizeStart=0.28, sizeEnd=0.6,
+                colorStart="#E9DFCFB0", colorEnd="#E9DFCF00", shape="soft"),
+    ]
+    return obj("Effects", comps=[c("Effects", saleCoins="Effects/SaleCoins", partSparkles="Effects/PartSparkles",
+                                   productConfetti="Effects/ProductConfetti", purchasePuff="Effects/PurchasePuff",
+                                   workerDust="Effects/WorkerDust", dustMoveSpeed=0.6)], children=emitters)
+
+
 def main():
     disc_icon(os.path.join(ASSETS, "icons/coin.png"), ["#FFC233"], 64)
     tray_levels = []
     objects = world(tray_levels)
+    objects.append(effects())
     templates = [block_template(), money_template(), customer_template(), product_button_template(),
                  remaining_part_template()]
     for name, size, parts in PRODUCTS:

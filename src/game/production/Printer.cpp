@@ -1,6 +1,7 @@
 #include "game/production/Printer.h"
 
 #include "game/frame/CameraManager.h"
+#include "game/frame/Effects.h"
 #include "game/frame/Feedback.h"
 #include "game/frame/GameManager.h"
 #include "game/frame/MoneyManager.h"
@@ -335,6 +336,7 @@ void Printer::OnProductPartPrinted() {
     MoveAllPivotsToDefault();
     SetWorkStateLight(greenColor);
     Feedback::Sound("print_done");
+    Effects::PartPrinted(transform().position());
     if (TutorialManager* tm = TutorialManager::Instance()) tm->OpenTutorial("take_product_part");
 }
 
@@ -468,6 +470,7 @@ void Printer::UnlockPrinter() {
     if (isUnlocked) return;
     isUnlocked = true;
     Feedback::Sound("purchase");
+    Effects::Purchase(transform().position());
     SetMaterials();
     if (SceneObject* ui = buyUI.Get()) {
         Tweens::Get().Kill(ui);

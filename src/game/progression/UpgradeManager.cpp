@@ -1,5 +1,6 @@
 #include "game/progression/UpgradeManager.h"
 
+#include "game/frame/Effects.h"
 #include "game/frame/Feedback.h"
 #include "game/frame/GameManager.h"
 #include "game/frame/MoneyManager.h"
@@ -182,6 +183,7 @@ bool UpgradeManager::Buy(UpgradeTypes type, PartSize size, bool speed) {
     gm->gameData.SetData();
     mm->SetMoney(-price);
     Feedback::Sound("purchase");
+    if (PlayerController* pc = PlayerController::Instance()) Effects::Purchase(pc->transform().position());
     Apply(type);
     return true;
 }

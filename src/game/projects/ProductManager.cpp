@@ -1,5 +1,6 @@
 #include "game/projects/ProductManager.h"
 
+#include "game/frame/Effects.h"
 #include "game/frame/MoneyManager.h"
 #include "game/projects/CustomerManager.h"
 #include "platform/Tweens.h"
@@ -172,7 +173,10 @@ Task ProductManager::SoldPanelSequence(float price) {
 // ---------------------------------------------------------------------------------------------
 // Money stack
 
-void ProductManager::CreateMoneyStack(float _price) { StartSequence(MoneyStackSequence(_price)); }
+void ProductManager::CreateMoneyStack(float _price) {
+    if (SceneObject* start = moneyStackStartPoint.Get()) Effects::Sale(start->transform().position());
+    StartSequence(MoneyStackSequence(_price));
+}
 
 Task ProductManager::MoneyStackSequence(float price) {
     const int n = int(price) / 10;  // truncation towards zero, then whole tens
