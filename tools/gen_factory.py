@@ -583,7 +583,9 @@ def ui():
         button("SoundSwitch", "Sound", "Services", "SwitchSound", None, (-100, -330), (170, 80), "#2E9BF0", 30,
                anchor=(1, 1), key="settings.sound", extra=[switch_dot()]),
         button("VibrationSwitch", "Vibe", "Services", "SwitchVibrate", None, (-100, -430), (170, 80), "#2E9BF0", 30,
-               anchor=(1, 1), key="settings.vibration", extra=[switch_dot()])] if HAVE_SERVICES else []))
+               anchor=(1, 1), key="settings.vibration", extra=[switch_dot()]),
+        button("MusicSwitch", "Music", "Music", "SwitchMusic", None, (-100, -530), (170, 80), "#2E9BF0", 30,
+               anchor=(1, 1), key="settings.music", extra=[switch_dot()])] if HAVE_SERVICES else []))
     sold = rect("SoldPanel", (0.5, 0.5), None, (0.5, 0.5), (0, 400), (600, 200), [image("#4CC25AEE")],
                 [label("SoldTitle", "SOLD!", (0, 40), (500, 80), 60, key="sold.title"),
                  label("SoldPrice", "$0", (0, -45), (500, 80), 60, "#FFE066")])
@@ -754,9 +756,21 @@ def effects():
                 radius=0.25, offset=[0, 0.08, 0], gravity=-0.3, drag=2.5, sizeStart=0.28, sizeEnd=0.6,
                 colorStart="#E9DFCFB0", colorEnd="#E9DFCF00", shape="soft"),
     ]
+    # The printers' hum: silent until a printer prints, then swelling with each one.
+    hum = obj("PrintHum", comps=[c("AudioSource", clip="print_hum", volume=0, loop=True)])
     return obj("Effects", comps=[c("Effects", saleCoins="Effects/SaleCoins", partSparkles="Effects/PartSparkles",
                                    productConfetti="Effects/ProductConfetti", purchasePuff="Effects/PurchasePuff",
-                                   workerDust="Effects/WorkerDust", dustMoveSpeed=0.6)], children=emitters)
+                                   workerDust="Effects/WorkerDust", dustMoveSpeed=0.6, humSource="Effects/PrintHum",
+                                   humVolume=0.35, humPerPrinter=0.15, stepPitch=1.0)], children=emitters + [hum])
+
+
+TURKISH["Music"] = "Müzik"
+
+
+def music():
+    """The background music on its own looping source, with the Music switch's state icon."""
+    return obj("Music", comps=[c("ManagerMusic", musicSource="Music", musicImage="Canvas/GamePlayPanel/MusicSwitch/State"),
+                               c("AudioSource", clip="music", volume=0.45, loop=True)])
 
 
 def main():
@@ -764,6 +778,7 @@ def main():
     tray_levels = []
     objects = world(tray_levels)
     objects.append(effects())
+    objects.append(music())
     templates = [block_template(), money_template(), customer_template(), product_button_template(),
                  remaining_part_template()]
     for name, size, parts in PRODUCTS:

@@ -1,5 +1,6 @@
 #include "services/ManagerSound.h"
 
+#include "platform/Ui.h"
 #include "services/Global.h"
 #include "services/Maintainer.h"
 
@@ -10,14 +11,22 @@ void ManagerSound::Visit(Fields& f) {
     f("clipClick", clipClick);
 }
 
-void ManagerSound::Start() { SetSoundState(Global::sound()); }
+void ManagerSound::Start() {
+    SetSoundState(Global::sound());
+    // Every button of the UI clicks when it is used.
+    Button::SetClickFeedback([] {
+        if (ManagerSound* s = Instance()) s->PlaySoundClick();
+    });
+}
+
+void ManagerSound::OnDestroy() { Button::SetClickFeedback(nullptr); }
 
 void ManagerSound::PlaySoundClick() { PlaySound(Audio::FindClip(clipClick)); }
 
-void ManagerSound::PlaySound(const AudioClip* clip) {
+void ManagerSound::PlaySound(const AudioClip* clip, float pitch) {
     AudioSource* source = soundSource.Get();
     if (!source || !source->isActiveAndEnabled() || !clip) return;
-    source->PlayOneShot(clip);
+    source->PlayOneShot(clip, 1.f, pitch);
 }
 
 void ManagerSound::ChangeSoundState() {

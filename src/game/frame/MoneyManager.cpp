@@ -67,7 +67,7 @@ void Money::StartAnimation() {
         if (!m || m->credited_) return;
         m->credited_ = true;
         if (MoneyManager* mm = MoneyManager::Instance()) mm->SetMoney(m->amount);
-        Feedback::Sound("coin");
+        Feedback::Coin();
         m->scene().Destroy(&m->gameObject());
     });
 }

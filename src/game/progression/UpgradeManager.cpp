@@ -182,7 +182,7 @@ bool UpgradeManager::Buy(UpgradeTypes type, PartSize size, bool speed) {
     ++level;
     gm->gameData.SetData();
     mm->SetMoney(-price);
-    Feedback::Sound("purchase");
+    Feedback::Sound("upgrade");
     if (PlayerController* pc = PlayerController::Instance()) Effects::Purchase(pc->transform().position());
     Apply(type);
     return true;
