@@ -586,9 +586,7 @@ def ui():
                anchor=(1, 1), key="settings.vibration", extra=[switch_dot()]),
         button("MusicSwitch", "Music", "Music", "SwitchMusic", None, (-100, -530), (170, 80), "#2E9BF0", 30,
                anchor=(1, 1), key="settings.music", extra=[switch_dot()])] if HAVE_SERVICES else []))
-    sold = rect("SoldPanel", (0.5, 0.5), None, (0.5, 0.5), (0, 400), (600, 200), [image("#4CC25AEE")],
-                [label("SoldTitle", "SOLD!", (0, 40), (500, 80), 60, key="sold.title"),
-                 label("SoldPrice", "$0", (0, -45), (500, 80), 60, "#FFE066")])
+    sold = sold_card()
     sold["scale"] = 0  # shown by the sale's sequence, which scales it up
     desc = rect("TutorialPanel", (0.5, 0), None, (0.5, 0), (0, 360), (900, 150), [image("#000000AA", raycast=False)],
                 [label("TutorialText", "", (0, 0), (860, 130), 44)])
@@ -761,10 +759,50 @@ def effects():
     return obj("Effects", comps=[c("Effects", saleCoins="Effects/SaleCoins", partSparkles="Effects/PartSparkles",
                                    productConfetti="Effects/ProductConfetti", purchasePuff="Effects/PurchasePuff",
                                    workerDust="Effects/WorkerDust", dustMoveSpeed=0.6, humSource="Effects/PrintHum",
-                                   humVolume=0.35, humPerPrinter=0.15, stepPitch=1.0)], children=emitters + [hum])
+                                   humVolume=0.35, humPerPrinter=0.15, stepPitch=1.0,
+                                   coinFlyers=["Canvas/FxLayer/CoinFlyer%d" % i for i in range(16)],
+                                   saleFloaters=["Canvas/FxLayer/SaleFloater%d" % i for i in range(3)],
+                                   moneyCounter="Canvas/GamePlayPanel/MoneyBox/Coin",
+                                   moneyCounterBox="Canvas/GamePlayPanel/MoneyBox",
+                                   soldIcon="Canvas/SoldPanel/SoldIconBack/SoldIcon", soldPrice="Canvas/SoldPanel/SoldPrice",
+                                   nozzleGlow="#FF7320", floaterRise=170, dropHeight=3.0)],
+               children=emitters + [hum])
 
 
 TURKISH["Music"] = "Müzik"
+
+
+def card_icon(path, w=192, h=66, radius=22):
+    """A white rounded card with a slightly darker lower lip; tinted by the image's colour."""
+    def px(x, y):
+        cx = min(max(x + 0.5, radius), w - radius)
+        cy = min(max(y + 0.5, radius), h - radius)
+        d = ((x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2) ** 0.5
+        a = max(0.0, min(1.0, radius - d + 0.5))
+        shade = 0.82 if y > h - 7 else 1.0
+        v = int(255 * shade)
+        return (v, v, v, int(255 * a))
+    write_png(path, w, h, px)
+
+
+def sold_card():
+    """The sold panel: a rounded card with the product's icon and the price (shown by the sale)."""
+    card_icon(os.path.join(ASSETS, "icons/card.png"))
+    return rect("SoldPanel", (0.5, 0.5), None, (0.5, 0.5), (0, 400), (660, 226), [image("#3DBB55", "icons/card.png")], [
+        rect("SoldIconBack", (0.5, 0.5), None, (0.5, 0.5), (-210, 6), (176, 176), [image("#FFFFFF", "icons/card.png",
+                                                                                          raycast=False)], [
+            rect("SoldIcon", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (150, 150), [image("#FFFFFF", raycast=False)])]),
+        label("SoldTitle", "SOLD!", (90, 45), (420, 80), 60, key="sold.title"),
+        label("SoldPrice", "$0", (90, -45), (420, 80), 64, "#FFE066")])
+
+
+def fx_layer():
+    """UI pools of the effects, above the HUD: coins flying to the money counter, sale floaters."""
+    coins = [rect("CoinFlyer%d" % i, (0, 0), None, (0.5, 0.5), (0, 0), (72, 72),
+                  [image("#FFFFFF", "icons/coin.png", raycast=False)], active=False) for i in range(16)]
+    floaters = [rect("SaleFloater%d" % i, (0, 0), None, (0.5, 0.5), (0, 0), (420, 110),
+                     [text("+$0", 80, "#1E9E45")], active=False) for i in range(3)]
+    return rect("FxLayer", (0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0), [], coins + floaters)
 
 
 def music():
@@ -786,6 +824,7 @@ def main():
             templates.append(part_template(name, p))
         templates.append(product_template(name, size, parts))
     ui_root = ui()
+    ui_root["children"].append(fx_layer())
     services = obj("Services", comps=[
         c("Maintainer", vibrationImage="Canvas/GamePlayPanel/VibrationSwitch/State",
           soundImage="Canvas/GamePlayPanel/SoundSwitch/State", vibrateContinuousDelay=0.25),

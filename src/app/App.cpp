@@ -64,6 +64,8 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     app.add_option("--screenshot", o.screenshot, "Write a PNG rendered offscreen at --at seconds, then exit");
     app.add_option("--at", o.at, "Simulated time of the screenshot, seconds")->check(CLI::NonNegativeNumber);
     app.add_flag("--stats", o.stats, "Print frame time percentiles and draw calls at exit");
+    app.add_option("--width", o.width, "Window or screenshot width in points")->check(CLI::Range(64, 8192));
+    app.add_option("--height", o.height, "Window or screenshot height in points")->check(CLI::Range(64, 8192));
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -97,6 +99,8 @@ int App::Start() {
     if (!headless_) {
         WindowDesc d;
         d.forceOffscreen = screenshotMode_;
+        if (o_.width > 0) d.width = o_.width;
+        if (o_.height > 0) d.height = o_.height;
         std::string error;
         window_ = Window::Open(d, &error);
         if (!window_) {

@@ -24,6 +24,7 @@ struct AppOptions {
     std::string screenshot;      // PNG path; rendered offscreen at `at` seconds, then exit
     double at = 0;
     bool stats = false;
+    int width = 0, height = 0;   // window (or screenshot) size in points; 0: the default
 };
 
 // Parses the command line; returns the exit code to use when the program must stop now

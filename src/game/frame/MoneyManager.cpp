@@ -1,5 +1,6 @@
 #include "game/frame/MoneyManager.h"
 
+#include "game/frame/Effects.h"
 #include "game/frame/Feedback.h"
 #include "game/frame/UIManager.h"
 #include "game/progression/UpgradeManager.h"
@@ -70,6 +71,7 @@ void Money::StartAnimation() {
         Feedback::Coin();
         m->scene().Destroy(&m->gameObject());
     });
+    Effects::MoneyFlight(*this, 1.25f * d, 0.5f * d);
 }
 
 void Money::Update() {

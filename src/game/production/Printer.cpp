@@ -163,6 +163,7 @@ void Printer::AddMaterialObj(SceneObject* matObj) {
         if (int(p->matObjs.size()) >= p->materialCapacity && sign && !sign->activeSelf()) p->StartOpenMaxUI();
         Tweens::Get().PunchScale(block, Vec3(0.3f), 0.5f, 10, 1.f);
     });
+    Effects::BlockArc(*matObj, 0.2f);
     ++droppedMaterialCount;
     if (droppedMaterialCount >= int(matObjsDropPoints.size())) FloorUp();
 }
@@ -336,7 +337,7 @@ void Printer::OnProductPartPrinted() {
     MoveAllPivotsToDefault();
     SetWorkStateLight(greenColor);
     Feedback::Sound("print_done");
-    Effects::PartPrinted(transform().position());
+    Effects::PartPrinted(*this);
     if (TutorialManager* tm = TutorialManager::Instance()) tm->OpenTutorial("take_product_part");
 }
 
@@ -470,7 +471,7 @@ void Printer::UnlockPrinter() {
     if (isUnlocked) return;
     isUnlocked = true;
     Feedback::Sound("purchase");
-    Effects::Purchase(transform().position());
+    Effects::PrinterUnlocked(*this);
     SetMaterials();
     if (SceneObject* ui = buyUI.Get()) {
         Tweens::Get().Kill(ui);

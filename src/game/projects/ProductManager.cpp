@@ -147,6 +147,7 @@ void ProductManager::SellProduct() {
     if (!product) return;
     const float price = product->price;
     CreateMoneyStack(price);
+    Effects::SoldPanel(*product);
     OpenSoldPanel(price);
     ClearRemainingParts();
     CustomerManager* cm = CustomerManager::Instance();
@@ -174,7 +175,7 @@ Task ProductManager::SoldPanelSequence(float price) {
 // Money stack
 
 void ProductManager::CreateMoneyStack(float _price) {
-    if (SceneObject* start = moneyStackStartPoint.Get()) Effects::Sale(start->transform().position());
+    if (SceneObject* start = moneyStackStartPoint.Get()) Effects::Sale(start->transform().position(), _price);
     StartSequence(MoneyStackSequence(_price));
 }
 
