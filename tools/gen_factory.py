@@ -285,7 +285,7 @@ def block_template():
 def money_template():
     return obj("MoneyPiece", comps=[c("Money", speed=12),
                                     c("MeshRenderer", mesh="rounded_box", materials=["Money"])],
-               scale=(0.45, 0.1, 0.28))
+               scale=(0.64, 0.15, 0.4))  # big enough to read as bills from the default camera
 
 
 def part_template(product, part):
@@ -711,7 +711,7 @@ def managers(tray_levels):
           categoryButtonNonSelectedTextColor="#9AA3AE",
           remainingPartsUIParent="Canvas/GamePlayPanel/RemainingParts", remainingPartUI="RemainingPart",
           moneyStackStartPoint="MoneyStackStart", moneyStackParent="MoneyStack", maxColumnCount=4, maxRowCount=4,
-          columnSpace=0.36, rowSpace=0.52, ySpace=0.11, spawnDelay=0.03, soldPanel="Canvas/SoldPanel",
+          columnSpace=0.5, rowSpace=0.72, ySpace=0.16, spawnDelay=0.03, soldPanel="Canvas/SoldPanel",
           soldPriceText="Canvas/SoldPanel/SoldPrice"),
         c("CustomerManager", salesDeskPoint="SalesDeskPoint", customerSpawnPoint="CustomerSpawnPoint",
           customer="Customer"),
@@ -741,8 +741,8 @@ def effects():
                 spread=70, radius=0.5, offset=[0, 2.2, 0], gravity=1.5, drag=2.0, sizeStart=0.8, sizeEnd=0.15,
                 colorStart="#FFF3B0", colorEnd="#FFD25C00", colorHold=0.4, spin=180, shape="spark", material="glow"),
         # Confetti over the finished product: many colours, fluttering down.
-        emitter("ProductConfetti", burstCount=60, lifetime=[1.2, 1.8], speed=[5.0, 8.5], direction=[0, 1, 0],
-                spread=38, radius=0.4, offset=[0, 1.2, 0], gravity=7, drag=1.6, sizeStart=0.4, sizeEnd=0.34,
+        emitter("ProductConfetti", burstCount=70, lifetime=[1.4, 2.0], speed=[6.0, 10.0], direction=[0, 1, 0],
+                spread=55, radius=0.6, offset=[0, 1.2, 0], gravity=6, drag=2.0, sizeStart=0.3, sizeEnd=0.26,
                 colorStart="#FFFFFF", colorEnd="#FFFFFF00", colorHold=0.7,
                 colors=["#FF5A6E", "#FFC83D", "#4CC25A", "#3FA9F5", "#B45CFF", "#FF8A3D"], spin=540, shape="square"),
         # A soft ring of dust where something was bought.

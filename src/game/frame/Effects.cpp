@@ -133,7 +133,7 @@ void Effects::Sale(Vec3 at, float price) {
     tw.Kill(&t->gameObject());
     t->SetText("+$" + FormatGeneral(price));
     t->gameObject().SetActive(true);
-    const Vec2 from = fx->CanvasPoint(at + Vec3(0, 1.5f, 0));
+    const Vec2 from = fx->CanvasPoint(at + Vec3(0, 3.f, 0));
     const Color base{t->color.r, t->color.g, t->color.b, 1.f};
     const float rise = fx->floaterRise;
     Ref<Text> ref = t;
@@ -144,7 +144,7 @@ void Effects::Sale(Vec3 at, float price) {
           if (!text) return;
           if (RectTransform* r = text->GetComponent<RectTransform>()) r->SetAnchoredPosition(from + Vec2(0, rise * v));
           Color c = base;
-          c.a = v < 0.6f ? 1.f : 1.f - (v - 0.6f) / 0.4f;  // holds, then fades over the last 40%
+          c.a = v < 0.75f ? 1.f : 1.f - (v - 0.75f) / 0.25f;  // holds, then fades over the last quarter
           text->color = c;
       }, t->handle())
         .Ease(Ease::OutCubic)
