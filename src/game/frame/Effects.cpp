@@ -6,6 +6,7 @@
 #include "game/frame/CameraManager.h"
 #include "game/frame/Feedback.h"
 #include "game/frame/MoneyManager.h"
+#include "game/frame/UIManager.h"
 #include "game/production/ProductPart.h"
 #include "game/projects/Product.h"
 #include "platform/Tweens.h"
@@ -260,9 +261,9 @@ void Effects::MoneyFlight(Money& piece, float delay, float duration) {
       }, flyer->handle())
         .Delay(delay)
         .Ease(Ease::InQuad)
-        .OnComplete([ref, self] {
+        .OnComplete([ref, self, amount = piece.amount] {
             if (RectTransform* r = ref.Get()) r->gameObject().SetActive(false);
-            if (Effects* e = self.Get()) e->PopCounter();
+            if (Effects* e = self.Get()) e->PopCounter(amount);
         });
 }
 
@@ -284,12 +285,37 @@ Vec2 Effects::CounterPoint() const {
     return counter->ScreenRect().center() / sf;
 }
 
-void Effects::PopCounter() {
-    SceneObject* box = moneyCounterBox.Get();
-    if (!box) return;
-    // Complete a running pop first, so a stream of coins never leaves the box oversized.
-    Tweens::Get().Kill(box, true);
-    Tweens::Get().PunchScale(box, Vec3(0.12f), 0.18f, 6, 0.6f);
+void Effects::PopCounter(float amount) {
+    Tweens& tw = Tweens::Get();
+    if (SceneObject* box = moneyCounterBox.Get()) {
+        // Complete a running pop first, so a stream of coins never leaves the box oversized.
+        tw.Kill(box, true);
+        tw.PunchScale(box, Vec3(0.12f), 0.18f, 6, 0.6f);
+    }
+    MoneyManager* mm = MoneyManager::Instance();
+    if (!mm || !UIManager::Instance()) return;
+    // The piece was credited in this frame, just before its coin landed.
+    const float from = rolling_ ? shown_ : mm->GetTotalMoney() - amount;
+    tw.Kill(handle());  // the roll is the only tween this component owns
+    rolling_ = true;
+    shown_ = from;
+    UIManager::Instance()->SetTotalMoneyText(FormatF0(from));  // no frame of the final value first
+    Ref<Effects> self = this;
+    // The target is read on every step, so money spent during a roll still ends on the wallet.
+    tw.Float(0.f, 1.f, 0.35f, [self, from](float v) {
+          Effects* e = self.Get();
+          MoneyManager* m = MoneyManager::Instance();
+          UIManager* ui = UIManager::Instance();
+          if (!e || !m || !ui) return;
+          e->shown_ = from + (m->GetTotalMoney() - from) * v;
+          ui->SetTotalMoneyText(FormatF0(e->shown_));
+      }, handle())
+        .Ease(Ease::OutQuad)
+        .OnComplete([self] {
+            if (Effects* e = self.Get()) e->rolling_ = false;
+            MoneyManager* m = MoneyManager::Instance();
+            if (UIManager* ui = UIManager::Instance(); ui && m) ui->SetTotalMoneyText(FormatF0(m->GetTotalMoney()));
+        });
 }
 
 void Effects::UpdateNozzles() {

@@ -78,7 +78,9 @@ private:
     void UpdateNozzles();
     Vec2 CanvasPoint(Vec3 world) const;  // canvas units from the bottom-left
     Vec2 CounterPoint() const;
-    void PopCounter();
+    // The counter pops and its text rolls up from what it showed before `amount` was credited to
+    // the wallet now, ending on exactly the text the wallet writes.
+    void PopCounter(float amount);
     float stepPhase_ = 0;  // footfalls owed, 0..1
     int stepCount_ = 0;
     float humLevel_ = 0;   // the hum's volume now, easing towards its target
@@ -87,6 +89,8 @@ private:
     size_t nextFlyer_ = 0, nextFloater_ = 0;  // round robin over the pools
     std::vector<Ref<MeshRenderer>> nozzles_;  // per printer of PrinterManager, found once
     bool nozzlesFound_ = false;
+    bool rolling_ = false;
+    float shown_ = 0;  // the counter's value while it rolls
 };
 
 }  // namespace pw

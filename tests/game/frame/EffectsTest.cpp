@@ -8,6 +8,7 @@
 #include "app/App.h"
 #include "game/frame/Effects.h"
 #include "game/frame/MoneyManager.h"
+#include "game/frame/UIManager.h"
 #include "game/production/Printer.h"
 #include "game/projects/Product.h"
 #include "game/projects/ProductManager.h"
@@ -17,6 +18,7 @@
 #include "platform/Render.h"
 #include "platform/Screen.h"
 #include "platform/Ui.h"
+#include "util/Format.h"
 
 using namespace pw;
 
@@ -72,12 +74,21 @@ TEST_F(EffectsFixture, TheHudCoinLandsOnTheCounterAsTheWalletIsCreditedAndNothin
     EXPECT_GT(glm::length(flightStart - Counter()), 50.f) << "the coin started at the counter";
     EXPECT_FALSE(flyer->gameObject().activeSelf()) << "the coin is still flying after the credit";
     EXPECT_LT(glm::length(flyer->anchoredPosition() - Counter()), 1.f) << "the coin did not end at the counter";
+    // The counter pops and rolls up through the values in between to the wallet's own text.
+    const Text* counter = UIManager::Instance()->totalMoneyText.Get();
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->text(), FormatF0(before)) << "the roll starts from the old value, not a flash of the new";
+    bool between = false;
     for (int frame = 0; frame < 30; ++frame) {
         engine->RunFrame(1.f / 60.f);
         biggestBox = std::max(biggestBox, fx->moneyCounterBox->transform().localScale().x);
+        const float shown = std::stof(counter->text());
+        between |= shown > before && shown < before + 13.f;
     }
     EXPECT_GT(biggestBox, 1.02f) << "the counter did not pop";
     EXPECT_FLOAT_EQ(fx->moneyCounterBox->transform().localScale().x, 1.f);
+    EXPECT_TRUE(between) << "the counter jumped instead of rolling up";
+    EXPECT_EQ(counter->text(), FormatF0(before + 13.f));
 
     EXPECT_FLOAT_EQ(mm->GetTotalMoney(), before + 13.f);
     EXPECT_EQ(Prefs::GetString("GameData"), save);
