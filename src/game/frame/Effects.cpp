@@ -109,7 +109,8 @@ float Effects::NextCoinPitch() {
     return std::exp2(float(coinChain_) / 12.f);
 }
 
-bool Effects::IsPrinting(const Printer& p) { return p.isUnlocked && p.productPart && p.materialCount > 0; }
+// The printer's own test in Print(): a part, the head free to move, and blocks to use.
+bool Effects::IsPrinting(const Printer& p) { return p.isUnlocked && p.productPart && p.canMove && !p.matObjs.empty(); }
 
 void Effects::BurstAt(const Ref<ParticleEmitter>& e, Vec3 at) {
     if (ParticleEmitter* p = e.Get()) p->BurstAt(at + p->offset);
@@ -325,6 +326,7 @@ void Effects::UpdateNozzles() {
         // The nozzle is the head's last mesh; found once per scene, by its name in the printer.
         nozzlesFound_ = true;
         nozzles_.clear();
+        nozzleLevels_.assign(pm->printers.size(), 0.f);
         for (const Ref<Printer>& p : pm->printers) {
             Transform* n = p ? p->transform().Find("HeadY/HeadX/HeadZ/Nozzle") : nullptr;
             nozzles_.push_back(n ? Ref<MeshRenderer>(n->gameObject().GetComponent<MeshRenderer>()) : Ref<MeshRenderer>());
@@ -336,6 +338,9 @@ void Effects::UpdateNozzles() {
         const Printer* p = pm->printers[i].Get();
         if (!n || !p) continue;
         const float k = IsPrinting(*p) ? pulse : 0.f;
+        // Written only while glowing or when the glow ends, so an idle nozzle keeps its own look.
+        if (k == 0.f && nozzleLevels_[i] == 0.f) continue;
+        nozzleLevels_[i] = k;
         n->material().SetColor("_EmissionColor", Color{nozzleGlow.r * k, nozzleGlow.g * k, nozzleGlow.b * k, 1.f});
     }
 }

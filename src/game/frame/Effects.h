@@ -88,6 +88,7 @@ private:
     int coinChain_ = 0;
     size_t nextFlyer_ = 0, nextFloater_ = 0;  // round robin over the pools
     std::vector<Ref<MeshRenderer>> nozzles_;  // per printer of PrinterManager, found once
+    std::vector<float> nozzleLevels_;         // the glow last written to each
     bool nozzlesFound_ = false;
     bool rolling_ = false;
     float shown_ = 0;  // the counter's value while it rolls
