@@ -7,7 +7,9 @@
 // Effects object in the scene (most test fixtures) every hook does nothing.
 //
 // Effects never change game state: they read positions and write only to their own emitters and
-// decoration, so a wallet, a save or a replay is the same with or without them.
+// decoration, so the wallet and the save are the same with or without them. The one shared thing
+// is the seeded random source, which the camera rig's shake draws from (a finished product shakes
+// the camera through it); the particles use a stream of their own.
 #include <vector>
 
 #include "game/frame/Singleton.h"
