@@ -747,7 +747,7 @@ def effects():
                 colors=["#FF5A6E", "#FFC83D", "#4CC25A", "#3FA9F5", "#B45CFF", "#FF8A3D"], spin=540, shape="square"),
         # A soft ring of dust where something was bought.
         emitter("PurchasePuff", burstCount=26, lifetime=[0.5, 0.9], speed=[2.5, 4.0], direction=[0, 0.25, 1],
-                spread=180, radius=0.8, offset=[0, 0.3, 0], gravity=-0.6, drag=3.0, sizeStart=0.7, sizeEnd=1.5,
+                spread=180, radius=0.8, offset=[0, 0.3, 0], gravity=-0.6, drag=2.0, speedEnd=0.3, sizeStart=0.7, sizeEnd=1.5,
                 colorStart="#FFFFFFD0", colorEnd="#F2EADC00", colorHold=0.3, shape="soft"),
         # Little puffs kicked up behind the running worker.
         emitter("WorkerDust", rate=14, lifetime=[0.35, 0.6], speed=[0.4, 1.0], direction=[0, 1, 0], spread=60,

@@ -50,6 +50,7 @@ void ParticleEmitter::Visit(Fields& f) {
     f("offset", offset);
     f("gravity", gravity);
     f("drag", drag);
+    f("speedEnd", speedEnd);
     f("sizeStart", sizeStart);
     f("sizeEnd", sizeEnd);
     f("colorStart", colorStart);
@@ -213,6 +214,7 @@ void ParticleWorld::Emit(ParticleEmitter& e, Vec3 at, int count) {
         p.spin = Rand(-e.spin, e.spin) * kDeg2Rad;
         p.gravity = e.gravity;
         p.drag = std::max(0.f, e.drag);
+        p.speedEnd = std::max(0.f, e.speedEnd);
         p.emitter = int16_t(e.state_.slot);
         p.shape = e.shape_;
         p.material = e.material_;
@@ -241,7 +243,7 @@ void ParticleWorld::Update(float dt, float) {
         }
         p.velocity.y -= p.gravity * dt;
         p.velocity *= std::max(0.f, 1.f - p.drag * dt);
-        p.position += p.velocity * dt;
+        p.position += p.velocity * (dt * (1.f + (p.speedEnd - 1.f) * p.life()));
         p.rotation += p.spin * dt;
     }
 }

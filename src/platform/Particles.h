@@ -11,7 +11,7 @@
 // Authored:
 //   {"type": "ParticleEmitter", "burstCount": 24, "rate": 0, "playOnAwake": false,
 //    "lifetime": [0.6, 1.1], "speed": [3, 5], "direction": [0, 1, 0], "spread": 35,
-//    "radius": 0.2, "offset": [0, 0.5, 0], "gravity": 9, "drag": 0.5,
+//    "radius": 0.2, "offset": [0, 0.5, 0], "gravity": 9, "drag": 0.5, "speedEnd": 1,
 //    "sizeStart": 0.25, "sizeEnd": 0.1, "colorStart": "#FFD34D", "colorEnd": "#FFD34D00", "colorHold": 0.6,
 //    "colors": ["#FF5A5A", "#4DA6FF"], "spin": 360, "shape": "coin", "material": "alpha"}
 // Shapes: "soft" (a blurred disc: dust, puffs), "disc", "coin" (a gold disc with a rim and a
@@ -44,6 +44,7 @@ public:
     Vec3 offset{0.f};              // birth point relative to the owner, in the owner's space
     float gravity = 0.f;           // scene units per second squared, downwards
     float drag = 0.f;              // 1/s: the share of speed lost per second
+    float speedEnd = 1.f;          // speed at death as a share of the speed it would have (1: none)
     float sizeStart = 0.2f;        // scene units across at birth
     float sizeEnd = 0.2f;          // ... and at death (linear in between)
     Color colorStart{1, 1, 1, 1};  // colour at birth
@@ -100,6 +101,7 @@ struct Particle {
     float colorHold = 0;
     float rotation = 0, spin = 0;  // radians, radians per second
     float gravity = 0, drag = 0;
+    float speedEnd = 1;
     int16_t emitter = -1;          // slot of the emitter that owns it
     ParticleShape shape = ParticleShape::Soft;
     ParticleMaterial material = ParticleMaterial::Alpha;

@@ -54,6 +54,19 @@ TEST_F(ParticlesFixture, ABurstLivesItsLifetimeFallsUnderGravityAndBlendsSizeAnd
     EXPECT_EQ(world.countOf(ParticleMaterial::Alpha), 0);
 }
 
+TEST_F(ParticlesFixture, SpeedOverLifeSlowsAParticleTowardsItsEndShare) {
+    ParticleEmitter* e = MakeEmitter("Puff");
+    e->lifetime = {1.f, 1.f};
+    e->speed = {2.f, 2.f};
+    e->spread = 0.f;
+    e->direction = {1, 0, 0};
+    e->speedEnd = 0.f;
+    e->Burst(1);
+    engine.Step(59, 1.f / 60.f);
+    // Speed falls linearly from 2 to 0 over the second: about 1 unit travelled, not 2.
+    EXPECT_NEAR(world.particles()[0].position.x, 1.f, 0.05f);
+}
+
 TEST_F(ParticlesFixture, ContinuousEmissionFollowsTheRateUntilStopped) {
     ParticleEmitter* e = MakeEmitter("Dust");
     e->rate = 30.f;
