@@ -13,13 +13,12 @@ void ManagerSound::Visit(Fields& f) {
 
 void ManagerSound::Start() {
     SetSoundState(Global::sound());
-    // Every button of the UI clicks when it is used.
+    // Every button of the UI clicks when it is used. The hook finds the manager anew on every
+    // click, so it stays harmless after this one is gone (and a duplicate's end cannot unset it).
     Button::SetClickFeedback([] {
         if (ManagerSound* s = Instance()) s->PlaySoundClick();
     });
 }
-
-void ManagerSound::OnDestroy() { Button::SetClickFeedback(nullptr); }
 
 void ManagerSound::PlaySoundClick() { PlaySound(Audio::FindClip(clipClick)); }
 

@@ -124,7 +124,8 @@ void VibrateThroughGate(bool isLow) {
 
 void Effects::Sale(Vec3 at, float price) {
     Effects* fx = Instance();
-    if (!fx) return;
+    // A price under 10 lays no money piece and pays nothing: no coins, no floater.
+    if (!fx || int(price) / 10 <= 0) return;
     BurstAt(fx->saleCoins, at);
     if (fx->saleFloaters.empty()) return;
     Text* t = fx->saleFloaters[fx->nextFloater_++ % fx->saleFloaters.size()].Get();

@@ -14,6 +14,7 @@
 #include "game/projects/ProductManager.h"
 #include "game/worker/PlayerController.h"
 #include "platform/Engine.h"
+#include "platform/Particles.h"
 #include "platform/Prefs.h"
 #include "platform/Render.h"
 #include "platform/Screen.h"
@@ -95,7 +96,13 @@ TEST_F(EffectsFixture, TheHudCoinLandsOnTheCounterAsTheWalletIsCreditedAndNothin
 }
 
 TEST_F(EffectsFixture, ASaleFloatsItsPriceAndTheSoldCardShowsTheProduct) {
+    // A sale that pays nothing (under 10) shows neither coins nor a price.
+    Effects::Sale(Vec3(2.6f, 0, -12.2f), 9.f);
+    for (const Ref<Text>& t : fx->saleFloaters) EXPECT_FALSE(t->gameObject().activeSelf());
+    EXPECT_EQ(fx->saleCoins->liveCount(), 0);
+
     Effects::Sale(Vec3(2.6f, 0, -12.2f), 26.f);
+    EXPECT_GT(fx->saleCoins->liveCount(), 0);
     Text* floater = nullptr;
     for (const Ref<Text>& t : fx->saleFloaters)
         if (t && t->gameObject().activeSelf()) floater = t.Get();
