@@ -320,7 +320,7 @@ def block_template():
 def money_template():
     return obj("MoneyPiece", comps=[c("Money", speed=12),
                                     c("MeshRenderer", mesh="rounded_box", materials=["Money"])],
-               scale=(0.45, 0.1, 0.28))
+               scale=(0.64, 0.15, 0.4))  # big enough to read as bills from the default camera
 
 
 def part_template(product, part):
@@ -916,11 +916,13 @@ def settings_widgets():
                   [image("#2E9BF0"), c("Button", onClick={"target": "UI", "call": "TogglePanel",
                                                           "argObject": "Canvas/GamePlayPanel/SettingsPanel"})] +
                   ([c("ButtonPopAnim")] if HAVE_FEEDBACK else []), bars)
-    panel_ = rect("SettingsPanel", (1, 1), None, (1, 1), (-30, -160), (300, 220), [image("#1E2A3AE6")], [
-        button("SoundSwitch", "Sound", "Services", "SwitchSound", None, (0, 50), (260, 80), "#2E9BF0", 34,
+    panel_ = rect("SettingsPanel", (1, 1), None, (1, 1), (-30, -160), (300, 320), [image("#1E2A3AE6")], [
+        button("SoundSwitch", "Sound", "Services", "SwitchSound", None, (0, 100), (260, 80), "#2E9BF0", 34,
                key="settings.sound", extra=[switch_dot()]),
-        button("VibrationSwitch", "Vibe", "Services", "SwitchVibrate", None, (0, -50), (260, 80), "#2E9BF0", 34,
-               key="settings.vibration", extra=[switch_dot()])], active=False)
+        button("VibrationSwitch", "Vibe", "Services", "SwitchVibrate", None, (0, 0), (260, 80), "#2E9BF0", 34,
+               key="settings.vibration", extra=[switch_dot()]),
+        button("MusicSwitch", "Music", "Music", "SwitchMusic", None, (0, -100), (260, 80), "#2E9BF0", 34,
+               key="settings.music", extra=[switch_dot()])], active=False)
     return [toggle, panel_]
 
 
@@ -1043,9 +1045,7 @@ def ui():
              [c("HorizontalLayoutGroup", spacing=10, childAlignment=5, childControlWidth=False,
                 childControlHeight=False, childForceExpandWidth=False, childForceExpandHeight=False)]),
     ] + (settings_widgets() if HAVE_SERVICES else []))
-    sold = rect("SoldPanel", (0.5, 0.5), None, (0.5, 0.5), (0, 400), (600, 200), [image("#4CC25AEE")],
-                [label("SoldTitle", "SOLD!", (0, 40), (500, 80), 60, key="sold.title"),
-                 label("SoldPrice", "$0", (0, -45), (500, 80), 60, "#FFE066")])
+    sold = sold_card()
     sold["scale"] = 0  # shown by the sale's sequence, which scales it up
     desc = hint_band()
     cats = []
@@ -1174,7 +1174,7 @@ def managers(tray_levels):
           categoryButtonNonSelectedTextColor="#9AA3AE",
           remainingPartsUIParent="Canvas/GamePlayPanel/RemainingParts", remainingPartUI="RemainingPart",
           moneyStackStartPoint="MoneyStackStart", moneyStackParent="MoneyStack", maxColumnCount=4, maxRowCount=4,
-          columnSpace=0.36, rowSpace=0.52, ySpace=0.11, spawnDelay=0.03, soldPanel="Canvas/SoldPanel",
+          columnSpace=0.5, rowSpace=0.72, ySpace=0.16, spawnDelay=0.03, soldPanel="Canvas/SoldPanel",
           soldPriceText="Canvas/SoldPanel/SoldPrice"),
         c("CustomerManager", salesDeskPoint="SalesDeskPoint", customerSpawnPoint="CustomerSpawnPoint",
           customer="Customer"),
@@ -1302,6 +1302,96 @@ def add_to_panel(root, panel_name, child):
     raise KeyError(panel_name)
 
 
+# --------------------------------------------------------------------------------------------
+# Effects: particle emitters that the game's managers burst through the Effects helper.
+
+
+def emitter(name, **fields):
+    return obj(name, comps=[c("ParticleEmitter", **fields)])
+
+
+def effects():
+    """The Effects object and its emitters (world-space bursts; the dust follows the worker)."""
+    emitters = [
+        # Gold coins thrown up from the money stack and falling back, turning as they go.
+        emitter("SaleCoins", burstCount=18, lifetime=[0.7, 1.1], speed=[4.5, 7.0], direction=[0, 1, 0], spread=28,
+                radius=0.3, offset=[0.5, 0.3, 0.3], gravity=16, drag=0.3, sizeStart=0.75, sizeEnd=0.6,
+                colorStart="#FFC83D", colorEnd="#FFC83D00", colorHold=0.75, spin=720, shape="coin"),
+        # Bright stars over a printer whose part is done.
+        emitter("PartSparkles", burstCount=16, lifetime=[0.45, 0.8], speed=[1.5, 3.5], direction=[0, 1, 0],
+                spread=70, radius=0.5, offset=[0, 2.2, 0], gravity=1.5, drag=2.0, sizeStart=0.8, sizeEnd=0.15,
+                colorStart="#FFF3B0", colorEnd="#FFD25C00", colorHold=0.4, spin=180, shape="spark", material="glow"),
+        # Confetti over the finished product: many colours, fluttering down.
+        emitter("ProductConfetti", burstCount=70, lifetime=[1.4, 2.0], speed=[6.0, 10.0], direction=[0, 1, 0],
+                spread=55, radius=0.6, offset=[0, 1.2, 0], gravity=6, drag=2.0, sizeStart=0.3, sizeEnd=0.26,
+                colorStart="#FFFFFF", colorEnd="#FFFFFF00", colorHold=0.7,
+                colors=["#FF5A6E", "#FFC83D", "#4CC25A", "#3FA9F5", "#B45CFF", "#FF8A3D"], spin=540, shape="square"),
+        # A soft ring of dust where something was bought.
+        emitter("PurchasePuff", burstCount=26, lifetime=[0.5, 0.9], speed=[2.5, 4.0], direction=[0, 0.25, 1],
+                spread=180, radius=0.8, offset=[0, 0.3, 0], gravity=-0.6, drag=2.0, speedEnd=0.3, sizeStart=0.7, sizeEnd=1.5,
+                colorStart="#FFFFFFD0", colorEnd="#F2EADC00", colorHold=0.3, shape="soft"),
+        # Little puffs kicked up behind the running worker.
+        emitter("WorkerDust", rate=14, lifetime=[0.35, 0.6], speed=[0.4, 1.0], direction=[0, 1, 0], spread=60,
+                radius=0.25, offset=[0, 0.08, 0], gravity=-0.3, drag=2.5, sizeStart=0.28, sizeEnd=0.6,
+                colorStart="#E9DFCFB0", colorEnd="#E9DFCF00", shape="soft"),
+    ]
+    # The printers' hum: silent until a printer prints, then swelling with each one.
+    hum = obj("PrintHum", comps=[c("AudioSource", clip="print_hum", volume=0, loop=True)])
+    return obj("Effects", comps=[c("Effects", saleCoins="Effects/SaleCoins", partSparkles="Effects/PartSparkles",
+                                   productConfetti="Effects/ProductConfetti", purchasePuff="Effects/PurchasePuff",
+                                   workerDust="Effects/WorkerDust", dustMoveSpeed=0.6, humSource="Effects/PrintHum",
+                                   humVolume=0.35, humPerPrinter=0.15, stepPitch=1.0,
+                                   coinFlyers=["Canvas/FxLayer/CoinFlyer%d" % i for i in range(16)],
+                                   saleFloaters=["Canvas/FxLayer/SaleFloater%d" % i for i in range(3)],
+                                   moneyCounter="Canvas/GamePlayPanel/MoneyBox/Coin",
+                                   moneyCounterBox="Canvas/GamePlayPanel/MoneyBox",
+                                   soldIcon="Canvas/SoldPanel/SoldIconBack/SoldIcon", soldPrice="Canvas/SoldPanel/SoldPrice",
+                                   nozzleGlow="#FF7320", floaterRise=170, dropHeight=3.0)],
+               children=emitters + [hum])
+
+
+TURKISH["Music"] = "Müzik"
+
+
+def card_icon(path, w=192, h=66, radius=22):
+    """A white rounded card with a slightly darker lower lip; tinted by the image's colour."""
+    def px(x, y):
+        cx = min(max(x + 0.5, radius), w - radius)
+        cy = min(max(y + 0.5, radius), h - radius)
+        d = ((x + 0.5 - cx) ** 2 + (y + 0.5 - cy) ** 2) ** 0.5
+        a = max(0.0, min(1.0, radius - d + 0.5))
+        shade = 0.82 if y > h - 7 else 1.0
+        v = int(255 * shade)
+        return (v, v, v, int(255 * a))
+    write_png(path, w, h, px)
+
+
+def sold_card():
+    """The sold panel: a rounded card with the product's icon and the price (shown by the sale)."""
+    card_icon(os.path.join(ASSETS, "icons/card.png"))
+    return rect("SoldPanel", (0.5, 0.5), None, (0.5, 0.5), (0, 400), (660, 226), [image("#3DBB55", "icons/card.png")], [
+        rect("SoldIconBack", (0.5, 0.5), None, (0.5, 0.5), (-210, 6), (176, 176), [image("#FFFFFF", "icons/card.png",
+                                                                                          raycast=False)], [
+            rect("SoldIcon", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (150, 150), [image("#FFFFFF", raycast=False)])]),
+        label("SoldTitle", "SOLD!", (90, 45), (420, 80), 60, key="sold.title"),
+        label("SoldPrice", "$0", (90, -45), (420, 80), 64, "#FFE066")])
+
+
+def fx_layer():
+    """UI pools of the effects, above the HUD: coins flying to the money counter, sale floaters."""
+    coins = [rect("CoinFlyer%d" % i, (0, 0), None, (0.5, 0.5), (0, 0), (72, 72),
+                  [image("#FFFFFF", "icons/coin.png", raycast=False)], active=False) for i in range(16)]
+    floaters = [rect("SaleFloater%d" % i, (0, 0), None, (0.5, 0.5), (0, 0), (420, 110),
+                     [text("+$0", 80, "#1E9E45")], active=False) for i in range(3)]
+    return rect("FxLayer", (0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0), [], coins + floaters)
+
+
+def music():
+    """The background music on its own looping source, with the Music switch's state icon."""
+    return obj("Music", comps=[c("ManagerMusic", musicSource="Music", musicImage="Canvas/GamePlayPanel/SettingsPanel/MusicSwitch/State"),
+                               c("AudioSource", clip="music", volume=0.45, loop=True)])
+
+
 def main():
     disc_icon(os.path.join(ASSETS, "icons/coin.png"), ["#FFC233"], 64)
     done_icon(os.path.join(ASSETS, "icons/Done.png"))
@@ -1310,6 +1400,8 @@ def main():
     frame_camera(objects)
     objects += guide_objects()
     ui_icons()
+    objects.append(effects())
+    objects.append(music())
     templates = [block_template(), money_template(), customer_template(), product_button_template(),
                  remaining_part_template(), helper_template()]
     for name, size, parts in PRODUCTS:
@@ -1319,6 +1411,7 @@ def main():
     ui_root = ui()
     add_to_panel(ui_root, "GamePlayPanel", level_goal_hud())
     helper_system(objects, ui_root)
+    ui_root["children"].append(fx_layer())
     services = obj("Services", comps=[
         c("Maintainer", vibrationImage="Canvas/GamePlayPanel/SettingsPanel/VibrationSwitch/State",
           soundImage="Canvas/GamePlayPanel/SettingsPanel/SoundSwitch/State", vibrateContinuousDelay=0.25),

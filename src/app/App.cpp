@@ -113,6 +113,8 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     app.add_flag("--stats", o.stats, "Print frame time percentiles and draw calls at exit");
     std::string windowSize;
     app.add_option("--window", windowSize, "Window (or screenshot) size in pixels, WxH, e.g. 390x844");
+    app.add_option("--width", o.width, "Window or screenshot width in points")->check(CLI::Range(64, 8192));
+    app.add_option("--height", o.height, "Window or screenshot height in points")->check(CLI::Range(64, 8192));
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -170,6 +172,8 @@ int App::Start() {
         d.forceOffscreen = screenshotMode_;
         d.width = o_.windowWidth;
         d.height = o_.windowHeight;
+        if (o_.width > 0) d.width = o_.width;
+        if (o_.height > 0) d.height = o_.height;
         std::string error;
         window_ = Window::Open(d, &error);
         if (!window_) {

@@ -29,6 +29,7 @@ struct AppOptions {
     bool stats = false;
     int windowWidth = 0;         // --window WxH; 0: fit the display (a window) or 540 × 960 (offscreen)
     int windowHeight = 0;
+    int width = 0, height = 0;   // --width/--height: override --window per axis; 0: not given
 };
 
 // Parses the command line; returns the exit code to use when the program must stop now

@@ -15,8 +15,10 @@ constexpr float kTwoPi = 6.28318530718f;
 
 struct Voice {
     const AudioClip* clip = nullptr;
-    size_t position = 0;  // next sample
+    double position = 0;  // next sample, fractional when the pitch is not 1
     float gain = 1;
+    float pitch = 1;      // samples of the clip per output frame
+    bool loop = false;    // wraps to the start instead of ending
     Handle source;        // the AudioSource that plays it (empty for none)
     uint64_t started = 0; // play counter when it started, to find the oldest
 };
@@ -29,6 +31,7 @@ struct Mixer {
     bool muted = false;
     uint64_t playCount = 0;
     std::string lastClip;
+    float lastPitch = 1;
     SDL_AudioDeviceID device = 0;
 };
 Mixer& M() {
@@ -76,6 +79,49 @@ void AppendNoise(std::vector<float>& out, float seconds, float amplitude, float 
     }
 }
 
+// Adds one note into `buf` from `start` seconds: a sine with a few soft harmonics, a linear attack,
+// an exponential decay and a linear release over its last `release` seconds. With `wrap` the
+// note runs on from the start of the buffer, so a loop has no seam.
+struct Note {
+    double start;     // seconds
+    float hz;
+    float seconds;
+    float amplitude;
+    float attack = 0.005f;   // seconds
+    float decay = 0.f;       // 1/s
+    float release = 0.05f;   // seconds
+    int harmonics = 2;       // 1: pure sine
+    float detune = 0.f;      // a second voice this much higher (ratio - 1), for a wider pad
+};
+
+void AddNote(std::vector<float>& buf, const Note& n, bool wrap) {
+    const int rate = Audio::kSampleRate;
+    const long first = long(n.start * rate);
+    const int count = int(n.seconds * float(rate));
+    const int attack = std::max(1, int(n.attack * float(rate)));
+    const int release = std::max(1, int(n.release * float(rate)));
+    const long size = long(buf.size());
+    for (int i = 0; i < count; ++i) {
+        long at = first + i;
+        if (at >= size) {
+            if (!wrap) break;
+            at %= size;
+        }
+        const float t = float(i) / float(rate);
+        float env = std::exp(-n.decay * t);
+        if (i < attack) env *= float(i) / float(attack);
+        if (count - i < release) env *= float(count - i) / float(release);
+        float s = 0, weight = 1, norm = 0;
+        for (int h = 1; h <= n.harmonics; ++h) {
+            s += weight * std::sin(kTwoPi * n.hz * float(h) * t);
+            norm += weight;
+            weight *= 0.35f;
+        }
+        if (n.detune > 0) s = 0.6f * s + 0.4f * std::sin(kTwoPi * n.hz * (1.f + n.detune) * t);
+        buf[size_t(at)] += s / norm * env * n.amplitude;
+    }
+}
+
 AudioClip Make(const char* name, std::initializer_list<Tone> tones) {
     AudioClip c;
     c.name = name;
@@ -97,7 +143,84 @@ std::vector<AudioClip> SynthesiseClips() {
     clips.push_back(Make("purchase", {{523, 523, 0.08f, 0.4f, 6}, {659, 659, 0.08f, 0.4f, 6}, {784, 784, 0.08f, 0.4f, 6},
                                       {1047, 1047, 0.22f, 0.45f, 7}}));
     clips.push_back(Make("button", {{1400, 900, 0.03f, 0.35f, 60}}));
+
+    // A footstep: a short soft thud, quiet enough to repeat several times a second.
+    AudioClip step;
+    step.name = "step";
+    AppendNoise(step.samples, 0.05f, 0.45f, 70);
+    AppendTone(step.samples, {150, 90, 0.035f, 0.2f, 60});
+    clips.push_back(std::move(step));
+
+    // The printers' hum: 110 Hz and two overtones, breathing at 4 Hz. Every partial has a whole
+    // number of cycles in the clip's one second, so it loops without a seam.
+    AudioClip hum;
+    hum.name = "print_hum";
+    hum.samples.resize(size_t(Audio::kSampleRate));
+    for (size_t i = 0; i < hum.samples.size(); ++i) {
+        const float t = float(i) / float(Audio::kSampleRate);
+        const float tone = 0.5f * std::sin(kTwoPi * 110.f * t) + 0.3f * std::sin(kTwoPi * 220.f * t) +
+                           0.15f * std::sin(kTwoPi * 330.f * t + 0.5f);
+        hum.samples[i] = tone * (0.75f + 0.25f * std::sin(kTwoPi * 4.f * t)) * 0.22f;
+    }
+    clips.push_back(std::move(hum));
+
+    // An upgrade: a quick rising arpeggio with a high shimmer on top.
+    AudioClip upgrade;
+    upgrade.name = "upgrade";
+    upgrade.samples.assign(size_t(0.75f * Audio::kSampleRate), 0.f);
+    const float arp[] = {523.25f, 659.25f, 783.99f, 1046.5f};
+    for (int i = 0; i < 4; ++i)
+        AddNote(upgrade.samples, {.start = 0.065 * i, .hz = arp[i], .seconds = 0.4f, .amplitude = 0.3f, .decay = 7.f}, false);
+    AddNote(upgrade.samples, {.start = 0.26, .hz = 2093.f, .seconds = 0.45f, .amplitude = 0.12f, .decay = 6.f, .harmonics = 1}, false);
+    clips.push_back(std::move(upgrade));
+
+    // A finished product: a three-note pickup into a bright major chord.
+    AudioClip fanfare;
+    fanfare.name = "product_complete";
+    fanfare.samples.assign(size_t(1.1f * Audio::kSampleRate), 0.f);
+    const float lead[] = {392.f, 523.25f, 659.25f};
+    for (int i = 0; i < 3; ++i)
+        AddNote(fanfare.samples, {.start = 0.1 * i, .hz = lead[i], .seconds = 0.14f, .amplitude = 0.22f, .decay = 3.f, .harmonics = 3}, false);
+    const float chord[] = {523.25f, 659.25f, 783.99f, 1046.5f};
+    for (float hz : chord)
+        AddNote(fanfare.samples, {.start = 0.3, .hz = hz, .seconds = 0.78f, .amplitude = 0.16f, .attack = 0.01f, .decay = 2.5f,
+                                  .release = 0.2f, .harmonics = 3}, false);
+    clips.push_back(std::move(fanfare));
     return clips;
+}
+
+// The background music: eight bars at 100 beats a minute over C, A minor, F and G (twice), a
+// slow pad, a plucked arpeggio in eighths and a soft bass on beats one and three. Notes that ring
+// past the end wrap to the start, so the loop is seamless. About 19 s; made on first request.
+AudioClip SynthesiseMusic() {
+    AudioClip music;
+    music.name = "music";
+    constexpr double kBeat = 0.6, kBar = 4 * kBeat;
+    constexpr int kBars = 8;
+    music.samples.assign(size_t(kBars * kBar * Audio::kSampleRate), 0.f);
+    const float chords[4][3] = {{261.63f, 329.63f, 392.f}, {220.f, 261.63f, 329.63f}, {174.61f, 220.f, 261.63f},
+                                {196.f, 246.94f, 293.66f}};
+    const int pattern[8] = {0, 1, 2, 1, 0, 2, 1, 2};
+    for (int bar = 0; bar < kBars; ++bar) {
+        const float* c = chords[bar % 4];
+        const double t0 = bar * kBar;
+        for (int i = 0; i < 3; ++i)
+            AddNote(music.samples, {.start = t0, .hz = c[i], .seconds = float(kBar + 0.4), .amplitude = 0.05f, .attack = 0.5f,
+                                    .release = 0.7f, .harmonics = 2, .detune = 0.004f}, true);
+        for (int e = 0; e < 8; ++e)
+            AddNote(music.samples, {.start = t0 + e * kBeat / 2, .hz = c[pattern[e]] * 2.f, .seconds = 0.55f, .amplitude = 0.055f,
+                                    .attack = 0.004f, .decay = 6.f, .release = 0.1f, .harmonics = 2}, true);
+        for (int b = 0; b < 4; b += 2)
+            AddNote(music.samples, {.start = t0 + b * kBeat, .hz = c[0] / 2.f, .seconds = 1.1f, .amplitude = 0.1f,
+                                    .attack = 0.01f, .decay = 2.5f, .release = 0.2f, .harmonics = 2}, true);
+    }
+    for (float& s : music.samples) s = std::tanh(s * 1.2f) * 0.8f;  // a gentle limit on the peaks
+    return music;
+}
+
+const AudioClip& Music() {
+    static const AudioClip music = SynthesiseMusic();  // thread-safe once
+    return music;
 }
 
 void EnsureClips() {
@@ -107,7 +230,8 @@ void EnsureClips() {
 }
 
 // Caller holds the lock.
-void StartVoice(Mixer& m, const AudioClip* clip, float gain, Handle source) {
+void StartVoice(Mixer& m, const AudioClip* clip, float gain, Handle source, float pitch = 1, bool loop = false) {
+    if (clip->samples.empty()) return;
     Voice* slot = nullptr;
     for (Voice& v : m.voices)
         if (!v.clip) {
@@ -115,12 +239,15 @@ void StartVoice(Mixer& m, const AudioClip* clip, float gain, Handle source) {
             break;
         }
     if (!slot) {
-        slot = &m.voices[0];
+        // All busy: the oldest one-shot makes room; loops (music, hums) are kept.
         for (Voice& v : m.voices)
-            if (v.started < slot->started) slot = &v;
+            if (!v.loop && (!slot || v.started < slot->started)) slot = &v;
+        if (!slot) return;
     }
-    *slot = Voice{clip, 0, gain, source, ++m.playCount};
+    const float p = std::isfinite(pitch) ? std::clamp(pitch, 0.25f, 4.f) : 1.f;
+    *slot = Voice{clip, 0, gain, p, loop, source, ++m.playCount};
     m.lastClip = clip->name;
+    m.lastPitch = p;
 }
 
 void MixLocked(Mixer& m, float* out, int frames) {
@@ -129,15 +256,24 @@ void MixLocked(Mixer& m, float* out, int frames) {
     for (Voice& v : m.voices) {
         if (!v.clip) continue;
         const std::vector<float>& s = v.clip->samples;
-        const size_t n = std::min(size_t(frames), s.size() - std::min(s.size(), v.position));
+        const double size = double(s.size());
         const float g = v.gain * master;
-        for (size_t i = 0; i < n; ++i) {
-            const float x = s[v.position + i] * g;
+        for (int i = 0; i < frames; ++i) {
+            if (v.position >= size) {
+                if (!v.loop) break;
+                v.position -= size;
+            }
+            // Linear interpolation between neighbours (the next one wraps for loops).
+            const size_t k = size_t(v.position);
+            const float frac = float(v.position - double(k));
+            const float a = s[k];
+            const float b = k + 1 < s.size() ? s[k + 1] : (v.loop ? s[0] : 0.f);
+            const float x = (a + (b - a) * frac) * g;
             out[2 * i] += x;
             out[2 * i + 1] += x;
+            v.position += v.pitch;
         }
-        v.position += n;
-        if (v.position >= s.size()) v.clip = nullptr;
+        if (!v.loop && v.position >= size) v.clip = nullptr;
     }
     for (int i = 0; i < frames * 2; ++i) out[i] = std::clamp(out[i], -1.f, 1.f);
 }
@@ -147,8 +283,11 @@ void MixLocked(Mixer& m, float* out, int frames) {
 void AdvanceLocked(Mixer& m, int frames) {
     for (Voice& v : m.voices) {
         if (!v.clip) continue;
-        v.position += size_t(frames);
-        if (v.position >= v.clip->samples.size()) v.clip = nullptr;
+        v.position += double(frames) * v.pitch;
+        const double size = double(v.clip->samples.size());
+        if (v.position < size) continue;
+        if (v.loop) v.position = std::fmod(v.position, size);
+        else v.clip = nullptr;
     }
 }
 
@@ -166,20 +305,34 @@ void AudioSource::Visit(Fields& f) {
     f("clip", clip);
     f("volume", volume);
     f("mute", mute);
+    f("pitch", pitch);
+    f("loop", loop);
 }
 
 void AudioSource::OnDisable() { Stop(); }
 
-void AudioSource::PlayOneShot(const AudioClip* c, float volumeScale) {
+void AudioSource::PlayOneShot(const AudioClip* c, float volumeScale, float pitch) {
     if (!c || !isActiveAndEnabled()) return;
     Mixer& m = M();
     std::lock_guard lock(m.mutex);
-    StartVoice(m, c, mute ? 0.f : std::clamp(volume, 0.f, 1.f) * std::max(0.f, volumeScale), handle());
+    StartVoice(m, c, mute ? 0.f : std::clamp(volume, 0.f, 1.f) * std::max(0.f, volumeScale), handle(), pitch);
 }
 
 void AudioSource::Play() {
     Stop();
-    PlayOneShot(Audio::FindClip(clip));
+    const AudioClip* c = Audio::FindClip(clip);
+    if (!c || !isActiveAndEnabled()) return;
+    Mixer& m = M();
+    std::lock_guard lock(m.mutex);
+    StartVoice(m, c, mute ? 0.f : std::clamp(volume, 0.f, 1.f), handle(), pitch, loop);
+}
+
+void AudioSource::SetVolume(float v) {
+    volume = std::isfinite(v) ? std::clamp(v, 0.f, 1.f) : 0.f;
+    Mixer& m = M();
+    std::lock_guard lock(m.mutex);
+    for (Voice& voice : m.voices)
+        if (voice.clip && voice.loop && voice.source == handle()) voice.gain = mute ? 0.f : volume;
 }
 
 void AudioSource::Stop() {
@@ -200,6 +353,7 @@ PW_COMPONENT(AudioSource);
 
 // ---- Audio ---------------------------------------------------------------------------------
 const AudioClip* Audio::FindClip(std::string_view name) {
+    if (name == "music") return &Music();
     EnsureClips();
     for (const AudioClip& c : M().clips)
         if (c.name == name) return &c;
@@ -210,6 +364,7 @@ std::vector<std::string> Audio::ClipNames() {
     EnsureClips();
     std::vector<std::string> names;
     for (const AudioClip& c : M().clips) names.push_back(c.name);
+    names.push_back("music");
     return names;
 }
 
@@ -278,6 +433,11 @@ uint64_t Audio::PlayCount() {
 std::string Audio::LastPlayedClip() {
     std::lock_guard lock(M().mutex);
     return M().lastClip;
+}
+
+float Audio::LastPlayedPitch() {
+    std::lock_guard lock(M().mutex);
+    return M().lastPitch;
 }
 
 void Audio::Mix(float* out, int frames) {

@@ -24,20 +24,27 @@ struct AudioClip {
 };
 
 // Plays clips from a scene object. Disabling or destroying the source stops what it plays.
-// Authored: {"type": "AudioSource", "clip": "button", "volume": 1, "mute": false}
+// Authored: {"type": "AudioSource", "clip": "button", "volume": 1, "mute": false, "pitch": 1,
+//            "loop": false}
 class AudioSource final : public Component {
 public:
     std::string clip;  // the clip Play() plays, by name
     float volume = 1;  // 0..1
     bool mute = false;
+    float pitch = 1;    // playback rate of Play(): 2 is an octave up (0.25..4)
+    bool loop = false;  // Play() repeats the clip until Stop() (music, machine hums)
 
     void Visit(Fields& f) override;
     void OnDisable() override;
 
     // Plays `clip` once over whatever this source is already playing; nothing when the source is
     // not active and enabled, or the clip is null.
-    void PlayOneShot(const AudioClip* clip, float volumeScale = 1.f);
+    // `pitch` is the playback rate (a rising chain of coins plays each a little higher).
+    void PlayOneShot(const AudioClip* clip, float volumeScale = 1.f, float pitch = 1.f);
+    // Plays `clip` by name with this source's pitch, looping when `loop` is set.
     void Play();
+    // Changes the volume, also of the loop this source is playing (a hum that swells).
+    void SetVolume(float volume);
     void Stop();
     bool isPlaying() const;
 };
@@ -48,7 +55,8 @@ public:
     static constexpr int kMaxVoices = 24;
 
     // The synthesised clips: "pickup", "drop", "print_done", "sale", "coin", "purchase",
-    // "button". nullptr for an unknown name.
+    // "button", "step", "print_hum" (a seamless loop), "upgrade", "product_complete", and
+    // "music" (a soft loop of about 19 s, made on first request). nullptr for an unknown name.
     static const AudioClip* FindClip(std::string_view name);
     static std::vector<std::string> ClipNames();
 
@@ -68,6 +76,7 @@ public:
     // Sounds started since the process began (tests and the debug overlay).
     static uint64_t PlayCount();
     static std::string LastPlayedClip();
+    static float LastPlayedPitch();
 
     // Mixes `frames` stereo frames (interleaved left, right) into `out`, advancing every voice:
     // what the devices call. Tests call it to hear the mix.

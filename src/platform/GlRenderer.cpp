@@ -11,6 +11,7 @@
 #include "platform/Image.h"
 #include "platform/Log.h"
 #include "platform/Render.h"
+#include "platform/detail/GlParticles.h"
 #include "platform/detail/GlShaders.h"
 
 namespace pw {
@@ -233,6 +234,7 @@ struct GlRenderer::Impl {
     GLuint shadowFbo = 0, shadowTex = 0;
     int shadowSize = 0;
     std::unordered_map<uint32_t, GpuMesh> meshes;
+    GlParticles particles;  // drawn after the main pass
 
     // Frame lists: cleared, never shrunk.
     std::vector<InstanceData> instances;
@@ -395,6 +397,10 @@ bool GlRenderer::Init(std::string* error) {
         }
         r.depthViewProj[p] = glGetUniformLocation(r.depthPrograms[p], "uViewProj");
     }
+    if (!r.particles.Init(why)) {
+        if (error) *error = "particle program: " + why;
+        return false;
+    }
     glGenBuffers(1, &r.instanceBuffer);
     r.instances.reserve(1024);
     r.items.reserve(1024);
@@ -425,6 +431,7 @@ void GlRenderer::Prepare(const RenderWorld& world, const Camera& camera, int wid
     const Transform& ct = camera.gameObject().transform();
     r.cameraPos = ct.position();
     const Vec3 forward = ct.forward();
+    r.particles.Prepare(r.viewProj, ct.right(), ct.up());
     r.lightDir = glm::length(world.lightDirection) > 1e-6f ? glm::normalize(world.lightDirection) : Vec3(0, -1, 0);
     r.lightColor = world.lightColor;
     r.ambient = world.ambientColor;
@@ -664,6 +671,7 @@ void GlRenderer::Submit(RenderTexture* target, bool clear) {
         }
         draw(b);
     }
+    r.stats.drawCalls += r.particles.Submit();
 
     // Leave the state as a fresh context has it, for whoever draws next (the UI).
     glBindVertexArray(0);

@@ -11,6 +11,7 @@ struct State {
 };
 State gState;
 bool gSeeded = false;
+uint64_t gEffectState = 0;  // the effects' own stream, reseeded with the game's
 
 uint64_t SplitMix(uint64_t& x) {
     uint64_t z = (x += 0x9E3779B97F4A7C15ull);
@@ -29,6 +30,13 @@ void Random::Seed(uint64_t seed) {
     for (auto& v : gState.s) v = SplitMix(x);
     gState.seed = seed;
     gSeeded = true;
+    gEffectState = seed ^ 0x5DEECE66Dull;
+}
+
+float Random::EffectRange(float min, float max) {
+    EnsureSeeded();
+    if (min > max) std::swap(min, max);
+    return min + (max - min) * (float(SplitMix(gEffectState) >> 40) / float((1u << 24) - 1));
 }
 
 uint64_t Random::CurrentSeed() {

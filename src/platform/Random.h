@@ -18,6 +18,10 @@ public:
     static float Value();
     // 64 raw bits.
     static uint64_t Next();
+
+    // A float in [min, max] from a second stream, reseeded by Seed, for effects that must not
+    // shift the game's sequence (shakes, punches): a run plays the same with or without them.
+    static float EffectRange(float min, float max);
 };
 
 }  // namespace pw

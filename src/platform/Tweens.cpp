@@ -72,8 +72,8 @@ Quat LookRotation(Vec3 dir, Quat fallback) {
 }
 
 Vec3 RandomUnit() {
-    const float z = Random::Range(-1.f, 1.f);
-    const float a = Random::Range(0.f, kTwoPi);
+    const float z = Random::EffectRange(-1.f, 1.f);
+    const float a = Random::EffectRange(0.f, kTwoPi);
     const float r = std::sqrt(std::max(0.f, 1.f - z * z));
     return {r * std::cos(a), r * std::sin(a), z};
 }
@@ -84,7 +84,7 @@ Vec3 TurnRandomly(Vec3 v, float maxDegrees) {
     if (glm::dot(axis, axis) < 1e-8f) axis = glm::cross(v, Vec3(0, 1, 0));
     if (glm::dot(axis, axis) < 1e-8f) axis = Vec3(1, 0, 0);
     axis = glm::normalize(axis);
-    const float angle = Random::Range(-maxDegrees, maxDegrees) * kDeg2Rad;
+    const float angle = Random::EffectRange(-maxDegrees, maxDegrees) * kDeg2Rad;
     return glm::angleAxis(angle, axis) * v;
 }
 

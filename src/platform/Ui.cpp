@@ -413,10 +413,16 @@ bool Button::IsInteractable() const {
     return true;
 }
 
+namespace {
+void (*gClickFeedback)() = nullptr;
+}
+void Button::SetClickFeedback(void (*feedback)()) { gClickFeedback = feedback; }
+
 bool Button::Click() {
     if (!IsAlive() || !isActiveAndEnabled() || !IsInteractable()) return false;
     if (onClick) onClick.Invoke();
     listeners_.Invoke();
+    if (gClickFeedback) gClickFeedback();
     return true;
 }
 

@@ -303,6 +303,8 @@ public:
 
     void AddListener(std::function<void()> f) { listeners_.AddListener(std::move(f)); }
     void RemoveAllListeners() { listeners_.RemoveAllListeners(); }
+    // Called after every successful click of any button (the UI's click sound); null for none.
+    static void SetClickFeedback(void (*feedback)());
     // interactable, and no CanvasGroup above turns interaction off.
     bool IsInteractable() const;
     // Runs the click: the bound method first, then the listeners. Returns false (doing nothing)

@@ -1,5 +1,6 @@
 #include "services/ManagerSound.h"
 
+#include "platform/Ui.h"
 #include "services/Global.h"
 #include "services/Maintainer.h"
 
@@ -10,14 +11,21 @@ void ManagerSound::Visit(Fields& f) {
     f("clipClick", clipClick);
 }
 
-void ManagerSound::Start() { SetSoundState(Global::sound()); }
+void ManagerSound::Start() {
+    SetSoundState(Global::sound());
+    // Every button of the UI clicks when it is used. The hook finds the manager anew on every
+    // click, so it stays harmless after this one is gone (and a duplicate's end cannot unset it).
+    Button::SetClickFeedback([] {
+        if (ManagerSound* s = Instance()) s->PlaySoundClick();
+    });
+}
 
 void ManagerSound::PlaySoundClick() { PlaySound(Audio::FindClip(clipClick)); }
 
-void ManagerSound::PlaySound(const AudioClip* clip) {
+void ManagerSound::PlaySound(const AudioClip* clip, float pitch) {
     AudioSource* source = soundSource.Get();
     if (!source || !source->isActiveAndEnabled() || !clip) return;
-    source->PlayOneShot(clip);
+    source->PlayOneShot(clip, 1.f, pitch);
 }
 
 void ManagerSound::ChangeSoundState() {

@@ -19,7 +19,8 @@ public:
     void PlaySoundClick();
     // Plays `clip` once over whatever is playing, only when the source is set, active and
     // enabled and the clip exists.
-    void PlaySound(const AudioClip* clip);
+    // `pitch` is the playback rate (1 as recorded).
+    void PlaySound(const AudioClip* clip, float pitch = 1.f);
     void PlaySoundNamed(std::string clipName) { PlaySound(Audio::FindClip(clipName)); }
     void ChangeSoundState();
     // The source is enabled when `state` is 1, disabled otherwise; then the switch is redrawn.

@@ -130,6 +130,7 @@ std::optional<NameKind> KindOf(const std::string& type, const std::string& field
     for (const auto& e : kTable)
         if (type == e.type && field == e.field) return e.kind;
     if (type == "UiAnimation") return std::nullopt;  // its "clip" names one of its own clips, checked below
+    if (type == "ParticleEmitter") return std::nullopt;  // "material" there is a particle blend (alpha, glow)
     if (field == "mesh") return NameKind::Mesh;
     if (field == "material" || field == "materials") return NameKind::Material;
     if (field == "sprite") return NameKind::Sprite;

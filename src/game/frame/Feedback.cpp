@@ -1,5 +1,6 @@
 #include "game/frame/Feedback.h"
 
+#include "game/frame/Effects.h"
 #include "platform/Device.h"
 #include "services/Maintainer.h"
 #include "services/ManagerSound.h"
@@ -12,8 +13,13 @@ void Feedback::Vibrate(int milliseconds) {
     Device::Vibrate(milliseconds);
 }
 
-void Feedback::Sound(const char* clip) {
-    if (ManagerSound* s = ManagerSound::Instance()) s->PlaySoundNamed(clip);
+void Feedback::Sound(const char* clip, float pitch) {
+    if (ManagerSound* s = ManagerSound::Instance()) s->PlaySound(Audio::FindClip(clip), pitch);
+}
+
+void Feedback::Coin() {
+    Effects* fx = Effects::Instance();
+    Sound("coin", fx ? fx->NextCoinPitch() : 1.f);
 }
 
 }  // namespace pw

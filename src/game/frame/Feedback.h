@@ -7,9 +7,11 @@ namespace pw {
 class Feedback {
 public:
     static void Vibrate(int milliseconds);
-    // One of the synthesised clips: "pickup", "drop", "print_done", "sale", "coin", "purchase",
-    // "button".
-    static void Sound(const char* clip);
+    // One of the synthesised clips (platform/Audio.h), such as "pickup", "drop" or "sale",
+    // played at `pitch` times its rate.
+    static void Sound(const char* clip, float pitch = 1.f);
+    // A collected coin, higher in pitch along a chain of coins (Effects::NextCoinPitch).
+    static void Coin();
 };
 
 }  // namespace pw

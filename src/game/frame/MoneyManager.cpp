@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "game/frame/Effects.h"
 #include "game/frame/Feedback.h"
 #include "game/frame/UIManager.h"
 #include "game/progression/LevelGoal.h"
@@ -86,9 +87,10 @@ void Money::StartAnimation() {
         m->credited_ = true;
         if (MoneyManager* mm = MoneyManager::Instance()) mm->SetMoney(m->amount);
         LevelGoal::ReportIncome(m->amount);
-        Feedback::Sound("coin");
+        Feedback::Coin();
         m->scene().Destroy(&m->gameObject());
     });
+    Effects::MoneyFlight(*this, 1.25f * d, 0.5f * d);
 }
 
 void Money::Update() {

@@ -1,6 +1,7 @@
 #include "game/production/Printer.h"
 
 #include "game/frame/CameraManager.h"
+#include "game/frame/Effects.h"
 #include "game/frame/Feedback.h"
 #include "game/frame/GameManager.h"
 #include "game/frame/MoneyManager.h"
@@ -163,6 +164,7 @@ void Printer::AddMaterialObj(SceneObject* matObj) {
         if (int(p->matObjs.size()) >= p->materialCapacity && sign && !sign->activeSelf()) p->StartOpenMaxUI();
         Tweens::Get().PunchScale(block, Vec3(0.3f), 0.5f, 10, 1.f);
     });
+    Effects::BlockArc(*matObj, 0.2f);
     ++droppedMaterialCount;
     if (droppedMaterialCount >= int(matObjsDropPoints.size())) FloorUp();
 }
@@ -329,6 +331,7 @@ void Printer::OnProductPartPrinted() {
     MoveAllPivotsToDefault();
     SetWorkStateLight(greenColor);
     Feedback::Sound("print_done");
+    Effects::PartPrinted(*this);
     if (TutorialManager* tm = TutorialManager::Instance()) tm->OpenTutorial("take_product_part");
 }
 
@@ -462,6 +465,7 @@ void Printer::UnlockPrinter() {
     if (isUnlocked) return;
     isUnlocked = true;
     Feedback::Sound("purchase");
+    Effects::PrinterUnlocked(*this);
     SetMaterials();
     if (SceneObject* ui = buyUI.Get()) {
         Tweens::Get().Kill(ui);

@@ -1,5 +1,6 @@
 #include "game/production/ProductPart.h"
 
+#include "game/frame/Effects.h"
 #include "game/production/Printer.h"
 #include "game/projects/Product.h"
 #include "game/projects/ProductManager.h"
@@ -126,6 +127,7 @@ void ProductPart::PlaceThePart(Product* productToPlace) {
                 refs.erase(refs.begin() + long(i));
                 removed = true;
             }
+        Effects::PartLanded(*p);
         if (removed && refs.empty()) p->OnProductComplete();
         Tweens::Get().PunchScale(self, Vec3(0.2f), 0.2f, 10, 1.f);
     });

@@ -1,9 +1,11 @@
 #include "game/progression/UpgradeManager.h"
 
+#include "game/frame/Effects.h"
 #include "game/frame/Feedback.h"
 #include "game/frame/GameManager.h"
 #include "game/frame/MoneyManager.h"
 #include "game/progression/UpgradeKinds.h"
+#include "game/worker/PlayerController.h"
 #include "platform/Localization.h"
 #include "platform/Ui.h"
 #include "util/Format.h"
@@ -239,7 +241,8 @@ bool UpgradeManager::Buy(UpgradeTypes type, PartSize size, bool speed) {
     ++level;
     gm->gameData.SetData();
     mm->SetMoney(-price);
-    Feedback::Sound("purchase");
+    Feedback::Sound("upgrade");
+    if (PlayerController* pc = PlayerController::Instance()) Effects::Purchase(pc->transform().position());
     Apply(type);
     return true;
 }

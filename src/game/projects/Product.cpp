@@ -1,5 +1,6 @@
 #include "game/projects/Product.h"
 
+#include "game/frame/Effects.h"
 #include "game/projects/CustomerManager.h"
 #include "platform/Log.h"
 #include "platform/Render.h"
@@ -55,6 +56,7 @@ void Product::OnProductComplete() {
     isComplete = true;
     if (CustomerManager* cm = CustomerManager::Instance()) cm->SpawnCustomer();
     Log::Info("PRODUCT COMPLETE!!!");
+    Effects::ProductComplete(transform().position());
 }
 
 }  // namespace pw

@@ -1,5 +1,6 @@
 #include "game/projects/ProductManager.h"
 
+#include "game/frame/Effects.h"
 #include "game/frame/MoneyManager.h"
 #include "game/progression/LevelGoal.h"
 #include "game/projects/CustomerManager.h"
@@ -148,6 +149,7 @@ void ProductManager::SellProduct() {
     const float price = product->price;
     CreateMoneyStack(price);
     LevelGoal::ReportSale();
+    Effects::SoldPanel(*product);
     OpenSoldPanel(price);
     ClearRemainingParts();
     CustomerManager* cm = CustomerManager::Instance();
@@ -174,7 +176,10 @@ Task ProductManager::SoldPanelSequence(float price) {
 // ---------------------------------------------------------------------------------------------
 // Money stack
 
-void ProductManager::CreateMoneyStack(float _price) { StartSequence(MoneyStackSequence(_price)); }
+void ProductManager::CreateMoneyStack(float _price) {
+    if (SceneObject* start = moneyStackStartPoint.Get()) Effects::Sale(start->transform().position(), _price);
+    StartSequence(MoneyStackSequence(_price));
+}
 
 Task ProductManager::MoneyStackSequence(float price) {
     const int n = int(price) / 10;  // truncation towards zero, then whole tens

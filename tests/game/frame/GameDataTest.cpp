@@ -161,15 +161,23 @@ TEST_F(GameDataFixture, AnUnreadableRecordIsKeptAsideReportedAndReplaced) {
     }
 }
 
+// The second damaged text is kept either as the record's own copy or, when the store's backup held
+// a good record by then (that depends on whether a debounced save ran in between), inside the store
+// file moved aside whole: either way nothing is lost.
 TEST_F(GameDataFixture, TwoUnreadableRecordsInARowAreBothKept) {
     StartOn("first broken text");
     Prefs::SetString("GameData", "second broken text");
     Restart();
     const std::vector<std::string> kept = KeptAside();
-    ASSERT_EQ(kept.size(), 2u);
-    std::vector<std::string> contents{ReadFile(kept[0]).value_or(""), ReadFile(kept[1]).value_or("")};
-    std::sort(contents.begin(), contents.end());
-    EXPECT_EQ(contents, (std::vector<std::string>{"first broken text", "second broken text"}));
+    ASSERT_GE(kept.size(), 1u);
+    std::string everything;
+    for (const auto& e : std::filesystem::directory_iterator(dataDir)) {
+        const std::string name = e.path().filename().string();
+        if (name.rfind("GameData.unreadable-", 0) == 0 || name.find(".corrupt-") != std::string::npos)
+            everything += ReadFile(e.path().string()).value_or("") + "\n";
+    }
+    EXPECT_NE(everything.find("first broken text"), std::string::npos);
+    EXPECT_NE(everything.find("second broken text"), std::string::npos) << everything;
 }
 
 // A field of the wrong type is reported; the rest of the record is read, and the entries lost with
