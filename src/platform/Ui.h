@@ -237,6 +237,10 @@ public:
     // 2 top, 3 left.
     int fillOrigin = 0;
     bool fillClockwise = true;
+    // Sliced: the sprite's outer sliceBorder pixels on each side are its corners and edges, drawn
+    // at sliceBorder canvas units whatever the rect's size (capped at half the rect), and only
+    // the middle stretches (rounded panels and buttons).
+    float sliceBorder = 0;
 
     void Visit(Fields& f) override;
     // The visible part (the whole image unless imageType is Filled).

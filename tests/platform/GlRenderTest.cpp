@@ -360,3 +360,34 @@ TEST_F(GlFixture, TheJoystickIsDrawnWhileADragIsHeldAndFadesAfterTheRelease) {
     const Image released = draw();
     EXPECT_EQ(CountPixels(released, 0, 0, kW - 1, kH - 1, bright), 0) << "faded out after the release";
 }
+
+TEST_F(GlFixture, ASlicedImageKeepsItsCornersAtTheirBorderSizeWhileTheMiddleStretches) {
+    GlUiRenderer ui;
+    std::string why;
+    ASSERT_TRUE(ui.Init(&why)) << why;
+    // The rounded face of the shipped UI (64 px, corners of 22 px) over the whole 160 × 120 screen.
+    ASSERT_TRUE(engine->LoadSceneText(R"({"objects": [
+      {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [160, 120]}], "children": [
+        {"name": "Face", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                                        {"type": "UiImage", "color": "#FF0000", "sprite": "icons/rounded.png",
+                                         "imageType": 1, "sliceBorder": 26}]}]}]})",
+                                      "sliced.json"));
+    engine->Step(1);
+    auto draw = [&] {
+        renderer.RenderFrame(engine->System<RenderWorld>(), kW, kH, &target);
+        target.Bind();
+        ui.Render(kW, kH);
+        Image img;
+        EXPECT_TRUE(target.ReadPixels(img));
+        return img;
+    };
+    auto red = [](Color c) { return c.r > 0.9f && c.g < 0.1f; };
+    const Image sliced = draw();
+    EXPECT_TRUE(red(Region(sliced, 78, 58, 82, 62).mean)) << "the middle";
+    EXPECT_TRUE(red(Region(sliced, 12, 12, 13, 13).mean)) << "inside the small corner arc";
+    EXPECT_LT(Distance(Region(sliced, 0, 0, 1, 1).mean, background), 0.1f) << "the corner itself is rounded off";
+    // Drawn simple, the same sprite stretches its corners: that spot falls outside the larger arc.
+    engine->scene().Find("Face")->GetComponent<UiImage>()->imageType = ImageType::Simple;
+    const Image simple = draw();
+    EXPECT_FALSE(red(Region(simple, 12, 12, 13, 13).mean));
+}
