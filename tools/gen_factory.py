@@ -90,7 +90,10 @@ def rounded(color, raycast=True):
 
 
 def text(s, size=48, color="#FFFFFF", bold=True, align=4, key=None):
-    d = {"text": s, "fontSize": size, "color": color, "bold": bold, "alignment": align, "raycastTarget": False}
+    # Every text shrinks to fit its rect (down to 60% of its size) rather than run out of it in a
+    # longer language.
+    d = {"text": s, "fontSize": size, "color": color, "bold": bold, "alignment": align, "raycastTarget": False,
+         "minFontSize": max(12, int(size * 0.6))}
     if key:
         d["localizationKey"] = key
     return c("Text", **d)
@@ -349,6 +352,14 @@ def customer_template():
                children=[obj("Hands", (0, 1.0, 0.45))])
 
 
+def wrapped(o):
+    """Lets the label's text wrap at spaces inside its rect."""
+    for comp in o["components"]:
+        if comp["type"] == "Text":
+            comp["wrap"] = True
+    return o
+
+
 def product_button_template():
     return rect("ProductButton", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (280, 300),
                 [image("#FFFFFF"),
@@ -360,7 +371,7 @@ def product_button_template():
                       [image("#4CC25A"), c("Button", onClick={"target": "ProductButton", "call": "OnClick"})] +
                       ([c("ButtonPopAnim")] if HAVE_FEEDBACK else []),
                       [label("Caption", "Start", (0, 0), (200, 70), 38, key="product.start")]),
-                 label("Require", "", (0, -80), (270, 60), 22, "#E84A5F"),
+                 wrapped(label("Require", "", (0, -80), (264, 60), 22, "#E84A5F")),
                  rect("Busy", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (280, 300), [image("#00000088", raycast=False)],
                       [label("BusyText", "In progress", (0, 0), (260, 60), 34, key="product.busy")], active=False),
                  # Beside the button's right end, the fingertip touching its edge: the label stays readable.
