@@ -360,6 +360,13 @@ def wrapped(o):
     return o
 
 
+def hand_at_start():
+    hand = rect("Hand", (0.5, 0), None, (0.5, 0.5), (98, 26), (76, 76),
+                [image("#FFFFFF", "icons/hand.png", raycast=False)], active=False)
+    hand["rotation"] = [0, 0, -45]  # the sprite points left; turned to point up-left
+    return hand
+
+
 def product_button_template():
     return rect("ProductButton", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (280, 300),
                 [image("#FFFFFF"),
@@ -374,9 +381,9 @@ def product_button_template():
                  wrapped(label("Require", "", (0, -80), (264, 60), 22, "#E84A5F")),
                  rect("Busy", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (280, 300), [image("#00000088", raycast=False)],
                       [label("BusyText", "In progress", (0, 0), (260, 60), 34, key="product.busy")], active=False),
-                 # Beside the button's right end, the fingertip touching its edge: the label stays readable.
-                 rect("Hand", (0.5, 0), None, (0, 0.5), (112, 48), (84, 84),
-                      [image("#FFFFFF", "icons/hand.png", raycast=False)], active=False)])
+                 # Over the button's lower right corner, pointing up and left at it, inside the card:
+                 # the centred label stays readable.
+                 hand_at_start()])
 
 
 def remaining_part_template():
