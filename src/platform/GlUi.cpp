@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -287,15 +288,31 @@ struct GlUiRenderer::Impl {
             return font.Layout(plain, t.runs(), sizeOf, boldOf, [](float) { return 0.f; },
                                [](const Glyph&, float, float, float, const TextRun*) {}, maxWidth);
         };
-        Vec2 block = measure();
+        Vec2 block;
         if (t.minFontSize > 0 && t.minFontSize < t.fontSize && w > 1.f && h > 1.f) {
-            const float floor = float(t.minFontSize) / float(t.fontSize);
-            // Shrinking changes where the lines wrap, so step down until the block fits.
-            for (int i = 0; i < 8 && (block.x > w + 0.5f || block.y > h + 0.5f) && scale > floor; ++i) {
-                const float fit = std::min(w / std::max(block.x, 1e-3f), h / std::max(block.y, 1e-3f));
-                scale = std::max(floor, scale * std::clamp(fit, 0.5f, 0.95f));
+            // The fit is worked out again only when the text, its sizes or its rect change.
+            uint64_t key = std::hash<std::string>{}(plain);
+            auto mix = [&key](uint64_t v) { key ^= v + 0x9e3779b97f4a7c15ull + (key << 6) + (key >> 2); };
+            mix(uint64_t(t.fontSize) | uint64_t(t.minFontSize) << 16 | uint64_t(t.wrap) << 32 | uint64_t(t.bold) << 33);
+            mix(uint64_t(std::lround(w * 4.f)) << 32 | uint64_t(std::lround(h * 4.f)));
+            mix(t.runs().size());
+            Text::FitCache& cache = t.fitCache();
+            if (cache.key == key && key != 0) {
+                scale = cache.scale;
                 block = measure();
+            } else {
+                block = measure();
+                const float floor = float(t.minFontSize) / float(t.fontSize);
+                // Shrinking changes where the lines wrap, so step down until the block fits.
+                for (int i = 0; i < 8 && (block.x > w + 0.5f || block.y > h + 0.5f) && scale > floor; ++i) {
+                    const float fit = std::min(w / std::max(block.x, 1e-3f), h / std::max(block.y, 1e-3f));
+                    scale = std::max(floor, scale * std::clamp(fit, 0.5f, 0.95f));
+                    block = measure();
+                }
+                cache = {key, scale};
             }
+        } else {
+            block = measure();
         }
         const int anchor = std::clamp(int(t.alignment), 0, 8);
         const int col = anchor % 3, row = anchor / 3;
