@@ -631,7 +631,7 @@ def settings_widgets():
             for i in range(3)]
     toggle = rect("SettingsButton", (1, 1), None, (1, 1), (-30, -40), (110, 110),
                   [rounded("#2E9BF0"), c("Button", onClick={"target": "UI", "call": "TogglePanel",
-                                                          "argObject": "Canvas/GamePlayPanel/SettingsPanel"})] +
+                                                          "argObject": "Canvas/SettingsPanel"})] +
                   ([c("ButtonPopAnim")] if HAVE_FEEDBACK else []), bars)
     panel_ = rect("SettingsPanel", (1, 1), None, (1, 1), (-30, -160), (300, 220), [rounded("#1E2A3AE6")], [
         button("SoundSwitch", "Sound", "Services", "SwitchSound", None, (0, 50), (260, 80), "#2E9BF0", 34,
@@ -772,7 +772,9 @@ def ui():
         rect("RemainingParts", (1, 1), None, (1, 1), (-30, -330), (400, 110),
              [c("HorizontalLayoutGroup", spacing=10, childAlignment=5, childControlWidth=False,
                 childControlHeight=False, childForceExpandWidth=False, childForceExpandHeight=False)]),
-    ] + (settings_widgets() if HAVE_SERVICES else []))
+    ] + (settings_widgets()[:1] if HAVE_SERVICES else []))
+    # The settings panel lies above the hint band, so it is a later child of the canvas.
+    settings_panel = settings_widgets()[1:] if HAVE_SERVICES else []
     sold = rect("SoldPanel", (0.5, 0.5), None, (0.5, 0.5), (0, 400), (600, 200), [rounded("#4CC25AEE")],
                 [label("SoldTitle", "SOLD!", (0, 40), (500, 80), 60, key="sold.title"),
                  label("SoldPrice", "$0", (0, -45), (500, 80), 60, "#FFE066")])
@@ -840,13 +842,14 @@ def ui():
     joystick = rect("Joystick", (0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0),
                     [c("FloatingJoystick", radius=140, deadZone=0.05, color="#FFFFFF66", raycastTarget=True)])
     # World labels keep clear of the HUD, the hint and notice bands and every open panel.
-    keep_out(*[k for k in hud["children"] if k["name"] in
-               ("MoneyBox", "LevelText", "RemainingParts", "SettingsButton", "SettingsPanel")])
+    keep_out(*[k for k in hud["children"] if k["name"] in ("MoneyBox", "LevelText", "RemainingParts", "SettingsButton")])
+    if settings_panel:
+        keep_out(*settings_panel)
     widgets = guide_widgets()
     keep_out(desc, sold, select, printer_panel, machine_panel, player_panel, complete, fail,
              *[w for w in widgets if w["name"] == "Notice"])
     canvas = obj("Canvas", comps=[c("Canvas", referenceResolution=[1080, 1920], matchWidthOrHeight=0.5, sortOrder=0)],
-                 children=[joystick] + followers + [hud, sold, desc] + widgets +
+                 children=[joystick] + followers + [hud, sold, desc] + widgets + settings_panel +
                  [select, printer_panel, machine_panel, player_panel, complete, fail])
     return canvas
 
@@ -929,8 +932,8 @@ def main():
         templates.append(product_template(name, size, parts))
     ui_root = ui()
     services = obj("Services", comps=[
-        c("Maintainer", vibrationImage="Canvas/GamePlayPanel/SettingsPanel/VibrationSwitch/State",
-          soundImage="Canvas/GamePlayPanel/SettingsPanel/SoundSwitch/State", vibrateContinuousDelay=0.25),
+        c("Maintainer", vibrationImage="Canvas/SettingsPanel/VibrationSwitch/State",
+          soundImage="Canvas/SettingsPanel/SoundSwitch/State", vibrateContinuousDelay=0.25),
         c("ManagerSound", soundSource="Services", clipClick="button"),
         c("AudioSource", clip="button"),
     ])
