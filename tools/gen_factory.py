@@ -82,8 +82,20 @@ def image(color="#FFFFFF", sprite="", raycast=True, **extra):
     return c("UiImage", **d)
 
 
+ROUNDED = "icons/rounded.png"  # a white rounded square, drawn nine-sliced
+ROUNDED_BORDER = 26
+
+
+def rounded(color, raycast=True):
+    """A nine-sliced rounded panel or button face in `color`."""
+    return image(color, ROUNDED, raycast, imageType=1, sliceBorder=ROUNDED_BORDER)
+
+
 def text(s, size=48, color="#FFFFFF", bold=True, align=4, key=None):
-    d = {"text": s, "fontSize": size, "color": color, "bold": bold, "alignment": align, "raycastTarget": False}
+    # Every text shrinks to fit its rect (down to 60% of its size) rather than run out of it in a
+    # longer language.
+    d = {"text": s, "fontSize": size, "color": color, "bold": bold, "alignment": align, "raycastTarget": False,
+         "minFontSize": max(12, int(size * 0.6))}
     if key:
         d["localizationKey"] = key
     return c("Text", **d)
@@ -124,7 +136,7 @@ def button(name, caption, target, call, arg=None, pos=(0, 0), size=(320, 110), c
         LOCALIZED[key] = (caption, TURKISH.get(caption, caption))
         caption_comps.append(c("LanguageSetterText", key=key))
     return rect(name, anchor, None, (0.5, 0.5), pos, size,
-                [image(color), c("Button", onClick=binding)] + ([c("ButtonPopAnim")] if HAVE_FEEDBACK else []),
+                [rounded(color), c("Button", onClick=binding)] + ([c("ButtonPopAnim")] if HAVE_FEEDBACK else []),
                 list(extra) + [rect(caption_name, (0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0), caption_comps)])
 
 
@@ -395,6 +407,21 @@ def customer_template():
                children=[obj("Hands", (0, 1.0, 0.45))] + looks)
 
 
+def wrapped(o):
+    """Lets the label's text wrap at spaces inside its rect."""
+    for comp in o["components"]:
+        if comp["type"] == "Text":
+            comp["wrap"] = True
+    return o
+
+
+def hand_at_start():
+    hand = rect("Hand", (0.5, 0), None, (0.5, 0.5), (98, 26), (76, 76),
+                [image("#FFFFFF", "icons/hand.png", raycast=False)], active=False)
+    hand["rotation"] = [0, 0, -45]  # the sprite points left; turned to point up-left
+    return hand
+
+
 def product_button_template():
     return rect("ProductButton", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (280, 300),
                 [image("#FFFFFF"),
@@ -406,12 +433,12 @@ def product_button_template():
                       [image("#4CC25A"), c("Button", onClick={"target": "ProductButton", "call": "OnClick"})] +
                       ([c("ButtonPopAnim")] if HAVE_FEEDBACK else []),
                       [label("Caption", "Start", (0, 0), (200, 70), 38, key="product.start")]),
-                 label("Require", "", (0, -80), (270, 60), 22, "#E84A5F"),
+                 wrapped(label("Require", "", (0, -80), (264, 60), 22, "#E84A5F")),
                  rect("Busy", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (280, 300), [image("#00000088", raycast=False)],
                       [label("BusyText", "In progress", (0, 0), (260, 60), 34, key="product.busy")], active=False),
-                 # Beside the button's right end, the fingertip touching its edge: the label stays readable.
-                 rect("Hand", (0.5, 0), None, (0, 0.5), (112, 48), (84, 84),
-                      [image("#FFFFFF", "icons/hand.png", raycast=False)], active=False)])
+                 # Over the button's lower right corner, pointing up and left at it, inside the card:
+                 # the centred label stays readable.
+                 hand_at_start()])
 
 
 def remaining_part_template():
@@ -844,7 +871,7 @@ def level_environments():
 def upgrade_row(prefix, title, y, call, arg=None, target="Managers"):
     """One upgrade row: title, from -> to, buy button with its price."""
     LOCALIZED["upgrade.missing"] = ("Need ${0}", "${0} gerekli")
-    return rect(prefix, (0.5, 0.5), None, (0.5, 0.5), (0, y), (880, 190), [image("#FFFFFF22", raycast=False)], [
+    return rect(prefix, (0.5, 0.5), None, (0.5, 0.5), (0, y), (880, 190), [rounded("#FFFFFF22", raycast=False)], [
         label("Title", title, (-250, 45), (360, 60), 42, "#FFFFFF", key="upgrade." + title.lower()),
         label("From", "1", (-330, -35), (160, 60), 44, "#FFE066"),
         label("Arrow", ">", (-230, -35), (60, 60), 44),
@@ -875,7 +902,7 @@ def panel(name, title, children, size=(960, 900), close=True):
     if close:
         kids.append(button("Close", "X", "UI", "ClosePanel", None, (size[0] / 2 - 60, size[1] / 2 - 60), (90, 90),
                            "#E84A5F", 48, arg_object="Canvas/" + name))
-    return rect(name, (0.5, 0.5), None, (0.5, 0.5), (0, 80), size, [image("#1E2A3ACC")], kids, active=False)
+    return rect(name, (0.5, 0.5), None, (0.5, 0.5), (0, 80), size, [rounded("#1E2A3AE0")], kids, active=False)
 
 
 def world_label(name, target, content, offset=(0, 0, 0), follow_active=False, priority=0, world_size=0.0):
@@ -913,10 +940,10 @@ def settings_widgets():
     bars = [rect("Bar%d" % i, (0.5, 0.5), None, (0.5, 0.5), (0, 22 - 22 * i), (56, 10), [image("#FFFFFF", raycast=False)])
             for i in range(3)]
     toggle = rect("SettingsButton", (1, 1), None, (1, 1), (-30, -40), (110, 110),
-                  [image("#2E9BF0"), c("Button", onClick={"target": "UI", "call": "TogglePanel",
-                                                          "argObject": "Canvas/GamePlayPanel/SettingsPanel"})] +
+                  [rounded("#2E9BF0"), c("Button", onClick={"target": "UI", "call": "TogglePanel",
+                                                          "argObject": "Canvas/SettingsPanel"})] +
                   ([c("ButtonPopAnim")] if HAVE_FEEDBACK else []), bars)
-    panel_ = rect("SettingsPanel", (1, 1), None, (1, 1), (-30, -160), (300, 320), [image("#1E2A3AE6")], [
+    panel_ = rect("SettingsPanel", (1, 1), None, (1, 1), (-30, -160), (300, 320), [rounded("#1E2A3AE6")], [
         button("SoundSwitch", "Sound", "Services", "SwitchSound", None, (0, 100), (260, 80), "#2E9BF0", 34,
                key="settings.sound", extra=[switch_dot()]),
         button("VibrationSwitch", "Vibe", "Services", "SwitchVibrate", None, (0, 0), (260, 80), "#2E9BF0", 34,
@@ -935,7 +962,7 @@ HINT_BAND_HEIGHT = 120
 
 def hint_band():
     desc = rect("TutorialPanel", (0, 1), (1, 1), (0.5, 1), (0, HINT_BAND_TOP), (-60, HINT_BAND_HEIGHT),
-                [image("#000000AA", raycast=False)],
+                [rounded("#000000AA", raycast=False)],
                 [rect("TutorialText", (0, 0), (1, 1), (0.5, 0.5), (0, 0), (-40, -16),
                       [dict(text("", 44), wrap=True, minFontSize=28)])])
     desc["scale"] = 0  # the tutorial scales it up when a step with a description opens
@@ -1002,8 +1029,21 @@ def tick_icon(path, size=64):
     write_png(path, size, size, px)
 
 
+def rounded_icon(path, size=64, radius=22):
+    """A white square with anti-aliased rounded corners (the nine-slice face of panels and buttons)."""
+    def px(x, y):
+        cx, cy = x + 0.5, y + 0.5
+        qx = max(radius - cx, cx - (size - radius), 0)
+        qy = max(radius - cy, cy - (size - radius), 0)
+        d = (qx * qx + qy * qy) ** 0.5
+        a = max(0.0, min(1.0, radius - d + 0.5))
+        return (255, 255, 255, int(round(255 * a)))
+    write_png(path, size, size, px)
+
+
 def ui_icons():
     """The UI's own sprites. "Done" is the sprite the remaining-parts entries take when merged."""
+    rounded_icon(os.path.join(ASSETS, ROUNDED))
     hand_icon(os.path.join(ASSETS, "icons/hand.png"))
     arrow_icon(os.path.join(ASSETS, "icons/arrow.png"))
     if not os.path.exists(os.path.join(ASSETS, "Done")):
@@ -1030,21 +1070,23 @@ def guide_widgets():
                 [image("#FFD35C", "icons/arrow.png", raycast=False)], active=False)
     over["rotation"] = [0, 0, -90]  # the arrow points right; turned to point down at the target
     notice = rect("Notice", (0, 1), (1, 1), (0.5, 1), (0, HINT_BAND_TOP - HINT_BAND_HEIGHT - 16), (-60, 96),
-                  [image("#E84A5FE6", raycast=False),
+                  [rounded("#E84A5FE6", raycast=False),
                    dict(text("", 40), wrap=True, minFontSize=26, raycastTarget=False)], active=False)
     return [over, edge, notice]
 
 
 def ui():
     hud = rect("GamePlayPanel", (0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0), [], [
-        rect("MoneyBox", (0, 1), None, (0, 1), (30, -40), (340, 110), [image("#00000066", raycast=False)], [
+        rect("MoneyBox", (0, 1), None, (0, 1), (30, -40), (340, 110), [rounded("#00000066", raycast=False)], [
             rect("Coin", (0, 0.5), None, (0, 0.5), (20, 0), (80, 80), [image("#FFFFFF", "icons/coin.png", raycast=False)]),
             label("TotalMoneyText", "0", (60, 0), (220, 90), 64, "#FFFFFF")]),
         label("LevelText", "Level 1", (-160, -95), (300, 90), 52, anchor=(1, 1), align=5, pivot=(1, 0.5)),
         rect("RemainingParts", (1, 1), None, (1, 1), (-30, -330), (400, 110),
              [c("HorizontalLayoutGroup", spacing=10, childAlignment=5, childControlWidth=False,
                 childControlHeight=False, childForceExpandWidth=False, childForceExpandHeight=False)]),
-    ] + (settings_widgets() if HAVE_SERVICES else []))
+    ] + (settings_widgets()[:1] if HAVE_SERVICES else []))
+    # The settings panel lies above the hint band, so it is a later child of the canvas.
+    settings_panel = settings_widgets()[1:] if HAVE_SERVICES else []
     sold = sold_card()
     sold["scale"] = 0  # shown by the sale's sequence, which scales it up
     desc = hint_band()
@@ -1110,13 +1152,14 @@ def ui():
     joystick = rect("Joystick", (0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0),
                     [c("FloatingJoystick", radius=140, deadZone=0.05, color="#FFFFFF66", raycastTarget=True)])
     # World labels keep clear of the HUD, the hint and notice bands and every open panel.
-    keep_out(*[k for k in hud["children"] if k["name"] in
-               ("MoneyBox", "LevelText", "RemainingParts", "SettingsButton", "SettingsPanel")])
+    keep_out(*[k for k in hud["children"] if k["name"] in ("MoneyBox", "LevelText", "RemainingParts", "SettingsButton")])
+    if settings_panel:
+        keep_out(*settings_panel)
     widgets = guide_widgets()
     keep_out(desc, sold, select, printer_panel, machine_panel, player_panel, complete, fail,
              *[w for w in widgets if w["name"] == "Notice"])
     canvas = obj("Canvas", comps=[c("Canvas", referenceResolution=[1080, 1920], matchWidthOrHeight=0.5, sortOrder=0)],
-                 children=[joystick] + followers + [hud, sold, desc] + widgets +
+                 children=[joystick] + followers + [hud, sold, desc] + widgets + settings_panel +
                  [select, printer_panel, machine_panel, player_panel, complete, fail])
     return canvas
 
@@ -1388,7 +1431,7 @@ def fx_layer():
 
 def music():
     """The background music on its own looping source, with the Music switch's state icon."""
-    return obj("Music", comps=[c("ManagerMusic", musicSource="Music", musicImage="Canvas/GamePlayPanel/SettingsPanel/MusicSwitch/State"),
+    return obj("Music", comps=[c("ManagerMusic", musicSource="Music", musicImage="Canvas/SettingsPanel/MusicSwitch/State"),
                                c("AudioSource", clip="music", volume=0.45, loop=True)])
 
 
@@ -1413,8 +1456,8 @@ def main():
     helper_system(objects, ui_root)
     ui_root["children"].append(fx_layer())
     services = obj("Services", comps=[
-        c("Maintainer", vibrationImage="Canvas/GamePlayPanel/SettingsPanel/VibrationSwitch/State",
-          soundImage="Canvas/GamePlayPanel/SettingsPanel/SoundSwitch/State", vibrateContinuousDelay=0.25),
+        c("Maintainer", vibrationImage="Canvas/SettingsPanel/VibrationSwitch/State",
+          soundImage="Canvas/SettingsPanel/SoundSwitch/State", vibrateContinuousDelay=0.25),
         c("ManagerSound", soundSource="Services", clipClick="button"),
         c("AudioSource", clip="button"),
     ])

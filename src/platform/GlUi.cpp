@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -60,6 +61,7 @@ struct GlUiRenderer::Impl {
     size_t capacity = 0;  // bytes of vbo
     struct SpriteTexture {
         GLuint id = 0;
+        int width = 0, height = 0;
         bool missing = false;
     };
     std::map<std::string, SpriteTexture, std::less<>> sprites;
@@ -146,6 +148,14 @@ struct GlUiRenderer::Impl {
         square(j.handlePosition(), r * 0.45f, knob);
     }
 
+    // The sprite's size in pixels (0 × 0 when missing or plain colour); loads it when needed.
+    Vec2 SpriteSize(const std::string& name) {
+        if (name.empty()) return Vec2(0.f);
+        Sprite(name);
+        auto it = sprites.find(name);
+        return it == sprites.end() || it->second.missing ? Vec2(0.f) : Vec2(float(it->second.width), float(it->second.height));
+    }
+
     // The texture of a sprite; white (with the error logged once) when it cannot be loaded.
     GLuint Sprite(const std::string& name) {
         if (name.empty()) return white;
@@ -156,6 +166,8 @@ struct GlUiRenderer::Impl {
             std::shared_ptr<const Image> img = Image::LoadResource(name, &error);
             if (img && !img->empty()) {
                 s.id = MakeTexture(img->width(), img->height(), GL_RGBA8, GL_RGBA, img->data());
+                s.width = img->width();
+                s.height = img->height();
             } else {
                 s.missing = true;
                 Log::Error("UI sprite \"" + name + "\": " + (error.empty() ? "empty image" : error));
@@ -200,6 +212,24 @@ struct GlUiRenderer::Impl {
         auto tex = [](Vec2 uv) { return Vec2(uv.x, 1.f - uv.y); };
         Begin(Sprite(img.sprite), sc);
         ++stats.graphics;
+        if (img.imageType == ImageType::Sliced && img.sliceBorder > 0) {
+            const Vec2 texSize = SpriteSize(img.sprite);
+            const UiRect r = rt.rect();
+            if (texSize.x > 0 && r.width() > 0 && r.height() > 0) {
+                // Border as a share of the rect (canvas units) and of the sprite (pixels).
+                const float bx = std::min(0.5f, img.sliceBorder / r.width()), by = std::min(0.5f, img.sliceBorder / r.height());
+                const float tx = std::min(0.5f, img.sliceBorder / texSize.x), ty = std::min(0.5f, img.sliceBorder / texSize.y);
+                const float xs[4] = {0.f, bx, 1.f - bx, 1.f}, ys[4] = {0.f, by, 1.f - by, 1.f};
+                const float us[4] = {0.f, tx, 1.f - tx, 1.f}, vs[4] = {0.f, ty, 1.f - ty, 1.f};
+                for (int j = 0; j < 3; ++j)
+                    for (int i = 0; i < 3; ++i) {
+                        if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
+                        Quad(at({xs[i], ys[j]}), at({xs[i + 1], ys[j]}), at({xs[i + 1], ys[j + 1]}), at({xs[i], ys[j + 1]}),
+                             tex({us[i], vs[j]}), tex({us[i + 1], vs[j + 1]}), color, 0.f);
+                    }
+                return;
+            }
+        }
         const FillGeometry f = img.Fill();
         if (!f.radial || std::abs(f.sweepDegrees) >= 360.f) {
             const Vec2 lo = f.radial ? Vec2(0.f) : f.uvMin, hi = f.radial ? Vec2(1.f) : f.uvMax;
@@ -258,15 +288,31 @@ struct GlUiRenderer::Impl {
             return font.Layout(plain, t.runs(), sizeOf, boldOf, [](float) { return 0.f; },
                                [](const Glyph&, float, float, float, const TextRun*) {}, maxWidth);
         };
-        Vec2 block = measure();
+        Vec2 block;
         if (t.minFontSize > 0 && t.minFontSize < t.fontSize && w > 1.f && h > 1.f) {
-            const float floor = float(t.minFontSize) / float(t.fontSize);
-            // Shrinking changes where the lines wrap, so step down until the block fits.
-            for (int i = 0; i < 8 && (block.x > w + 0.5f || block.y > h + 0.5f) && scale > floor; ++i) {
-                const float fit = std::min(w / std::max(block.x, 1e-3f), h / std::max(block.y, 1e-3f));
-                scale = std::max(floor, scale * std::clamp(fit, 0.5f, 0.95f));
+            // The fit is worked out again only when the text, its sizes or its rect change.
+            uint64_t key = std::hash<std::string>{}(plain);
+            auto mix = [&key](uint64_t v) { key ^= v + 0x9e3779b97f4a7c15ull + (key << 6) + (key >> 2); };
+            mix(uint64_t(t.fontSize) | uint64_t(t.minFontSize) << 16 | uint64_t(t.wrap) << 32 | uint64_t(t.bold) << 33);
+            mix(uint64_t(std::lround(w * 4.f)) << 32 | uint64_t(std::lround(h * 4.f)));
+            mix(t.runs().size());
+            Text::FitCache& cache = t.fitCache();
+            if (cache.key == key && key != 0) {
+                scale = cache.scale;
                 block = measure();
+            } else {
+                block = measure();
+                const float floor = float(t.minFontSize) / float(t.fontSize);
+                // Shrinking changes where the lines wrap, so step down until the block fits.
+                for (int i = 0; i < 8 && (block.x > w + 0.5f || block.y > h + 0.5f) && scale > floor; ++i) {
+                    const float fit = std::min(w / std::max(block.x, 1e-3f), h / std::max(block.y, 1e-3f));
+                    scale = std::max(floor, scale * std::clamp(fit, 0.5f, 0.95f));
+                    block = measure();
+                }
+                cache = {key, scale};
             }
+        } else {
+            block = measure();
         }
         const int anchor = std::clamp(int(t.alignment), 0, 8);
         const int col = anchor % 3, row = anchor / 3;

@@ -299,7 +299,9 @@ void UiImage::Visit(Fields& f) {
     f("fillAmount", fillAmount);
     f("fillOrigin", fillOrigin);
     f("fillClockwise", fillClockwise);
+    f("sliceBorder", sliceBorder);
     if (Changes(f)) {
+        if (!(sliceBorder >= 0)) sliceBorder = 0;
         if (imageType != ImageType::Simple && imageType != ImageType::Sliced && imageType != ImageType::Filled)
             imageType = ImageType::Simple;
         if (fillMethod != FillMethod::Horizontal && fillMethod != FillMethod::Vertical && fillMethod != FillMethod::Radial360)

@@ -237,6 +237,10 @@ public:
     // 2 top, 3 left.
     int fillOrigin = 0;
     bool fillClockwise = true;
+    // Sliced: the sprite's outer sliceBorder pixels on each side are its corners and edges, drawn
+    // at sliceBorder canvas units whatever the rect's size (capped at half the rect), and only
+    // the middle stretches (rounded panels and buttons).
+    float sliceBorder = 0;
 
     void Visit(Fields& f) override;
     // The visible part (the whole image unless imageType is Filled).
@@ -272,6 +276,13 @@ public:
     bool RunBold(const TextRun& r) const { return bold || r.bold; }
     // Width and height the text wants, in canvas units (through Ui::SetTextMeasurer).
     Vec2 preferredSize() const;
+    // The renderer's best-fit result, kept with the key of what it was computed for (text, sizes,
+    // rect), so a text that fits once is not refitted every frame.
+    struct FitCache {
+        uint64_t key = 0;
+        float scale = 1;
+    };
+    FitCache& fitCache() const { return fit_; }
 
 private:
     friend class UiSystem;
@@ -283,6 +294,7 @@ private:
     mutable bool parsed_ = false;
     mutable bool parsedRich_ = true;
     uint64_t signature_ = 0;  // font settings at the last layout
+    mutable FitCache fit_;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -103,12 +103,18 @@ TEST_P(ShippedScene, AtStartEveryStationIsInsideTheViewWithAMarginAndTheWorkerIn
     EXPECT_GT(w.y, 0.25f);
     EXPECT_LT(w.y, 0.75f);
 
-    // Walking keeps the worker in the middle band: the rig follows it.
+    // Walking keeps the worker in the middle band: the rig follows it in depth; sideways it holds
+    // still where the floor's whole width is in view, so no background opens at the sides.
+    const Vec3 camAtStart = cam->transform().position();
     worker->transform().SetPosition(worker->transform().position() + Vec3(4, 0, -4));
     engine->Step(120);
     const Vec3 w2 = cam->WorldToViewportPoint(worker->transform().position() + Vec3(0, 1, 0));
     EXPECT_NEAR(w2.y, w.y, 0.05f);
-    EXPECT_NEAR(w2.x, w.x, 0.05f);
+    EXPECT_GT(w2.x, 0.1f);
+    EXPECT_LT(w2.x, 0.9f);
+    const Bounds floorBounds = Find("Floor")->GetComponent<MeshRenderer>()->bounds();
+    const Vec3 side = cam->WorldToViewportPoint({floorBounds.min().x, floorBounds.max().y, worker->transform().position().z});
+    if (cam->transform().position().x != camAtStart.x) EXPECT_LE(side.x, 0.f) << "moved sideways only while the floor fills the side";
 
     // At the far wall the rig stops short of showing a wide band of background past the floor.
     worker->transform().SetPosition({0, 0, 13});

@@ -360,3 +360,66 @@ TEST_F(GlFixture, TheJoystickIsDrawnWhileADragIsHeldAndFadesAfterTheRelease) {
     const Image released = draw();
     EXPECT_EQ(CountPixels(released, 0, 0, kW - 1, kH - 1, bright), 0) << "faded out after the release";
 }
+
+TEST_F(GlFixture, ASlicedImageKeepsItsCornersAtTheirBorderSizeWhileTheMiddleStretches) {
+    GlUiRenderer ui;
+    std::string why;
+    ASSERT_TRUE(ui.Init(&why)) << why;
+    // The rounded face of the shipped UI (64 px, corners of 22 px) over the whole 160 × 120 screen.
+    ASSERT_TRUE(engine->LoadSceneText(R"({"objects": [
+      {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [160, 120]}], "children": [
+        {"name": "Face", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                                        {"type": "UiImage", "color": "#FF0000", "sprite": "icons/rounded.png",
+                                         "imageType": 1, "sliceBorder": 26}]}]}]})",
+                                      "sliced.json"));
+    engine->Step(1);
+    auto draw = [&] {
+        renderer.RenderFrame(engine->System<RenderWorld>(), kW, kH, &target);
+        target.Bind();
+        ui.Render(kW, kH);
+        Image img;
+        EXPECT_TRUE(target.ReadPixels(img));
+        return img;
+    };
+    auto red = [](Color c) { return c.r > 0.9f && c.g < 0.1f; };
+    const Image sliced = draw();
+    EXPECT_TRUE(red(Region(sliced, 78, 58, 82, 62).mean)) << "the middle";
+    EXPECT_TRUE(red(Region(sliced, 12, 12, 13, 13).mean)) << "inside the small corner arc";
+    EXPECT_LT(Distance(Region(sliced, 0, 0, 1, 1).mean, background), 0.1f) << "the corner itself is rounded off";
+    // Drawn simple, the same sprite stretches its corners: that spot falls outside the larger arc.
+    engine->scene().Find("Face")->GetComponent<UiImage>()->imageType = ImageType::Simple;
+    const Image simple = draw();
+    EXPECT_FALSE(red(Region(simple, 12, 12, 13, 13).mean));
+}
+
+TEST_F(GlFixture, AWrappingTextBreaksAtSpacesAndABestFitTextShrinksIntoItsRect) {
+    GlUiRenderer ui;
+    std::string why;
+    ASSERT_TRUE(ui.Init(&why)) << why;
+    // Two white labels on black: the left one wraps in a narrow box (x 0..60), the right one
+    // (x 90..150, y 40..80) is far too long for its box and shrinks.
+    ASSERT_TRUE(engine->LoadSceneText(R"({"objects": [
+      {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [160, 120]}], "children": [
+        {"name": "Back", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                                        {"type": "UiImage", "color": "#000000"}]},
+        {"name": "Wrap", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 1], "pivot": [0, 0.5],
+                                          "sizeDelta": [60, 0]},
+                                         {"type": "Text", "text": "WWW WWW", "fontSize": 14, "alignment": 4, "wrap": true}]},
+        {"name": "Fit", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0],
+                                         "anchoredPosition": [90, 40], "sizeDelta": [60, 40]},
+                                        {"type": "Text", "text": "WWWWWWWW", "fontSize": 20, "alignment": 4, "minFontSize": 4}]}]}]})",
+                                      "text.json"));
+    engine->Step(1);
+    renderer.RenderFrame(engine->System<RenderWorld>(), kW, kH, &target);
+    target.Bind();
+    ui.Render(kW, kH);
+    Image img;
+    ASSERT_TRUE(target.ReadPixels(img));
+    auto lit = [](Color c) { return c.r > 0.5f; };
+    EXPECT_GT(CountPixels(img, 0, 61, 59, 90, lit), 10) << "the first line, above the middle";
+    EXPECT_GT(CountPixels(img, 0, 30, 59, 59, lit), 10) << "the second line, below it";
+    EXPECT_EQ(CountPixels(img, 61, 0, 89, 119, lit), 0) << "nothing runs out of the wrapped box";
+    EXPECT_GT(CountPixels(img, 90, 40, 149, 79, lit), 10) << "the fitted text";
+    EXPECT_EQ(CountPixels(img, 151, 0, 159, 119, lit), 0) << "shrunk into its box";
+    EXPECT_EQ(CountPixels(img, 90, 81, 150, 119, lit), 0);
+}

@@ -101,8 +101,11 @@ void CameraManager::FixedUpdate() {
     Transform& me = transform();
     const Vec3 pos = me.position();
     Vec3 wantedPos = target->transform().position() + EffectiveOffset(*cam);
-    if (framed_ && cam->camType == CamTypes::Standart)
+    if (framed_ && cam->camType == CamTypes::Standart) {
         wantedPos.z = std::min(wantedPos.z, anchor_.z + framedOffset_.z + followMaxDz_);
+        wantedPos.x = std::clamp(wantedPos.x, anchor_.x + framedOffset_.x + followMinDx_,
+                                 anchor_.x + framedOffset_.x + std::max(followMinDx_, followMaxDx_));
+    }
     me.SetPosition(pos + (wantedPos - pos) * t);
     const Quat wanted = cam->canRotate ? target->transform().rotation() : EffectiveRotation(*cam);
     me.SetRotation(glm::slerp(me.rotation(), wanted, Clamp01(sSpeed * dt)));
@@ -175,12 +178,14 @@ void CameraManager::FrameForScreen() {
     // The floor's far and near edges (largest and smallest z: the top and the bottom of the
     // screen), where the view should stop: past them there is only background.
     bool haveFloor = false;
-    Vec3 farEdge{0.f}, nearEdge{0.f};
+    Vec3 farEdge{0.f}, nearEdge{0.f}, leftEdge{0.f}, rightEdge{0.f};
     if (SceneObject* f = frameFloor.Get())
         if (MeshRenderer* r = f->GetComponent<MeshRenderer>()) {
             const Bounds b = r->bounds();
             farEdge = {anchor_.x, b.max().y, b.max().z};
             nearEdge = {anchor_.x, b.max().y, b.min().z};
+            leftEdge = {b.min().x, b.max().y, anchor_.z};
+            rightEdge = {b.max().x, b.max().y, anchor_.z};
             haveFloor = true;
         }
     const Vec3 focus = anchor_ + Vec3(0, 1.f, 0);  // the worker's middle
@@ -256,6 +261,8 @@ void CameraManager::FrameForScreen() {
     // How far the follow may carry the camera towards the far wall before the background past
     // the floor's far edge fills more than the top quarter of the screen (the HUD covers part of it).
     followMaxDz_ = 1e30f;
+    followMinDx_ = -1e30f;
+    followMaxDx_ = 1e30f;
     if (haveFloor) {
         const float tanV = std::tan(bestFov * 0.5f * kDeg2Rad);
         const Quat q = QuatFromEuler(bestEuler);
@@ -265,6 +272,24 @@ void CameraManager::FrameForScreen() {
             const Vec3 e = Project(pose, eye0 + Vec3(0, 0, dz), farEdge);
             return e.z > 0 && e.y >= 0.5f;  // the far edge at or above 75% of the height
         };
+        // Sideways, the follow moves only while the floor's side edge (at the worker's depth) stays
+        // past the screen's edge: where the whole width is already in view it holds still.
+        auto sideLimit = [&](float sign) {
+            auto ok = [&](float d) {
+                const Vec3 e = Project(pose, eye0 + Vec3(sign * d, 0, 0), sign > 0 ? rightEdge : leftEdge);
+                return e.z > 0 && sign * e.x >= 1.f;
+            };
+            if (!ok(0)) return 0.f;
+            if (ok(40.f)) return 40.f;
+            float lo = 0, hi = 40.f;
+            for (int it = 0; it < 24; ++it) {
+                const float mid = 0.5f * (lo + hi);
+                (ok(mid) ? lo : hi) = mid;
+            }
+            return lo;
+        };
+        followMaxDx_ = sideLimit(1.f);
+        followMinDx_ = -sideLimit(-1.f);
         if (!skyOk(0)) followMaxDz_ = 0;
         else if (!skyOk(40.f)) {
             float lo = 0, hi = 40.f;

@@ -37,7 +37,8 @@ public:
     // size) so that every target's meshes are inside the view with frameMargin (a fraction of the
     // half-view) to spare, the followed target stays in the middle band of the screen, and as
     // little as possible shows past frameFloor's far edge; the follow then stops short of showing
-    // more than a quarter of the screen past that edge. Without targets the authored values hold.
+    // more than a quarter of the screen past that edge, and moves sideways only while the floor
+    // still reaches past the screen's sides. Without targets the authored values hold.
     // frameTopBand (a screen-space rect, such as the hint band under the HUD) is kept clear: the
     // targets must lie below its bottom edge, whatever its current scale.
     std::vector<Ref<SceneObject>> frameTargets;
@@ -82,6 +83,7 @@ private:
     Vec3 framedOffset_{0.f};
     Vec3 framedEuler_{0.f};
     float followMaxDz_ = 1e30f;  // how far (scene z) the framed follow may move past its start
+    float followMinDx_ = -1e30f, followMaxDx_ = 1e30f;  // and sideways (scene x)
 };
 
 }  // namespace pw

@@ -53,6 +53,7 @@ WorldLabelSystem::WorldLabelSystem(Engine& engine) : active_(!engine.config().he
     labels_.reserve(64);
     keepOuts_.reserve(16);
     placed_.reserve(64);
+    keepOutRects_.reserve(16);
 }
 
 void WorldLabelSystem::Add(WorldLabel* l) {
@@ -107,14 +108,26 @@ void WorldLabelSystem::LateUpdate() {
         const float sf = canvas ? canvas->scaleFactor() : 1.f;
         if (sf <= 0) continue;
         const Vec2 ndc = Vec2(clip) / clip.w;
-        rt->SetAnchoredPosition(Vec2((ndc.x * 0.5f + 0.5f) * w / sf, (ndc.y * 0.5f + 0.5f) * h / sf));
+        const Vec2 px{(ndc.x * 0.5f + 0.5f) * w, (ndc.y * 0.5f + 0.5f) * h};
+        rt->SetAnchoredPosition(px / sf);
         float scale = 1.f;
         if (l->worldSize > 0 && content) {
             const float pixelsTall = l->worldSize * focal / clip.w;
             const float authored = std::max(1.f, content->rect().height() * sf);
             scale = std::clamp(pixelsTall / authored, l->minScale, std::max(l->minScale, l->maxScale));
         }
-        placed_.push_back({l, clip.w, scale});
+        // The content's screen rectangle from the label's point: its offset and rect in canvas
+        // units through the label's scale and the canvas's (content is neither rotated nor scaled
+        // by anything else), without walking the hierarchy's matrices.
+        UiRect r{px, px};
+        if (content) {
+            const Vec3 ls = content->transform().localScale();
+            const Vec2 off = Vec2(content->transform().localPosition()) * (scale * sf);
+            const UiRect cr = content->rect();
+            r.min = px + off + cr.min * Vec2(ls) * (scale * sf);
+            r.max = px + off + cr.max * Vec2(ls) * (scale * sf);
+        }
+        placed_.push_back({l, clip.w, scale, r});
     }
     // Nearest and most important first; the rest yield where they would overlap. Insertion sort:
     // stable and without a scratch buffer.
@@ -124,28 +137,28 @@ void WorldLabelSystem::LateUpdate() {
     };
     for (size_t i = 1; i < placed_.size(); ++i)
         for (size_t j = i; j > 0 && before(placed_[j], placed_[j - 1]); --j) std::swap(placed_[j], placed_[j - 1]);
+    // The HUD rectangles, once: a panel scaled away keeps nothing out.
+    keepOutRects_.clear();
+    if (!placed_.empty())
+        for (LabelKeepOut* k : keepOuts_) {
+            if (!k->gameObject().activeInHierarchy()) continue;
+            if (RectTransform* kr = k->GetComponent<RectTransform>()) {
+                const UiRect r = kr->ScreenRect();
+                if (r.width() > 0.5f && r.height() > 0.5f) keepOutRects_.push_back(r);
+            }
+        }
     for (size_t i = 0; i < placed_.size(); ++i) {
         Placed& p = placed_[i];
         Transform& lt = p.label->transform();
         lt.SetLocalScale(Vec3(p.scale, p.scale, 1.f));
-        RectTransform* content = p.label->content_.Get();
-        const UiRect r = content ? content->ScreenRect() : p.label->rect_->ScreenRect();
         bool clear = true;
-        for (LabelKeepOut* k : keepOuts_) {
-            if (!k->gameObject().activeInHierarchy()) continue;
-            RectTransform* kr = k->GetComponent<RectTransform>();
-            if (!kr) continue;
-            const UiRect kout = kr->ScreenRect();
-            if (kout.width() > 0.5f && kout.height() > 0.5f && Overlap(r, kout)) {  // a panel scaled away keeps nothing out
+        for (const UiRect& k : keepOutRects_)
+            if (Overlap(p.rect, k)) {
                 clear = false;
                 break;
             }
-        }
-        for (size_t j = 0; clear && j < i; ++j) {
-            if (!placed_[j].label->placed_) continue;
-            RectTransform* other = placed_[j].label->content_.Get();
-            if (other && Overlap(r, other->ScreenRect())) clear = false;
-        }
+        for (size_t j = 0; clear && j < i; ++j)
+            if (placed_[j].label->placed_ && Overlap(p.rect, placed_[j].rect)) clear = false;
         if (!clear) {
             lt.SetLocalScale(Vec3(0.f, 0.f, 1.f));  // yields this frame
             continue;

@@ -15,6 +15,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Scene.h"
+#include "platform/Ui.h"
 
 namespace pw {
 
@@ -77,12 +78,14 @@ private:
         WorldLabel* label;
         float depth;
         float scale;
+        UiRect rect{};  // its content's screen rectangle once placed
     };
     bool active_;
     int placedCount_ = 0;
     std::vector<WorldLabel*> labels_;
     std::vector<LabelKeepOut*> keepOuts_;
     std::vector<Placed> placed_;  // per pass; capacity kept
+    std::vector<UiRect> keepOutRects_;  // per pass; capacity kept
 };
 
 }  // namespace pw
