@@ -223,6 +223,8 @@ void BM_ShippedFactorySimulateAndPrepare(benchmark::State& state) {
     const RenderStats& s = renderer.stats();
     state.counters["renderers"] = double(s.renderers + s.culled);
     state.counters["visible"] = double(s.renderers);
+    state.counters["triangles"] = double(s.triangles);
+    state.counters["shadow_casters"] = double(s.shadowCasters);
     state.counters["batches"] = double(s.batches);
     state.counters["allocs_per_frame"] = double(pw::AllocationCounter::Total() - before) / double(state.iterations());
     Screen::Reset();
