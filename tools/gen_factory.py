@@ -615,11 +615,13 @@ def wall_segment(name, a0, a1, at, height, axis="x"):
     pos = (mid, 0, at) if axis == "x" else (at, 0, mid)
     def size(l, h, t):
         return (l, h, t) if axis == "x" else (t, h, l)
-    kids = [mesh("Body", (0, height / 2, 0), size(length, height, WALL_THICK), "box", "Wall"),
+    # Walls cast no shadow: theirs would fall outside the hall or along its edges, and they would
+    # cost more shadow-map fill than everything else together.
+    kids = [mesh("Body", (0, height / 2, 0), size(length, height, WALL_THICK), "box", "Wall", shadows=False),
             mesh("Skirting", (0, 0.15, 0), size(length, 0.3, WALL_THICK + 0.08), "rounded_box", "Plastic",
-                 color="#5BB5B0"),
+                 color="#5BB5B0", shadows=False),
             mesh("Cap", (0, height, 0), size(length + 0.05, 0.14, WALL_THICK + 0.12), "rounded_box", "Plastic",
-                 color="#FFFFFF")]
+                 color="#FFFFFF", shadows=False)]
     return obj(name, pos, children=kids)
 
 
@@ -641,9 +643,9 @@ def walls():
     out.append(wall_segment("WallSW", -HALL_X, d0, -HALL_Z, WALL_LOW))
     out.append(wall_segment("WallSE", d1, HALL_X, -HALL_Z, WALL_LOW))
     out.append(obj("Door", (DOOR_X, 0, -HALL_Z), children=[
-        mesh("PostL", (-DOOR_WIDTH / 2 - 0.1, 1.3, 0), (0.3, 2.6, 0.6), "rounded_box", "Plastic", color="#FF8A3D"),
-        mesh("PostR", (DOOR_WIDTH / 2 + 0.1, 1.3, 0), (0.3, 2.6, 0.6), "rounded_box", "Plastic", color="#FF8A3D"),
-        mesh("Lintel", (0, 2.7, 0), (DOOR_WIDTH + 0.6, 0.35, 0.7), "rounded_box", "Plastic", color="#FF8A3D"),
+        mesh("PostL", (-DOOR_WIDTH / 2 - 0.1, 1.3, 0), (0.3, 2.6, 0.6), "rounded_box", "Plastic", color="#FF8A3D", shadows=False),
+        mesh("PostR", (DOOR_WIDTH / 2 + 0.1, 1.3, 0), (0.3, 2.6, 0.6), "rounded_box", "Plastic", color="#FF8A3D", shadows=False),
+        mesh("Lintel", (0, 2.7, 0), (DOOR_WIDTH + 0.6, 0.35, 0.7), "rounded_box", "Plastic", color="#FF8A3D", shadows=False),
         mesh("Sign", (0, 2.7, -0.37), (1.4, 0.22, 0.04), "rounded_box", "Unlit", color="#FFE066", shadows=False),
         mesh("Mat", (0, 0.015, 0.9), (DOOR_WIDTH, 0.03, 1.2), "rounded_box", "Plastic", color="#C44536",
              shadows=False)]))
@@ -657,14 +659,23 @@ def walls():
 
 
 def outdoors():
-    """Grass, a path to the door and a few trees around the hall, so there is no void past the walls."""
-    out = [mesh("Grounds", (0, -0.1, 0), (160, 0.1, 160), "box", "Grass", shadows=False),
+    """Grass, a path to the door and a few trees around the hall, so there is no void past the walls.
+    The lawn takes no shadows (its material), so nothing out here casts any: the contact discs ground it."""
+    # The lawn in four strips around the hall, none under its floor: no pixel is shaded twice.
+    far = 80.0
+    out = [mesh("GroundsN", (0, -0.1, (HALL_Z + far) / 2), (2 * far, 0.1, far - HALL_Z), "box", "Grass", shadows=False),
+           mesh("GroundsS", (0, -0.1, -(HALL_Z + far) / 2), (2 * far, 0.1, far - HALL_Z), "box", "Grass", shadows=False),
+           mesh("GroundsW", (-(HALL_X + far) / 2, -0.1, 0), (far - HALL_X, 0.1, 2 * HALL_Z), "box", "Grass",
+                shadows=False),
+           mesh("GroundsE", ((HALL_X + far) / 2, -0.1, 0), (far - HALL_X, 0.1, 2 * HALL_Z), "box", "Grass",
+                shadows=False),
            mesh("Path", (DOOR_X + 1.2, -0.04, -HALL_Z - 3.5), (DOOR_WIDTH + 0.4, 0.04, 8), "rounded_box", "Plastic",
                 color="#E8D9B5", shadows=False, rot=(0, -23, 0))]
     for i, bx in enumerate([-11.5, -8.2, -4.6, -1.0, 2.6, 5.6, 11.2]):
         out.append(obj("Bush%d" % i, (bx, 0, -16.3 - 0.3 * (i % 2)), children=[
             contact_shadow("Shadow", (0, 0), (2.2, 1.6), 0.22),
-            mesh("Leaves", (0, 0.45, 0), (1.5, 0.9, 1.1), "sphere", "Leaf", color=["#4CC25A", "#3DAA55"][i % 2]),
+            mesh("Leaves", (0, 0.45, 0), (1.5, 0.9, 1.1), "sphere", "Leaf", color=["#4CC25A", "#3DAA55"][i % 2],
+                 shadows=False),
             mesh("Flower", (0.35, 0.85, -0.2), (0.22, 0.22, 0.22), "sphere", "Plastic",
                  color=["#FF6B8B", "#FFD35C", "#FFFFFF"][i % 3], shadows=False)]))
     trees = [(-17, -19), (-5, -20), (1, -23), (15, -20), (19, -10), (-18, -6), (-19, 6), (18, 6), (-16, 19),
@@ -673,9 +684,9 @@ def outdoors():
         h = 2.2 + (i % 3) * 0.5
         out.append(obj("Tree%d" % i, (tx, 0, tz), children=[
             contact_shadow("Shadow", (0, 0), (3.0, 3.0), 0.25),
-            mesh("Trunk", (0, 0.6, 0), (0.35, 1.2, 0.35), "rounded_cylinder", "Wood", color="#8B5A3C"),
+            mesh("Trunk", (0, 0.6, 0), (0.35, 1.2, 0.35), "rounded_cylinder", "Wood", color="#8B5A3C", shadows=False),
             mesh("Crown", (0, 1.2 + h / 2, 0), (2.0, h, 2.0), "cone", "Leaf",
-                 color=["#4CC25A", "#3DAA55", "#66CC66"][i % 3])]))
+                 color=["#4CC25A", "#3DAA55", "#66CC66"][i % 3], shadows=False)]))
     return out
 
 
@@ -695,7 +706,7 @@ def prop_crates(name, pos, n=3):
         kids.append(mesh("Crate%d" % i, (cx, cy, cz), (sz, sz, sz), "rounded_box", "Wood", color="#D9A066",
                          rot=(0, 8 * i, 0)))
         kids.append(mesh("Band%d" % i, (cx, cy, cz), (sz + 0.02, 0.12, sz + 0.02), "box", "Wood", color="#A8703E",
-                         rot=(0, 8 * i, 0)))
+                         rot=(0, 8 * i, 0), shadows=False))
     kids.append(solid("Solid", (0.4, 1, 0), (1.8, 2, 1.0)))
     return obj(name, (pos[0], 0, pos[1]), children=kids)
 
@@ -711,7 +722,7 @@ def prop_shelf(name, pos, rot_y=0):
     for i in range(6):
         shelf = i // 3
         kids.append(mesh("Roll%d" % i, (-0.8 + 0.8 * (i % 3), 0.55 + 0.7 * shelf, 0), (0.5, 0.4, 0.5),
-                         "rounded_cylinder", "Plastic", color=colors[i], rot=(90, 0, 0)))
+                         "rounded_cylinder", "Plastic", color=colors[i], rot=(90, 0, 0), shadows=False))
     kids.append(solid("Solid", (0, 1, 0), (2.6, 2, 0.8)))
     return obj(name, (pos[0], 0, pos[1]), rot=(0, rot_y, 0) if rot_y else None, children=kids)
 

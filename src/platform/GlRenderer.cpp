@@ -502,6 +502,7 @@ void GlRenderer::Prepare(const RenderWorld& world, const Camera& camera, int wid
                 if (m.IsKeywordEnabled("_TILES")) flagBits |= kFlagTiles;
                 if (m.IsKeywordEnabled("_SOFTDISC")) flagBits |= kFlagSoftDisc;
                 if (m.IsKeywordEnabled("_MOTTLE")) flagBits |= kFlagMottle;
+                if (m.IsKeywordEnabled("_RECEIVE_SHADOWS_OFF")) flagBits |= kFlagNoShadows;
             }
             const float flags = float(flagBits);
             inst.params = Vec4(gl ? gl->value.x : 0.f, cc ? cc->value.y : 1e9f, flags, 0.f);
@@ -627,8 +628,8 @@ void GlRenderer::Submit(RenderTexture* target, bool clear) {
     const Vec3 toLight = -r.lightDir;
     const Vec3 sky(r.ambient.r, r.ambient.g, r.ambient.b);
     const Vec3 ground(r.ground.r, r.ground.g, r.ground.b);
-    // Fog fades far surfaces into the background (linear, as the shader blends).
-    const Vec3 fog(std::pow(r.background.r, 2.2f), std::pow(r.background.g, 2.2f), std::pow(r.background.b, 2.2f));
+    // Fog fades far surfaces into the background (linear, decoded with the shaders' gamma 2).
+    const Vec3 fog(r.background.r * r.background.r, r.background.g * r.background.g, r.background.b * r.background.b);
     // Shadowed areas keep this share of the direct light.
     const float shadowFloor = 1.f - std::clamp(settings.shadowStrength, 0.f, 1.f);
     for (const Batch& b : r.batches) {

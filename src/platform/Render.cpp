@@ -159,7 +159,7 @@ std::shared_ptr<const Mesh> BuildRoundedBox(float radius) {
     // A subdivided cube whose points are pulled onto a box of half size 0.5 - radius grown by
     // `radius`: flat faces stay flat, edges and corners become quarter cylinders and spheres.
     const float inner = 0.5f - radius;
-    constexpr int kBand = 4;
+    constexpr int kBand = 2;  // rows per rounded edge: smooth normals hide the facets
     std::vector<float> coords;
     for (int k = kBand; k >= 1; --k) coords.push_back(-inner - radius * float(k) / kBand);
     coords.push_back(-inner);
@@ -180,7 +180,7 @@ std::shared_ptr<const Mesh> BuildRoundedBox(float radius) {
 
 std::shared_ptr<const Mesh> BuildSphere() {
     MeshBuilder b;
-    b.Grid(32, 16, [](float u, float w, Vec3& p, Vec3& n) {
+    b.Grid(20, 12, [](float u, float w, Vec3& p, Vec3& n) {
         const float phi = u * 2.f * kPi, theta = w * kPi;
         n = {std::sin(theta) * std::cos(phi), -std::cos(theta), std::sin(theta) * std::sin(phi)};
         p = n * 0.5f;
@@ -229,7 +229,7 @@ void Lathe(MeshBuilder& b, const std::vector<ProfilePoint>& profile, int segment
 
 std::shared_ptr<const Mesh> BuildRoundedCylinder(float bevel) {
     // Diameter 1, height 1, with both rims rounded by `bevel` (quarter circles).
-    constexpr int kSegments = 32, kArc = 4;
+    constexpr int kSegments = 24, kArc = 3;
     std::vector<ProfilePoint> prof;
     const float r = 0.5f - bevel;
     for (int k = 0; k <= kArc; ++k) {  // bottom rim, from the underside round to the side
@@ -268,7 +268,7 @@ std::shared_ptr<const Mesh> BuildCone() {
 
 std::shared_ptr<const Mesh> BuildCapsule() {
     // Two hemispheres of radius 0.5 joined by a straight band: total height 2.
-    constexpr int kSegments = 32, kHalfRings = 8;
+    constexpr int kSegments = 16, kHalfRings = 4;
     MeshBuilder b;
     b.Grid(kSegments, 2 * kHalfRings + 1, [](float u, float w, Vec3& p, Vec3& n) {
         const float phi = u * 2.f * kPi;
@@ -1093,11 +1093,15 @@ void ProceduralCharacter::Build() {
     torsoScale_ = {0.32f * h * w, 0.33f * h, 0.2f * h * std::sqrt(w)};
     SceneObject* torso = mesh("Torso", bt, "rounded_box", "Cloth", bodyColor, {0, 0.165f * h, 0}, torsoScale_);
     mesh("Belt", bt, "rounded_box", "Cloth", Darker(legColor, 0.8f), {0, 0.025f * h, 0},
-         {torsoScale_.x + 0.01f * h, 0.05f * h, torsoScale_.z + 0.01f * h});
+         {torsoScale_.x + 0.01f * h, 0.05f * h, torsoScale_.z + 0.01f * h})
+        ->GetComponent<MeshRenderer>()
+        ->castShadows = false;
     mesh("Head", bt, "sphere", "Skin", skinColor, {0, 0.43f * h, 0}, Vec3(0.2f * h));
     for (float ex : {-0.038f, 0.038f})
-        mesh(ex < 0 ? "EyeL" : "EyeR", bt, "sphere", "Unlit", Color{0.12f, 0.1f, 0.16f, 1.f},
-             {ex * h, 0.445f * h, 0.088f * h}, {0.028f * h, 0.036f * h, 0.02f * h});
+        mesh(ex < 0 ? "EyeL" : "EyeR", bt, "box", "Unlit", Color{0.12f, 0.1f, 0.16f, 1.f},
+             {ex * h, 0.445f * h, 0.09f * h}, {0.026f * h, 0.036f * h, 0.02f * h})
+            ->GetComponent<MeshRenderer>()
+            ->castShadows = false;
     BuildHair(bt, h);
     const float shoulderX = 0.16f * h * w + 0.045f * h, shoulderY = 0.3f * h, arm = 0.34f * h;
     SceneObject* armL = node("ArmL", bt, {-shoulderX, shoulderY, 0});
@@ -1112,7 +1116,9 @@ void ProceduralCharacter::Build() {
     for (SceneObject* l : {legL, legR}) {
         mesh("Leg", &l->transform(), "capsule", "Cloth", legColor, {0, -leg * 0.5f, 0}, {0.12f * h, leg * 0.47f, 0.12f * h});
         mesh("Shoe", &l->transform(), "rounded_box", "Rubber", Darker(legColor, 0.55f), {0, -leg + 0.03f * h, 0.03f * h},
-             {0.12f * h, 0.06f * h, 0.17f * h});
+             {0.12f * h, 0.06f * h, 0.17f * h})
+            ->GetComponent<MeshRenderer>()
+            ->castShadows = false;
     }
     parts_[kBody] = body;
     parts_[kTorso] = torso;
@@ -1131,6 +1137,7 @@ void ProceduralCharacter::BuildHair(Transform* bt, float h) {
         r->SetMesh(meshName);
         r->SetMaterials({"Cloth"});
         r->material().SetColor(hairColor);
+        r->castShadows = false;  // inside the head's own shadow
     };
     // The head is a sphere of diameter 0.2 h centred at 0.43 h; hair stays within the height.
     switch (hairStyle) {

@@ -41,8 +41,15 @@ void main() {
     vNormal = mat3(model) * (aNormal / max(s2, vec3(1e-8)));
     vWorldPos = world.xyz;
     vLightPos = uLightViewProj * world;
+#ifdef UNLIT
     vColor = iColor;
     vEmission = iEmission.rgb;
+#else
+    // Authored colours are sRGB; the lit variants light in linear light. Squaring is gamma 2,
+    // close to sRGB's curve and cheap enough to do here once per vertex instead of per pixel.
+    vColor = vec4(iColor.rgb * iColor.rgb, iColor.a);
+    vEmission = iEmission.rgb * iEmission.rgb;
+#endif
     vParams = iParams;
     vUv = aUv;
     gl_Position = uViewProj * world;
@@ -74,15 +81,15 @@ uniform vec2 uFogRange;       // distance where fog starts, distance where it is
 
 layout(location = 0) out vec4 oColor;
 
-// Authored colours are sRGB; lighting happens in linear light and is encoded back at the end.
-vec3 ToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
-vec3 ToSrgb(vec3 c) { return pow(max(c, vec3(0.0)), vec3(1.0 / 2.2)); }
+// Lighting happens in linear light (the vertex shader decodes the colours) and is encoded back
+// with the same gamma 2 at the end.
+vec3 ToSrgb(vec3 c) { return sqrt(max(c, vec3(0.0))); }
 
 // Linear below 0.7, then a soft shoulder that never clips: bright highlights and emission
 // saturate gently instead of turning flat white.
 vec3 ToneMap(vec3 x) {
     vec3 over = max(x - 0.7, vec3(0.0));
-    return min(x, vec3(0.7)) + 0.3 * (1.0 - exp(-over / 0.3));
+    return min(x, vec3(0.7)) + 0.3 * over / (over + 0.3);
 }
 
 // Soft-edged shadows from the hardware-filtered comparison: 3 × 3 taps 1.5 texels apart when
@@ -128,7 +135,7 @@ void main() {
 #ifdef UNLIT
     rgb = vColor.rgb;
 #else
-    vec3 albedo = ToLinear(vColor.rgb);
+    vec3 albedo = vColor.rgb;
     vec3 n = normalize(vNormal);
     if ((flags & 2) != 0) {
         // Floor tiles of 1.5 units: rounded grout lines and a faint checker.
@@ -152,15 +159,17 @@ void main() {
     vec3 v = normalize(uCameraPos - vWorldPos);
     vec3 h = normalize(uLightDir + v);
     float spec = pow(max(dot(n, h), 0.0), mix(8.0, 160.0, gloss)) * gloss * 0.5;
-    float shadow = mix(uShadowFloor, 1.0, Shadow(n));
+    // Wide surfaces that nothing shades (lawns) skip the shadow taps: most of the screen's pixels.
+    float shadow = (flags & 16) != 0 ? 1.0 : mix(uShadowFloor, 1.0, Shadow(n));
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
     // Contact occlusion: the sides of objects darken towards the floor they stand on.
     float side = 1.0 - clamp(n.y, 0.0, 1.0);
     float ao = mix(1.0, mix(0.55, 1.0, smoothstep(0.0, 0.7, vWorldPos.y)), side);
     // A faint sky-coloured rim keeps silhouettes readable against the floor.
-    float rim = pow(1.0 - clamp(dot(n, v), 0.0, 1.0), 3.0) * 0.25;
+    float edge = 1.0 - clamp(dot(n, v), 0.0, 1.0);
+    float rim = edge * edge * edge * 0.25;
     rgb = albedo * (ambient * ao + uLightColor * diffuse * shadow) + uLightColor * spec * shadow + uAmbientSky * rim * ao;
-    rgb += ToLinear(vEmission);
+    rgb += vEmission;
     float dist = length(vWorldPos - uCameraPos);
     rgb = mix(rgb, uFogColor, smoothstep(uFogRange.x, uFogRange.y, dist) * 0.85);
     rgb = ToSrgb(ToneMap(rgb));

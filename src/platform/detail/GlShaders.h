@@ -29,6 +29,7 @@ constexpr int kFlagTiles = 2;        // keyword "_TILES": floor tiles drawn from
 constexpr int kFlagSoftDisc = 4;     // keyword "_SOFTDISC": alpha fades out from the middle of the
                                      // mesh's texture space (a soft disc on a plane: contact shadows)
 constexpr int kFlagMottle = 8;       // keyword "_MOTTLE": slow brightness waves over the world (lawns)
+constexpr int kFlagNoShadows = 16;   // keyword "_RECEIVE_SHADOWS_OFF": no shadow lookups
 
 extern const char* const kMeshVertexShader;
 extern const char* const kMeshFragmentShader;
