@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -56,12 +58,14 @@ constexpr float kHeadlessFrame = 1.f / 60.f;
 // Each reader returns the rule broken, or nothing when `out` now holds the value.
 std::optional<std::string> ReadSeconds(const std::string& text, double& out) {
     const char* rule = "must be a number of seconds, 0 or more";
-    double v = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, v);
-    if (text.empty() || ptr != end) return std::string(rule);
-    if (ec == std::errc::result_out_of_range) return std::string(rule) + ", not that large";
-    if (ec != std::errc() || !std::isfinite(v)) return std::string(rule);
+    // strtod rather than from_chars, which the browser build's C++ library lacks for doubles.
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front()))) return std::string(rule);
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(text.c_str(), &end);
+    if (end != text.c_str() + text.size()) return std::string(rule);
+    if (errno == ERANGE && std::fabs(v) > 1) return std::string(rule) + ", not that large";
+    if (!std::isfinite(v)) return std::string(rule);
     if (v < 0) return std::string(rule) + ", not negative";
     out = v;
     return std::nullopt;

@@ -95,6 +95,32 @@ int Height(const Transform& root) {
     return height;
 }
 
+// One line of a message: control characters from the file (a key may hold a line break) are
+// written as escapes, and a line longer than `max` bytes keeps its start (the file and the top of
+// the path) and its end (the deepest part and what is wrong) around a "...".
+std::string OneLine(const std::string& s, size_t max) {
+    std::string out;
+    for (const char ch : s) {
+        const auto c = uint8_t(ch);
+        if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else if (c < 0x20 || c == 0x7f) {
+            static const char* hex = "0123456789abcdef";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    if (out.size() <= max) return out;
+    const std::string head = Clip(out, max / 3);  // ends in "..."
+    size_t from = out.size() - (max - head.size());
+    while (from < out.size() && (uint8_t(out[from]) & 0xC0) == 0x80) ++from;
+    return head + out.substr(from);
+}
+
 // The "name" of an object node for paths in messages; `fallback` when absent or not a text.
 std::string NameForPath(const Json& node, const char* fallback) {
     if (!node.is_object()) return fallback;
@@ -410,7 +436,7 @@ LoadResult SceneLoader::Load(const Json& doc) {
     LoadResult result;
     if (!errors_.empty()) {
         result.ok = false;
-        result.error = source_ + ": " + errors_.front();
+        result.error = OneLine(source_ + ": " + errors_.front(), 400);
         if (errors_.size() > 1) result.error += " (and " + std::to_string(errors_.size() - 1) + " more)";
     }
     return result;
@@ -442,7 +468,7 @@ LoadResult Scene::LoadText(std::string_view text, const std::string& sourceName)
         } catch (const std::exception& e) {
             what = Clip(e.what(), 240);  // the message quotes the last token read, which may be huge
         }
-        return {false, sourceName + ": " + what};
+        return {false, OneLine(sourceName + ": " + what, 400)};
     }
     sourceText_ = std::string(text);
     sourcePath_ = sourceName;

@@ -78,6 +78,8 @@ TEST_F(SceneFileFixture, EveryWrongTypeIsOneLineNamingTheFieldAndLeavesNothingBe
         {R"({"objects": [{"name": "A", "components": [{"type": "Tally", "v": [1, 2, -1e40]}]}]})", "(Tally).v: expected 3 numbers within a float's range"},
         {"[1, 2]", "t.json: (top): expected an object"},
         {hugeBadToken, "t.json: "},
+        {R"({"objects": [{"name": "A", "a\nb\u0001": 1}]})", "objects[0](A).a\\nb\\x01: unknown field"},
+        {R"({"objects": [{"name": "A", ")" + std::string(5000, 'k') + R"(": 1}]})", "objects[0](A).kkkk"},
         {R"({"objects": [{"name": ")" + std::string(5000, 'n') + R"(", "tag": 1}]})", "objects[0](nnnn"},
     };
     for (const Case& c : cases) {
@@ -85,7 +87,7 @@ TEST_F(SceneFileFixture, EveryWrongTypeIsOneLineNamingTheFieldAndLeavesNothingBe
         EXPECT_FALSE(r.ok) << c.text.substr(0, 200);
         EXPECT_NE(r.error.find(c.fragment), std::string::npos) << c.text.substr(0, 200) << "\n" << r.error.substr(0, 500);
         EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
-        EXPECT_LT(r.error.size(), 400u) << "not a short line: " << r.error.substr(0, 500);
+        EXPECT_LE(r.error.size(), 400u) << "not a short line: " << r.error.substr(0, 500);
         EXPECT_EQ(engine.scene().objectCount(), 0u) << c.text.substr(0, 200);
     }
 }
@@ -103,6 +105,7 @@ TEST_F(SceneFileFixture, NestingBeyondTheLimitIsRefusedWithoutOverflowingTheStac
     EXPECT_FALSE(deep.ok);
     EXPECT_NE(deep.error.find("nested deeper than 100 levels"), std::string::npos) << deep.error.substr(0, 300);
     EXPECT_EQ(deep.error.rfind("deep.json: objects[0](N)", 0), 0u) << deep.error.substr(0, 300);
+    EXPECT_LE(deep.error.size(), 400u);
     EXPECT_EQ(engine.scene().objectCount(), 0u);
 
     // A chain of templates, each holding an instance of the one before, nests as deep.
