@@ -67,6 +67,7 @@ void Printer::Start() {
 }
 
 void Printer::FixedUpdate() {
+    ReleaseEmptyWrapper();
     Print();
     SetProductPart();
     SetNoProjectText();
@@ -313,7 +314,10 @@ void Printer::SetProductPart() {
     copy->transform().SetLocalEulerAngles(Vec3(e.x, e.y + transform().localEulerAngles().y, e.z));
     copy->SetActive(true);
     ProductPart* part = copy->GetComponent<ProductPart>();
-    if (part && part->isParent) part = part->SetChildToMainProductPart();
+    if (part && part->isParent) {
+        part = part->SetChildToMainProductPart();
+        if (part) partWrapper_ = copy;
+    }
     if (!part) {
         // A wrapper whose first child carries no part (bad scene data): nothing can be printed
         // from it. The copy would stand in the printer unprinted and unhidden, so it goes; the
@@ -326,6 +330,14 @@ void Printer::SetProductPart() {
     productPart = part;
     part->SetPrinter(this);
     if (UiImage* img = productPartImage.Get()) img->sprite = part->icon;
+}
+
+void Printer::ReleaseEmptyWrapper() {
+    if (!partWrapper_) return;
+    SceneObject* w = partWrapper_.Get();
+    if (!w->transform().children().empty()) return;
+    scene().Destroy(w);
+    partWrapper_.Reset();
 }
 
 void Printer::OnProductPartPrinted() {
