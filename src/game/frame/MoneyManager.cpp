@@ -1,6 +1,7 @@
 #include "game/frame/MoneyManager.h"
 
 #include "game/frame/Feedback.h"
+#include "game/frame/ObjectPool.h"
 #include "game/frame/UIManager.h"
 #include "game/progression/UpgradeManager.h"
 #include "game/worker/PlayerController.h"
@@ -35,14 +36,24 @@ Money* MoneyManager::CreateMoney(Vec3 spawnPos, Quat rot, Transform* parent, flo
     d.parent = parent;
     d.position = &spawnPos;
     d.rotation = &rot;
-    SceneObject* o = scene().Instantiate(*tmpl, d);
+    bool reused = false;
+    SceneObject* o = ObjectPool::Take(scene(), *tmpl, d, &reused);
     Money* m = o->GetComponent<Money>();
     if (!m) m = o->AddComponent<Money>();
+    if (reused) m->ResetFrom(tmpl->GetComponent<Money>());
     m->amount = moneyAmount;
     const Vec3 scale = o->transform().localScale();
     o->transform().SetLocalScale(Vec3(0.f));
     Tweens::Get().Scale(o, scale, 0.1f);
     return m;
+}
+
+void Money::ResetFrom(const Money* tmpl) {
+    amount = tmpl ? tmpl->amount : 0.f;
+    speed = tmpl ? tmpl->speed : 10.f;
+    canGoToTarget = tmpl && tmpl->canGoToTarget;
+    isAnimationStarted = tmpl && tmpl->isAnimationStarted;
+    credited_ = tmpl && tmpl->credited_;
 }
 
 void Money::StartAnimation() {
@@ -68,7 +79,7 @@ void Money::StartAnimation() {
         m->credited_ = true;
         if (MoneyManager* mm = MoneyManager::Instance()) mm->SetMoney(m->amount);
         Feedback::Sound("coin");
-        m->scene().Destroy(&m->gameObject());
+        ObjectPool::Give(&m->gameObject());
     });
 }
 

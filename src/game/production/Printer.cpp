@@ -4,6 +4,7 @@
 #include "game/frame/Feedback.h"
 #include "game/frame/GameManager.h"
 #include "game/frame/MoneyManager.h"
+#include "game/frame/ObjectPool.h"
 #include "game/production/Intervals.h"
 #include "game/production/PrinterManager.h"
 #include "game/production/ProductPart.h"
@@ -174,7 +175,7 @@ void Printer::RemoveMaterialObj() {
         if (block) {
             Tweens::Get().Kill(block);
             Tweens::Get().Scale(block, Vec3(0.1f), 0.1f).OnComplete([block] {
-                if (SceneObject* b = block.Get()) b->scene().Destroy(b);
+                ObjectPool::Give(block.Get());
             });
         }
     }
