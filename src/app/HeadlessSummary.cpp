@@ -47,6 +47,8 @@ std::string HeadlessSummary(Engine& engine) {
         s += " tutorials=" + std::to_string(gm->gameData.completedTutorials.size());
         if (TutorialManager* tm = TutorialManager::Instance()) s += std::string(" tutorialDone=") + (tm->AllCompleted() ? "yes" : "no");
     }
+    // Live scene objects, templates included: a long run must hold this steady.
+    s += " objects=" + std::to_string(engine.scene().objectCount());
     return s;
 }
 

@@ -52,6 +52,14 @@ void Object::Invalidate() {
     }
 }
 
+void Object::Renew() {
+    Slot& s = T().slots[handle_.index];
+    if (s.generation != handle_.generation) return;
+    ++s.generation;
+    if (s.generation == 0) s.generation = 1;
+    handle_.generation = s.generation;
+}
+
 Object* Resolve(Handle h) {
     if (h.generation == 0) return nullptr;
     Table& t = T();

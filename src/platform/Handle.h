@@ -30,6 +30,10 @@ protected:
     friend class Scene;
     // Makes every handle to this object read as empty. Idempotent.
     void Invalidate();
+    // Makes every handle to this object read as empty, as Invalidate does, while the object lives
+    // on under a fresh handle (its slot's next generation): for objects that are recycled rather
+    // than destroyed. Does nothing to a destroyed object.
+    void Renew();
 
 private:
     Handle handle_;

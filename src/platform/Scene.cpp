@@ -573,6 +573,14 @@ SceneObject* Scene::Instantiate(const SceneObject& original, const InstantiateDe
     return root;
 }
 
+void Scene::RenewHandles(SceneObject* o) {
+    if (!o || !o->IsAlive()) return;
+    for (auto& c : o->components_)
+        if (c->IsAlive()) c->Renew();
+    o->Renew();
+    for (Transform* ch : o->transform_.children_) RenewHandles(ch->owner_);
+}
+
 void Scene::MarkDestroyed(SceneObject* o) {
     o->destroyQueued_ = true;
     for (auto& c : o->components_) {

@@ -338,6 +338,10 @@ public:
     void Destroy(SceneObject* object);
     void Destroy(Component* component);
     void Destroy(const Ref<SceneObject>& object) { Destroy(object.Get()); }
+    // Gives a live object, its components and its subtree fresh handles: every Ref stored so far
+    // reads as empty (and tweens on it drop) as if it had been destroyed, while the objects stay.
+    // For pools that park and reuse copies; allocates nothing.
+    void RenewHandles(SceneObject* object);
 
     template <class T>
     T* FindFirst();

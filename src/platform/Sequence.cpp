@@ -6,6 +6,54 @@
 
 namespace pw {
 
+namespace {
+// Frames up to kLargest bytes are kept in free lists by 64-byte size class; the memory of a free
+// frame holds the link to the next one. Larger frames go to the heap every time.
+constexpr std::size_t kClass = 64;
+constexpr std::size_t kLargest = 4096;
+struct FreeFrame {
+    FreeFrame* next;
+};
+FreeFrame* gFreeFrames[kLargest / kClass] = {};
+
+std::size_t FrameClass(std::size_t size) { return (size + kClass - 1) / kClass - 1; }
+
+// Under AddressSanitizer every frame comes from the heap, so a frame used after its end is caught.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kRecycleFrames = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kRecycleFrames = false;
+#else
+constexpr bool kRecycleFrames = true;
+#endif
+#else
+constexpr bool kRecycleFrames = true;
+#endif
+}  // namespace
+
+void* Task::promise_type::operator new(std::size_t size) {
+    if (!kRecycleFrames || size == 0 || size > kLargest) return ::operator new(size);
+    const std::size_t c = FrameClass(size);
+    if (FreeFrame* f = gFreeFrames[c]) {
+        gFreeFrames[c] = f->next;
+        return f;
+    }
+    return ::operator new((c + 1) * kClass);
+}
+
+void Task::promise_type::operator delete(void* frame, std::size_t size) noexcept {
+    if (!frame) return;
+    if (!kRecycleFrames || size == 0 || size > kLargest) {
+        ::operator delete(frame);
+        return;
+    }
+    auto* f = static_cast<FreeFrame*>(frame);
+    const std::size_t c = FrameClass(size);
+    f->next = gFreeFrames[c];
+    gFreeFrames[c] = f;
+}
+
 void WaitAwaiter::await_suspend(Task::Handle h) const noexcept {
     auto& p = h.promise();
     Sequences& s = CurrentSequences();

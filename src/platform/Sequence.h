@@ -11,6 +11,7 @@
 // every resumption, so a destroyed owner's code never runs again) or when stopped through the
 // handle that StartSequence returns. Waiting allocates nothing: the wake condition lives in the
 // coroutine's promise.
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <type_traits>
@@ -40,6 +41,13 @@ public:
         coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
+
+        // Coroutine frames come from per-size free lists that keep what ended sequences gave
+        // back, so starting a sequence allocates only while the lists grow to the most sequences
+        // play has had at once (not under AddressSanitizer). Main thread only, like the
+        // sequences themselves.
+        static void* operator new(std::size_t size);
+        static void operator delete(void* frame, std::size_t size) noexcept;
     };
     using Handle = coro::coroutine_handle<promise_type>;
 

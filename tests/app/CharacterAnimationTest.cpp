@@ -93,7 +93,12 @@ TEST(CharacterAnimation, WalkingBreathingAndSwayingChangeNothingThatThePlayerKee
     ASSERT_EQ(plain.exitCode, 0) << plain.output;
     ASSERT_NE(animated.summary.find("sales="), std::string::npos);
     EXPECT_EQ(animated.summary.find("sales=0 "), std::string::npos) << "the run reaches a sale: " << animated.summary;
-    EXPECT_EQ(animated.summary, plain.summary);
+    // The characters' rigs are objects of their own; everything else must match.
+    auto withoutObjects = [](std::string line) {
+        if (const size_t at = line.find(" objects="); at != std::string::npos) line.erase(at, line.find_first_of(" \n", at + 1) - at);
+        return line;
+    };
+    EXPECT_EQ(withoutObjects(animated.summary), withoutObjects(plain.summary));
     EXPECT_EQ(animated.money, plain.money);
     EXPECT_FALSE(animated.gameData.empty());
     EXPECT_EQ(animated.gameData, plain.gameData);

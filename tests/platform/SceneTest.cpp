@@ -88,6 +88,28 @@ TEST_F(SceneFixture, DestroyIsDeferredButHandlesDieAtOnce) {
     EXPECT_EQ(engine.scene().FindFirst<Probe>(), nullptr);
 }
 
+TEST_F(SceneFixture, RenewedHandlesReadAsDestroyedWhileTheObjectsLiveOn) {
+    SceneObject* o = engine.scene().Create({.name = "X"});
+    SceneObject* child = engine.scene().Create({.name = "Y", .parent = &o->transform()});
+    auto* p = o->AddComponent<Probe>();
+    Ref<SceneObject> ref = o, childRef = child;
+    Ref<Probe> pref = p;
+    engine.Step(1);
+    gEvents.clear();
+    engine.scene().RenewHandles(o);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(childRef);
+    EXPECT_FALSE(pref);
+    EXPECT_TRUE(o->IsAlive() && child->IsAlive() && p->IsAlive()) << "the objects themselves stay";
+    EXPECT_EQ(Ref<SceneObject>(o).Get(), o) << "a Ref taken now finds the object";
+    EXPECT_EQ(Ref<Probe>(p).Get(), p);
+    engine.Step(1);
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"p.Update"})) << "no callbacks: it is not destroyed";
+    engine.scene().Destroy(o);
+    engine.scene().RenewHandles(o);  // a destroyed object is left as it is
+    EXPECT_FALSE(o->IsAlive());
+}
+
 TEST_F(SceneFixture, InstantiateRemapsReferencesInsideTheCopyOnly) {
     // Templates, like any prefab, see only themselves; a live object may point outside.
     const char* text = R"({"objects": [{"name": "Outside"},

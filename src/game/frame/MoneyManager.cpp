@@ -4,6 +4,7 @@
 
 #include "game/frame/Effects.h"
 #include "game/frame/Feedback.h"
+#include "game/frame/ObjectPool.h"
 #include "game/frame/UIManager.h"
 #include "game/progression/LevelGoal.h"
 #include "game/progression/UpgradeManager.h"
@@ -54,14 +55,24 @@ Money* MoneyManager::CreateMoney(Vec3 spawnPos, Quat rot, Transform* parent, flo
     d.parent = parent;
     d.position = &spawnPos;
     d.rotation = &rot;
-    SceneObject* o = scene().Instantiate(*tmpl, d);
+    bool reused = false;
+    SceneObject* o = ObjectPool::Take(scene(), *tmpl, d, &reused);
     Money* m = o->GetComponent<Money>();
     if (!m) m = o->AddComponent<Money>();
+    if (reused) m->ResetFrom(tmpl->GetComponent<Money>());
     m->amount = moneyAmount;
     const Vec3 scale = o->transform().localScale();
     o->transform().SetLocalScale(Vec3(0.f));
     Tweens::Get().Scale(o, scale, 0.1f);
     return m;
+}
+
+void Money::ResetFrom(const Money* tmpl) {
+    amount = tmpl ? tmpl->amount : 0.f;
+    speed = tmpl ? tmpl->speed : 10.f;
+    canGoToTarget = tmpl && tmpl->canGoToTarget;
+    isAnimationStarted = tmpl && tmpl->isAnimationStarted;
+    credited_ = tmpl && tmpl->credited_;
 }
 
 void Money::StartAnimation() {
@@ -88,7 +99,7 @@ void Money::StartAnimation() {
         if (MoneyManager* mm = MoneyManager::Instance()) mm->SetMoney(m->amount);
         LevelGoal::ReportIncome(m->amount);
         Feedback::Coin();
-        m->scene().Destroy(&m->gameObject());
+        ObjectPool::Give(&m->gameObject());
     });
     Effects::MoneyFlight(*this, 1.25f * d, 0.5f * d);
 }

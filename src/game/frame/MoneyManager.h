@@ -29,7 +29,7 @@ public:
 class Money final : public Component {
 public:
     float amount = 0;
-    float speed = 10;  // homing rate per second
+    float speed = 10;  // homing rate per second (ResetFrom repeats this default)
     bool canGoToTarget = false;
     bool isAnimationStarted = false;
 
@@ -42,6 +42,8 @@ public:
     // Begins the collection sequence (once).
     void StartAnimation();
     bool credited() const { return credited_; }
+    // A recycled piece starts over as the template's (`tmpl` null: as a default piece).
+    void ResetFrom(const Money* tmpl);
 
 private:
     bool credited_ = false;

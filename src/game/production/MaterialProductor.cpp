@@ -2,6 +2,7 @@
 
 #include "game/frame/CameraManager.h"
 #include "game/frame/GameManager.h"
+#include "game/frame/ObjectPool.h"
 #include "game/production/Intervals.h"
 #include "game/progression/UpgradeManager.h"
 #include "platform/Time.h"
@@ -58,7 +59,7 @@ void MaterialProductor::SpawnMaterialObj() {
     if (!tmpl || !spawn) return;
     const Vec3 at = spawn->transform().position();
     const Quat none(1, 0, 0, 0);
-    SceneObject* block = scene().Instantiate(*tmpl, {.parent = &transform(), .position = &at, .rotation = &none});
+    SceneObject* block = ObjectPool::Take(scene(), *tmpl, {.parent = &transform(), .position = &at, .rotation = &none});
     const Vec3 to = movePoint ? movePoint->transform().position() : at;
     Ref<MaterialProductor> self = this;
     Ref<SceneObject> blockRef = block;

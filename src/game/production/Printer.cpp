@@ -5,6 +5,7 @@
 #include "game/frame/Feedback.h"
 #include "game/frame/GameManager.h"
 #include "game/frame/MoneyManager.h"
+#include "game/frame/ObjectPool.h"
 #include "game/production/Intervals.h"
 #include "game/production/PartChoice.h"
 #include "game/production/PrinterManager.h"
@@ -69,6 +70,7 @@ void Printer::Start() {
 }
 
 void Printer::FixedUpdate() {
+    ReleaseEmptyWrapper();
     Print();
     SetProductPart();
     SetNoProjectText();
@@ -176,7 +178,7 @@ void Printer::RemoveMaterialObj() {
         if (block) {
             Tweens::Get().Kill(block);
             Tweens::Get().Scale(block, Vec3(0.1f), 0.1f).OnComplete([block] {
-                if (SceneObject* b = block.Get()) b->scene().Destroy(b);
+                ObjectPool::Give(block.Get());
             });
         }
     }
@@ -309,7 +311,10 @@ void Printer::SetProductPart() {
     copy->transform().SetLocalEulerAngles(Vec3(e.x, e.y + transform().localEulerAngles().y, e.z));
     copy->SetActive(true);
     ProductPart* part = copy->GetComponent<ProductPart>();
-    if (part && part->isParent) part = part->SetChildToMainProductPart();
+    if (part && part->isParent) {
+        part = part->SetChildToMainProductPart();
+        if (part) partWrapper_ = copy;
+    }
     if (!part) {
         // A wrapper whose first child carries no part (bad scene data): nothing can be printed
         // from it. The copy would stand in the printer unprinted and unhidden, so it goes; the
@@ -322,6 +327,14 @@ void Printer::SetProductPart() {
     productPart = part;
     part->SetPrinter(this);
     if (UiImage* img = productPartImage.Get()) img->sprite = part->icon;
+}
+
+void Printer::ReleaseEmptyWrapper() {
+    if (!partWrapper_) return;
+    SceneObject* w = partWrapper_.Get();
+    if (!w->transform().children().empty()) return;
+    scene().Destroy(w);
+    partWrapper_.Reset();
 }
 
 void Printer::OnProductPartPrinted() {

@@ -118,6 +118,12 @@ public:
     Color workStateLightColor() const;
 
 private:
+    // A wrapper copy stays in the printer only while it still holds its part: once the worker
+    // has taken the part out, the empty wrapper is destroyed.
+    void ReleaseEmptyWrapper();
+
+    Ref<SceneObject> partWrapper_;
+
     void MoveHopPivot(PivotDirections d);
     void StartOpenMaxUI();
     // Shrinks the full sign away (0.2 s) and then hides it, if it is shown.

@@ -25,7 +25,10 @@ void ProductButton::Visit(Fields& f) {
     f("requireText", requireText);
 }
 
-void ProductButton::Start() { CheckForIsRequireBigPrinter(); }
+void ProductButton::Start() {
+    startedOnce_ = true;
+    CheckForIsRequireBigPrinter();
+}
 
 namespace {
 bool Has(const std::vector<PartSize>& sizes, PartSize s) {
@@ -38,12 +41,24 @@ void SetActive(const Ref<SceneObject>& o, bool on) {
 
 std::string ProductButton::RequireText(PartSize productSize, const std::vector<PartSize>& sizesCanProduct) {
     std::string text;
+    RequireText(productSize, sizesCanProduct, text);
+    return text;
+}
+
+void ProductButton::RequireText(PartSize productSize, const std::vector<PartSize>& sizesCanProduct, std::string& text) {
+    text.clear();
     if (!Has(sizesCanProduct, PartSize::S)) text += "small, ";
     if (!Has(sizesCanProduct, PartSize::M) && (productSize == PartSize::M || productSize == PartSize::L))
         text += "medium , ";
     if (!Has(sizesCanProduct, PartSize::L) && productSize == PartSize::L) text += "large, ";
     text += "printer required";
-    return text;
+}
+
+void ProductButton::OnListed(bool handShownInTemplate) {
+    // The only part of the look that CheckForIsRequireBigPrinter turns on without turning it off.
+    SetActive(tutorialHand, handShownInTemplate);
+    // Before the first start, Start decides the look; a pending refresh would decide it twice.
+    lookPending_ = startedOnce_;
 }
 
 bool ProductButton::IsAvailable(PartSize productSize, const std::vector<PartSize>& sizesCanProduct) {
@@ -64,7 +79,8 @@ void ProductButton::CheckForIsRequireBigPrinter() {
         static const std::vector<PartSize> kNone;
         PrinterManager* printers = PrinterManager::Instance();
         const std::vector<PartSize>& sizes = printers ? printers->sizesCanProduct : kNone;
-        if (Text* t = requireText.Get()) t->SetText(RequireText(p->productSize, sizes));
+        RequireText(p->productSize, sizes, requireTextBuffer_);
+        if (Text* t = requireText.Get()) t->SetText(requireTextBuffer_);
         const bool available = IsAvailable(p->productSize, sizes);
         SetActive(button, available);
         SetActive(require, !available);

@@ -1,8 +1,9 @@
 #pragma once
-// One entry of the project selection panel, copied from a template per listed product. Its look
-// is decided once, when the copy starts: choosable (`button`), "printer required" (`require`,
-// naming the missing sizes) or "finish the project first" (`finishTheProject`) while a project is
-// in progress. A printer bought while the panel is open changes nothing until the list is rebuilt.
+// One entry of the project selection panel, copied from a template once per catalogue product and
+// reused each time the list is shown. Its look is decided when the copy starts and again at the
+// first step after each listing: choosable (`button`), "printer required" (`require`, naming the
+// missing sizes) or "finish the project first" (`finishTheProject`) while a project is in
+// progress. A printer bought while the panel is open changes nothing until the list is rebuilt.
 #include <string>
 #include <vector>
 
@@ -28,6 +29,12 @@ public:
 
     void Visit(Fields& f) override;
     void Start() override;
+    void FixedUpdate() override { RefreshIfListed(); }
+    void Update() override { RefreshIfListed(); }
+
+    // Listed again: the look returns to the template's and is decided anew at the next step, as a
+    // fresh copy's would be when it starts.
+    void OnListed(bool handShownInTemplate);
 
     void CheckForIsRequireBigPrinter();
     // Starts the project of this button unless one is in progress, and closes the panel.
@@ -36,7 +43,20 @@ public:
     // The "printer required" text for a product of `productSize` given the sizes that the
     // unlocked printers can print, and whether those sizes suffice.
     static std::string RequireText(PartSize productSize, const std::vector<PartSize>& sizesCanProduct);
+    // The same text written into `out` (its storage reused).
+    static void RequireText(PartSize productSize, const std::vector<PartSize>& sizesCanProduct, std::string& out);
     static bool IsAvailable(PartSize productSize, const std::vector<PartSize>& sizesCanProduct);
+
+private:
+    void RefreshIfListed() {
+        if (!lookPending_) return;
+        lookPending_ = false;
+        CheckForIsRequireBigPrinter();
+    }
+
+    bool startedOnce_ = false;
+    bool lookPending_ = false;
+    std::string requireTextBuffer_;
 };
 
 }  // namespace pw

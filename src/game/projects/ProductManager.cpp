@@ -2,6 +2,7 @@
 
 #include "game/frame/Effects.h"
 #include "game/frame/MoneyManager.h"
+#include "game/frame/ObjectPool.h"
 #include "game/progression/LevelGoal.h"
 #include "game/projects/CustomerManager.h"
 #include "platform/Tweens.h"
@@ -45,31 +46,49 @@ void ProductManager::Awake() {
 
 void ProductManager::SpawnAllProductButtons() {
     ClearProductButtons();
-    for (const Ref<Product>& p : products) ListProduct(p.Get());
+    for (size_t i = 0; i < products.size(); ++i) ListProduct(i);
 }
 
 void ProductManager::SpawnProductButtons(int _size) {
     ClearProductButtons();
     SetCategoryButton(_size);
-    for (const Ref<Product>& p : products)
-        if (p && int(p->productSize) == _size) ListProduct(p.Get());
+    for (size_t i = 0; i < products.size(); ++i)
+        if (products[i] && int(products[i]->productSize) == _size) ListProduct(i);
 }
 
-void ProductManager::ListProduct(Product* prod) {
+void ProductManager::ListProduct(size_t index) {
+    Product* prod = products[index].Get();
     ProductButton* tmpl = productButton.Get();
     SceneObject* parent = productButtonsParent.Get();
     if (!prod || !tmpl || !parent) return;
-    SceneObject* copy = scene().Instantiate(tmpl->gameObject(), {.parent = &parent->transform()});
-    copy->transform().SetAsLastSibling();
-    ProductButton* b = copy->GetComponent<ProductButton>();
-    if (Text* label = b->buttonName.Get()) label->SetText(prod->productName);
-    b->product = prod;
+    // One copy per catalogue entry, made the first time it is listed and shown again afterwards:
+    // listing allocates nothing once every entry has been seen.
+    if (buttonCopies_.size() < products.size()) buttonCopies_.resize(products.size());
+    ProductButton* b = buttonCopies_[index].Get();
+    if (b && (b->product.Get() != prod || b->transform().parent() != &parent->transform())) {
+        scene().Destroy(&b->gameObject());  // the catalogue or the panel changed under it
+        b = nullptr;
+    }
+    if (b) {
+        b->gameObject().SetActive(true);
+        b->transform().SetAsLastSibling();
+        SceneObject* hand = tmpl->tutorialHand.Get();
+        b->OnListed(hand && hand->activeSelf());
+    } else {
+        SceneObject* copy = scene().Instantiate(tmpl->gameObject(), {.parent = &parent->transform()});
+        copy->transform().SetAsLastSibling();
+        b = copy->GetComponent<ProductButton>();
+        if (Text* label = b->buttonName.Get()) label->SetText(prod->productName);
+        b->product = prod;
+        buttonCopies_[index] = b;
+    }
     productButtons.push_back(b);
 }
 
 void ProductManager::ClearProductButtons() {
+    // Hidden, not destroyed: the copies are listed again the next time.
     for (const Ref<ProductButton>& b : productButtons)
-        if (ProductButton* p = b.Get()) scene().Destroy(&p->gameObject());
+        if (ProductButton* p = b.Get()) p->gameObject().SetActive(false);
     productButtons.clear();
 }
 
@@ -104,6 +123,22 @@ void ProductManager::SpawnProduct(Product* prod) {
 // ---------------------------------------------------------------------------------------------
 // Remaining-parts list
 
+namespace {
+// A list entry taken again from the pool looks as the template does: its rectangle and its
+// background (OnMergeComplete changes the sprite).
+void ResetEntryLook(SceneObject& entry, const SceneObject& tmpl) {
+    if (RectTransform* to = entry.GetComponent<RectTransform>())
+        if (const RectTransform* from = tmpl.GetComponent<RectTransform>()) {
+            to->SetAnchors(from->anchorMin(), from->anchorMax());
+            to->SetPivot(from->pivot());
+            to->SetSizeDelta(from->sizeDelta());
+            to->SetAnchoredPosition(from->anchoredPosition());
+        }
+    if (UiImage* to = entry.GetComponent<UiImage>())
+        if (const UiImage* from = tmpl.GetComponent<UiImage>()) to->sprite = from->sprite;
+}
+}  // namespace
+
 void ProductManager::SetRemainingParts() {
     ClearRemainingParts();
     Product* product = currentProduct.Get();
@@ -116,8 +151,10 @@ void ProductManager::SetRemainingParts() {
         RemainingPartProperties entry;
         entry.name = part->partName;
         if (tmpl && parent) {
-            SceneObject* copy = scene().Instantiate(tmpl->gameObject(), {.parent = &parent->transform()});
+            bool reused = false;
+            SceneObject* copy = ObjectPool::Take(scene(), tmpl->gameObject(), {.parent = &parent->transform()}, &reused);
             copy->transform().SetAsLastSibling();
+            if (reused) ResetEntryLook(*copy, tmpl->gameObject());
             entry.uI = copy->GetComponent<RemainingPartUI>();
             if (UiImage* icon = entry.uI->partIcon.Get()) icon->sprite = part->icon;
         }
@@ -136,7 +173,7 @@ void ProductManager::UpdateRemainigParts(const std::string& partName) {
 
 void ProductManager::ClearRemainingParts() {
     for (RemainingPartProperties& e : remainingPartProperties)
-        if (RemainingPartUI* ui = e.uI.Get()) scene().Destroy(&ui->gameObject());
+        if (RemainingPartUI* ui = e.uI.Get()) ObjectPool::Give(&ui->gameObject());
     remainingPartProperties.clear();
 }
 

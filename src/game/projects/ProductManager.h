@@ -32,14 +32,14 @@ struct RemainingPartProperties {
 class ProductManager final : public Singleton<ProductManager> {
 public:
     // Product selecting.
-    Ref<ProductButton> productButton;        // template copied once per listed product
+    Ref<ProductButton> productButton;        // template copied once per catalogue product
     Ref<SceneObject> productButtonsParent;   // receives the button copies, in listing order
     Ref<SceneObject> productSpawnPoint;      // the merge area: where the chosen product stands
     std::vector<Ref<Button>> categoryButtons;  // one per PartSize, at the size's index
     std::vector<Ref<Product>> products;        // the catalogue, in listing order
     Color categoryButtonSelectedTextColor = Color::White();
     Color categoryButtonNonSelectedTextColor{0.6f, 0.6f, 0.6f, 1.f};
-    std::vector<Ref<ProductButton>> productButtons;  // the copies listed now. Not authored.
+    std::vector<Ref<ProductButton>> productButtons;  // the copies listed now (others are hidden). Not authored.
     Ref<Product> currentProduct;                     // the project in progress, or none. Not authored.
 
     // Product selling.
@@ -105,7 +105,10 @@ public:
 private:
     Task MoneyStackSequence(float price);
     Task SoldPanelSequence(float price);
-    void ListProduct(Product* prod);
+    void ListProduct(size_t index);
+
+    // A button copy per catalogue entry (same index as `products`), listed or hidden.
+    std::vector<Ref<ProductButton>> buttonCopies_;
 };
 
 }  // namespace pw

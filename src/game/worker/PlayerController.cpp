@@ -3,6 +3,7 @@
 #include "game/frame/CameraManager.h"
 #include "game/frame/Feedback.h"
 #include "game/frame/GameManager.h"
+#include "game/frame/ObjectPool.h"
 #include "game/frame/UIManager.h"
 #include "game/production/Intervals.h"
 #include "game/production/MaterialProductor.h"
@@ -167,7 +168,7 @@ void PlayerController::RemoveMaterial(SceneObject& bin) {
         const Vec3 binPos = bin.transform().position();
         Tweens& tw = Tweens::Get();
         tw.Path(b, {binPos + Vec3(0, 2, 0), binPos}, 0.3f).OnComplete([block] {
-            if (SceneObject* o = block.Get()) o->scene().Destroy(o);
+            ObjectPool::Give(block.Get());
         });
         tw.Scale(b, Vec3(0.f), 0.2f).Delay(0.1f);
     }

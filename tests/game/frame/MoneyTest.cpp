@@ -102,6 +102,41 @@ TEST_F(MoneyFixture, CollectedPiecesCreditOnceEachWhenTheyHaveShrunkAway) {
     for (auto& p : pieces) EXPECT_FALSE(p.IsAlive()) << "a credited piece is destroyed";
 }
 
+// A credited piece is kept for the next payment: the next piece is that same object, placed and
+// growing in like a new copy, and as fresh as one; nothing that held the old piece sees it again.
+TEST_F(MoneyFixture, ACreditedPieceIsReusedForTheNextPaymentAsIfNew) {
+    Start();
+    Ref<Money> first = Piece({0, 0, 0}, 10);
+    SceneObject* object = &first->gameObject();
+    engine->RunFor(0.2);
+    first->StartAnimation();
+    engine->RunFor(1.2);
+    ASSERT_FLOAT_EQ(Wallet(), 10.f);
+    EXPECT_FALSE(first.IsAlive());
+    const size_t objects = scene().objectCount();
+
+    SceneObject* parent = scene().Create({.name = "Stack", .localPosition = {1, 0, 1}});
+    Money* again = mm()->CreateMoney({2, 0.5f, 3}, QuatFromEuler({0, 30, 0}), &parent->transform(), 5.f);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(&again->gameObject(), object) << "the parked piece, not a new copy";
+    EXPECT_EQ(scene().objectCount(), objects + 1) << "only the Stack object is new";
+    EXPECT_FALSE(first.IsAlive()) << "old references stay empty";
+    EXPECT_TRUE(again->gameObject().activeSelf());
+    EXPECT_FLOAT_EQ(again->amount, 5.f);
+    EXPECT_FALSE(again->isAnimationStarted);
+    EXPECT_FALSE(again->canGoToTarget);
+    EXPECT_FALSE(again->credited());
+    EXPECT_EQ(again->transform().parent(), &parent->transform());
+    ExpectNear(again->transform().position(), {2, 0.5f, 3});
+    ExpectNear(again->transform().eulerAngles(), {0, 30, 0}, 0.01f);
+    ExpectNear(again->transform().localScale(), Vec3(0.f));
+    engine->RunFor(0.12);
+    ExpectNear(again->transform().localScale(), Vec3(1.f));
+    again->StartAnimation();
+    engine->RunFor(1.2);
+    EXPECT_FLOAT_EQ(Wallet(), 15.f) << "credited once more, with its new amount";
+}
+
 // The draws: jump x, y, z; spin x, y, z; flight x, y, z; then the flight's duration d. The piece
 // jumps by the first three at once and is credited 1.75 d after the start.
 TEST_F(MoneyFixture, TheSequenceDrawsItsRandomNumbersInItsOrder) {

@@ -370,6 +370,34 @@ TEST_F(PrinterFixture, AWrapperPartPrintsItsFirstChild) {
     EXPECT_EQ(printerS->completedProductPart.Get(), part);
 }
 
+TEST_F(PrinterFixture, TheEmptyWrapperGoesOnceThePartIsTakenSoRepeatedPrintsLeaveNothingBehind) {
+    Product* kit = StartKit();
+    machine->SetEnabled(false);  // the machine's own blocks would add to the count
+    size_t before = 0;
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        SetWaiting(kit, {"PartW"});
+        Feed(printerS, 5);
+        Steps(1);
+        ProductPart* part = printerS->productPart.Get();
+        ASSERT_NE(part, nullptr);
+        Ref<SceneObject> wrapper = &part->transform().parent()->gameObject();
+        StepUntilPrinted(printerS);
+        Steps(5);
+        EXPECT_TRUE(wrapper) << "the wrapper holds the finished part until it is taken";
+        worker->TakeProductPart(*printerS);
+        ASSERT_EQ(worker->carriedProductPart.Get(), part);
+        Steps(2);
+        EXPECT_FALSE(wrapper) << "the empty wrapper is destroyed";
+        engine.scene().Destroy(&part->gameObject());  // the part's own end: sold or placed
+        worker->carriedProductPart.Reset();
+        Empty(printerS);
+        Steps(20);  // the used blocks' shrink tweens end and their objects go
+        if (round == 0) before = engine.scene().objectCount();
+        else EXPECT_EQ(engine.scene().objectCount(), before) << "a printed part leaves no object behind";
+    }
+}
+
 TEST_F(PrinterFixture, AWrapperWithoutAPartInsideIsReportedAndSkippedOnce) {
     Product* kit = StartKit();
     SetWaiting(kit, {"PartBad"});
