@@ -46,6 +46,7 @@ public:
     void Visit(Fields& f) override;
     void Start() override;
     void Update() override;
+    void OnDisable() override;
 
     // Income and sales as they happen (the wallet and the sales desk report them). Ignored when
     // there is no goal object, after the level has ended, and for kinds that do not count them.
@@ -59,6 +60,7 @@ public:
 
 private:
     void Count(LevelGoalKind kind, float amount);
+    void OnLevelComplete();
     void Refresh();
     int PrintersOwned() const;
 
