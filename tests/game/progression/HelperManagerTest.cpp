@@ -177,4 +177,35 @@ TEST(HelpersOnTheShippedFloor, FeedPrintersWithinCapacityAndNeverTouchThePlayers
     EXPECT_EQ(ProductManager::Instance()->currentProduct.Get(), nullptr) << "nobody chose a project";
 }
 
+// Two helpers that carry more than the floor can take, arriving at the machine together: between
+// them they never take more blocks than the printers have room for, so none are kept from the
+// player for nobody.
+TEST(HelpersOnTheShippedFloor, TogetherNeverTakeMoreBlocksThanThePrintersHaveRoomFor) {
+    const std::string dir = ::testing::TempDir() + "/helpers-room-" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    Engine engine{EngineConfig{.dataDir = dir}};
+    Prefs::SetInt(HelperManager::kCountKey, 2);
+    Prefs::SetInt(HelperManager::kCapacityLevelKey, 5);
+    ASSERT_TRUE(engine.LoadScene(DefaultScenePath()).ok);
+    engine.Step(1);
+    HelperManager* hm = HelperManager::Instance();
+    ASSERT_EQ(hm->helpers().size(), 2u);
+    PrinterManager* pm = PrinterManager::Instance();
+    int room = 0;
+    for (auto& r : pm->printers)
+        if (Printer* p = r.Get(); p && p->isUnlocked) room += p->materialCapacity;
+    ASSERT_LT(room, 2 * hm->helperCapacity()) << "the case needs helpers that could overfill the floor";
+    int mostCarried = 0;
+    for (int step = 0; step < 60 * 60; ++step) {
+        engine.Step(1);
+        int blocks = 0, carried = 0;
+        for (auto& r : pm->printers)
+            if (Printer* p = r.Get(); p && p->isUnlocked) blocks += p->materialCount;
+        for (auto& h : hm->helpers()) carried += h->carried();
+        mostCarried = std::max(mostCarried, carried);
+        ASSERT_LE(blocks + carried, room) << "at step " << step;
+    }
+    EXPECT_GT(mostCarried, 0) << "the helpers took nothing";
+}
+
 }  // namespace
