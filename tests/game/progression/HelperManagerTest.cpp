@@ -208,4 +208,24 @@ TEST(HelpersOnTheShippedFloor, TogetherNeverTakeMoreBlocksThanThePrintersHaveRoo
     EXPECT_GT(mostCarried, 0) << "the helpers took nothing";
 }
 
+// Later siblings draw over earlier ones: a level that ends while the hire panel or the away card
+// is open must show its result on top, where its Next and Retry can be pressed.
+TEST(HelpersOnTheShippedFloor, TheLevelResultPanelsDrawOverTheHelperPanels) {
+    const std::string dir = ::testing::TempDir() + "/helpers-order-" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    Engine engine{EngineConfig{.dataDir = dir}};
+    ASSERT_TRUE(engine.LoadScene(DefaultScenePath()).ok);
+    engine.Step(1);
+    HelperManager* hm = HelperManager::Instance();
+    UIManager* ui = UIManager::Instance();
+    ASSERT_TRUE(hm && ui);
+    for (SceneObject* helperPanel : {hm->panel.Get(), hm->awayPanel.Get()})
+        for (SceneObject* result : {ui->levelCompletePanel.Get(), ui->levelFailPanel.Get()}) {
+            ASSERT_TRUE(helperPanel && result);
+            ASSERT_EQ(helperPanel->transform().parent(), result->transform().parent());
+            EXPECT_LT(helperPanel->transform().GetSiblingIndex(), result->transform().GetSiblingIndex())
+                << result->name << " under " << helperPanel->name;
+        }
+}
+
 }  // namespace
