@@ -233,4 +233,32 @@ TEST(HelpersOnTheShippedFloor, TheLevelResultPanelsDrawOverTheHelperPanels) {
         }
 }
 
+// "Next" reloads the scene while helpers hold blocks: the blocks go with them, and the new floor
+// has its helpers again, fed by the same rules.
+TEST(HelpersOnTheShippedFloor, AReloadWhileHelpersCarryLeavesNoBlockBehindAndBringsThemBack) {
+    const std::string dir = ::testing::TempDir() + "/helpers-reload-" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    Engine engine{EngineConfig{.dataDir = dir}};
+    Prefs::SetInt(HelperManager::kCountKey, 2);
+    ASSERT_TRUE(engine.LoadScene(DefaultScenePath()).ok);
+    engine.Step(1);
+    auto carrying = [] {
+        int n = 0;
+        for (auto& h : HelperManager::Instance()->helpers()) n += h->carried();
+        return n;
+    };
+    std::vector<Ref<SceneObject>> held;
+    for (int step = 0; step < 60 * 60 && carrying() == 0; ++step) engine.Step(1);
+    ASSERT_GT(carrying(), 0) << "no helper took a block in a minute";
+    for (auto& h : HelperManager::Instance()->helpers())
+        for (auto& b : h->carriedBlocks()) held.push_back(b);
+    GameManager::Instance()->NextLevel();
+    engine.Step(2);
+    for (auto& b : held) EXPECT_FALSE(b) << "a carried block outlived the scene";
+    ASSERT_NE(HelperManager::Instance(), nullptr);
+    EXPECT_EQ(HelperManager::Instance()->helpers().size(), 2u);
+    for (int step = 0; step < 60 * 60 && carrying() == 0; ++step) engine.Step(1);
+    EXPECT_GT(carrying(), 0) << "the reloaded helpers took nothing";
+}
+
 }  // namespace
