@@ -37,7 +37,9 @@ void LevelGoal::Start() {
     // Laps of the random loop: the shown number keeps counting past the authored levels.
     const int laps = std::max(0, (shownLevel_ - 1) / int(std::max<size_t>(lm->levelItems.size(), 1)));
     const PrinterManager* pm = PrinterManager::Instance();
-    const int roster = pm ? int(pm->printers.size()) : 0;
+    int roster = 0;  // printers that exist, bought or not
+    if (pm)
+        for (const Ref<Printer>& p : pm->printers) roster += p ? 1 : 0;
     auto targetOf = [&](const LevelGoalItem& item) {
         float t = std::max(1.f, item.target * (1.f + loopGrowth * float(laps)));
         t = item.kind == LevelGoalKind::EarnMoney ? std::round(t) : std::ceil(t);
