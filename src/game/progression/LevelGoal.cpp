@@ -48,9 +48,15 @@ void LevelGoal::Start() {
         return t;
     };
     target_ = targetOf(*current_);
+    // Progress stored for another level (or none) starts this one from zero.
+    const bool mine = Prefs::HasKey(kProgressLevelKey) && Prefs::GetInt(kProgressLevelKey) == shownLevel_;
+    const float stored = mine ? Prefs::GetFloat(kProgressKey, 0.f) : 0.f;
     // A lap's printer goal already met on arrival would pay its reward for nothing, every time the
-    // loop draws it: with nothing left to buy, the level asks for sales instead.
-    if (laps > 0 && current_->kind == LevelGoalKind::OwnPrinters && float(PrintersOwned()) >= target_) {
+    // loop draws it: with nothing left to buy, the level asks for sales instead. One met during
+    // this level (and killed before the level advanced) stays what it was.
+    const bool printerGoalMet = stored == kPrinterGoalMet;
+    if (laps > 0 && current_->kind == LevelGoalKind::OwnPrinters && !printerGoalMet &&
+        float(PrintersOwned()) >= target_) {
         const auto sell = std::find_if(goals.begin(), goals.end(),
                                        [](const LevelGoalItem& g) { return g.kind == LevelGoalKind::SellProducts; });
         if (sell != goals.end()) {
@@ -58,9 +64,6 @@ void LevelGoal::Start() {
             target_ = targetOf(*current_);
         }
     }
-    // Progress stored for another level (or none) starts this one from zero.
-    const bool mine = Prefs::HasKey(kProgressLevelKey) && Prefs::GetInt(kProgressLevelKey) == shownLevel_;
-    const float stored = mine ? Prefs::GetFloat(kProgressKey, 0.f) : 0.f;
     counted_ = std::isfinite(stored) && stored > 0 ? stored : 0.f;
     if (!mine) {
         Prefs::SetInt(kProgressLevelKey, shownLevel_);
@@ -149,6 +152,7 @@ void LevelGoal::Refresh() {
     }
     if (p >= target_ && !reached_) {
         reached_ = true;
+        if (current_->kind == LevelGoalKind::OwnPrinters) Prefs::SetFloat(kProgressKey, kPrinterGoalMet);
         if (GameManager* gm = GameManager::Instance(); gm && !gm->isLevelEnd) gm->StartLevelComplete(completeDelay);
     }
 }

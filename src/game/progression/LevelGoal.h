@@ -5,7 +5,8 @@
 //
 // Progress of the counted goals (sales, earnings) is kept under its own preference keys, tagged
 // with the shown level number it belongs to, so a restart or a kill resumes it and a new level
-// starts from zero. The printer goal counts the printers owned right now and stores nothing.
+// starts from zero. The printer goal counts the printers owned right now; it stores only that it
+// was met (kPrinterGoalMet), so a kill before the level advances finds it as it was.
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ class LevelGoal final : public Singleton<LevelGoal> {
 public:
     static constexpr const char* kProgressKey = "LevelGoalProgress";
     static constexpr const char* kProgressLevelKey = "LevelGoalLevel";
+    static constexpr float kPrinterGoalMet = -1.f;  // the progress stored once a printer goal is met
 
     std::vector<LevelGoalItem> goals;  // one per level, in LevelManager's order
     // Levels played after the last one (the random loop) ask for more: the target grows by this

@@ -169,6 +169,30 @@ TEST_F(LevelGoalFixture, APrinterGoalOfTheLoopMetOnArrivalAsksForSalesInsteadOfP
     EXPECT_FLOAT_EQ(Wallet(), 0.f) << "no reward without play";
 }
 
+TEST_F(LevelGoalFixture, APrinterGoalOfTheLoopMetJustBeforeAKillStaysAPrinterGoal) {
+    Start();
+    for (PrinterDataProperties& p : Game()->gameData.printerDataProperties) p.isUnlocked = p.id != 4;
+    Game()->gameData.SetData();
+    Prefs::SetInt("CurrentLevel", 2);
+    Prefs::SetInt("CurrentLevelForUI", 4);
+    Prefs::SetInt("LoopLevels", 1);
+    Reload();
+    ASSERT_EQ(Goal()->current()->kind, LevelGoalKind::OwnPrinters) << "three of four owned: one to buy";
+    // The last printer is bought; the program is killed inside the delay, before the level advanced.
+    Get<Printer>("PrinterL")->isUnlocked = true;
+    for (PrinterDataProperties& p : Game()->gameData.printerDataProperties) p.isUnlocked = true;
+    Game()->gameData.SetData();
+    engine->Step(1);
+    ASSERT_TRUE(Goal()->reached());
+    Prefs::Save();
+    Restart();
+    EXPECT_EQ(Goal()->current()->kind, LevelGoalKind::OwnPrinters);
+    EXPECT_TRUE(Goal()->reached());
+    engine->RunFor(0.6);
+    EXPECT_TRUE(Game()->isLevelComplete) << "the completion earned before the kill";
+    EXPECT_EQ(Prefs::GetInt("CurrentLevelForUI"), 5);
+}
+
 TEST_F(LevelGoalFixture, ASceneWithoutGoalsIgnoresReports) {
     sceneText = kGameScene;
     Start();
