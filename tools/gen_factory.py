@@ -860,7 +860,7 @@ def level_environments():
         crate_stack("CratesA", (-11.3, 0, 12.8), 3, "#E8A33D"),
         crate_stack("CratesB", (-9.9, 0, 13.4), 2, "#D98B2B"),
         crate_stack("CratesC", (11.3, 0, 12.8), 3, "#E8A33D"),
-        crate_stack("CratesD", (11.6, 0, 8.0), 1, "#C9752A"),
+        crate_stack("CratesD", (11.6, 0, 10.6), 1, "#C9752A"),  # clear of the hire pad
         mesh("Stripe", (0, 0.015, 12.6), (16, 0.02, 0.25), "box", "Unlit", color="#FFC233", shadows=False)]))
     # Level 3, the lab: cool colours, tanks and racks.
     lab = [mesh("Rug", (0, 0.012, -1.5), (6.5, 0.02, 6.5), "cylinder", "Cloth", color="#D0D8F4", shadows=False)]
@@ -1330,7 +1330,11 @@ def helper_system(scene_objects, canvas):
                  capacityLevelValues=[2, 3, 4, 5, 6], capacityUpgradePrices=[200, 450, 800, 1300])
     table.update(upgrade_table_widgets(panel_path, ""))
     scene_objects.extend([
-        zone("HelperUpgradeArea", (10.8, 0, 7.5), (2.6, 2, 2.6), "HelperUpgradeArea", "#FF8A3D"),
+        # A colour of its own (the printer upgrade pad beside it is orange) and a small helper
+        # standing on it, so the pad says what it sells.
+        zone("HelperUpgradeArea", (10.8, 0, 7.5), (2.6, 2, 2.6), "HelperUpgradeArea", "#2EC4B6", children=[
+            mesh("FigureBody", (0, 0.55, 0), (0.6, 0.9, 0.6), "capsule", "Default", color="#FF8A3D"),
+            mesh("FigureHead", (0, 1.25, 0), (0.45, 0.45, 0.45), "sphere", "Default", color="#D9A066")]),
         obj("HelperSpawnPoint", (-7.0, 0, -1.0)),
         obj("HelperMachinePoint", (-9.0, 0, -0.2)),
         obj("Helpers", comps=[c("HelperManager", helperPrefab="Helper", spawnPoint="HelperSpawnPoint",

@@ -18,9 +18,9 @@ constexpr int kPartSizeCount = 3;
 constexpr bool CanPrint(PartSize printer, PartSize part) { return int(part) <= int(printer); }
 
 // The size a printer takes next, given which sizes have parts waiting (indexed by size); nothing
-// when no waiting part suits it.
+// when no waiting part suits it. A size past the largest (a hand-edited scene) counts as the largest.
 constexpr std::optional<PartSize> NextPartSize(PartSize printer, const std::array<bool, kPartSizeCount>& waiting) {
-    for (int s = int(printer); s >= 0; --s)
+    for (int s = int(printer) < kPartSizeCount ? int(printer) : kPartSizeCount - 1; s >= 0; --s)
         if (waiting[size_t(s)]) return PartSize(s);
     return std::nullopt;
 }

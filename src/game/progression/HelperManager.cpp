@@ -160,7 +160,12 @@ int HelperManager::BlocksWanted(const HelperWorker* except) const {
         for (const Ref<Printer>& r : pm->printers)
             if (const Printer* p = r.Get(); p && p->isUnlocked)
                 wanted += std::max(0, p->materialCapacity - p->materialCount - PromisedTo(*p, except));
-    return wanted;
+    // Blocks another helper holds at the machine have no printer yet but will fill one: two
+    // helpers taking side by side would otherwise both take for the same empty slots.
+    for (const Ref<HelperWorker>& r : helpers_)
+        if (const HelperWorker* h = r.Get(); h && h != except)
+            if (h->state() == HelperState::ToMachine || h->state() == HelperState::Taking) wanted -= h->carried();
+    return std::max(0, wanted);
 }
 
 Vec3 HelperManager::MachineStandPoint() const {

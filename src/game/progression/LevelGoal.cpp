@@ -5,8 +5,10 @@
 
 #include "game/frame/GameManager.h"
 #include "game/frame/LevelManager.h"
+#include "game/frame/MoneyManager.h"
 #include "game/production/Printer.h"
 #include "game/production/PrinterManager.h"
+#include "game/projects/ProductManager.h"
 #include "platform/Localization.h"
 #include "platform/Prefs.h"
 #include "platform/Ui.h"
@@ -26,6 +28,7 @@ void LevelGoal::Visit(Fields& f) {
 }
 
 void LevelGoal::Start() {
+    if (GameManager* gm = GameManager::Instance()) gm->OnLevelComplete().Add(this, &LevelGoal::OnLevelComplete);
     LevelManager* lm = LevelManager::Instance();
     if (!lm || goals.empty()) return;
     const int index = std::clamp(lm->GetCurrentLevel(), 0, int(goals.size()) - 1);
@@ -33,12 +36,34 @@ void LevelGoal::Start() {
     shownLevel_ = lm->GetCurrentLevelForUI();
     // Laps of the random loop: the shown number keeps counting past the authored levels.
     const int laps = std::max(0, (shownLevel_ - 1) / int(std::max<size_t>(lm->levelItems.size(), 1)));
-    target_ = std::max(1.f, current_->target * (1.f + loopGrowth * float(laps)));
-    if (current_->kind == LevelGoalKind::EarnMoney) target_ = std::round(target_);
-    else target_ = std::ceil(target_);
+    const PrinterManager* pm = PrinterManager::Instance();
+    int roster = 0;  // printers that exist, bought or not
+    if (pm)
+        for (const Ref<Printer>& p : pm->printers) roster += p ? 1 : 0;
+    auto targetOf = [&](const LevelGoalItem& item) {
+        float t = std::max(1.f, item.target * (1.f + loopGrowth * float(laps)));
+        t = item.kind == LevelGoalKind::EarnMoney ? std::round(t) : std::ceil(t);
+        // Growth must not ask for more printers than the floor has, or the level could never end.
+        if (item.kind == LevelGoalKind::OwnPrinters && roster > 0) t = std::min(t, float(roster));
+        return t;
+    };
+    target_ = targetOf(*current_);
     // Progress stored for another level (or none) starts this one from zero.
     const bool mine = Prefs::HasKey(kProgressLevelKey) && Prefs::GetInt(kProgressLevelKey) == shownLevel_;
     const float stored = mine ? Prefs::GetFloat(kProgressKey, 0.f) : 0.f;
+    // A lap's printer goal already met on arrival would pay its reward for nothing, every time the
+    // loop draws it: with nothing left to buy, the level asks for sales instead. One met during
+    // this level (and killed before the level advanced) stays what it was.
+    const bool printerGoalMet = stored == kPrinterGoalMet;
+    if (laps > 0 && current_->kind == LevelGoalKind::OwnPrinters && !printerGoalMet &&
+        float(PrintersOwned()) >= target_) {
+        const auto sell = std::find_if(goals.begin(), goals.end(),
+                                       [](const LevelGoalItem& g) { return g.kind == LevelGoalKind::SellProducts; });
+        if (sell != goals.end()) {
+            current_ = &*sell;
+            target_ = targetOf(*current_);
+        }
+    }
     counted_ = std::isfinite(stored) && stored > 0 ? stored : 0.f;
     if (!mine) {
         Prefs::SetInt(kProgressLevelKey, shownLevel_);
@@ -51,6 +76,27 @@ void LevelGoal::Update() {
     if (!current_ || reached_) return;
     // The printer goal follows the roster; the counted goals change only through Count.
     if (current_->kind == LevelGoalKind::OwnPrinters) Refresh();
+}
+
+void LevelGoal::OnDisable() {
+    if (GameManager* gm = GameManager::Instance()) gm->OnLevelComplete().Remove(this, &LevelGoal::OnLevelComplete);
+}
+
+// The money of the last sales often still lies on the stack when the level ends; the result
+// panel's "Next" reloads the scene and would drop it. It is paid into the wallet now (it belongs
+// to no goal any more: the level has ended).
+void LevelGoal::OnLevelComplete() {
+    ProductManager* pm = ProductManager::Instance();
+    MoneyManager* mm = MoneyManager::Instance();
+    if (!pm || !mm) return;
+    float uncollected = 0;
+    for (const Ref<Money>& r : pm->moneys)
+        if (Money* m = r.Get(); m && !m->isAnimationStarted && std::isfinite(m->amount) && m->amount > 0) {
+            uncollected += m->amount;
+            scene().Destroy(&m->gameObject());
+        }
+    pm->moneys.clear();
+    if (uncollected > 0) mm->SetMoney(uncollected);
 }
 
 void LevelGoal::ReportIncome(float amount) {
@@ -70,11 +116,17 @@ void LevelGoal::Count(LevelGoalKind kind, float amount) {
     Refresh();
 }
 
+// A printer bought in an earlier level reads its state from the save record in its own Start,
+// which may come after this one: the record counts too.
 int LevelGoal::PrintersOwned() const {
     int n = 0;
+    GameManager* gm = GameManager::Instance();
     if (PrinterManager* pm = PrinterManager::Instance())
         for (const Ref<Printer>& p : pm->printers)
-            if (const Printer* printer = p.Get(); printer && printer->isUnlocked) ++n;
+            if (const Printer* printer = p.Get()) {
+                const PrinterDataProperties* entry = gm ? gm->gameData.FindPrinter(printer->id) : nullptr;
+                if (printer->isUnlocked || (entry && entry->isSetted && entry->isUnlocked)) ++n;
+            }
     return n;
 }
 
@@ -100,6 +152,7 @@ void LevelGoal::Refresh() {
     }
     if (p >= target_ && !reached_) {
         reached_ = true;
+        if (current_->kind == LevelGoalKind::OwnPrinters) Prefs::SetFloat(kProgressKey, kPrinterGoalMet);
         if (GameManager* gm = GameManager::Instance(); gm && !gm->isLevelEnd) gm->StartLevelComplete(completeDelay);
     }
 }

@@ -5,7 +5,8 @@
 //
 // Progress of the counted goals (sales, earnings) is kept under its own preference keys, tagged
 // with the shown level number it belongs to, so a restart or a kill resumes it and a new level
-// starts from zero. The printer goal counts the printers owned right now and stores nothing.
+// starts from zero. The printer goal counts the printers owned right now; it stores only that it
+// was met (kPrinterGoalMet), so a kill before the level advances finds it as it was.
 #include <string>
 #include <vector>
 
@@ -33,6 +34,7 @@ class LevelGoal final : public Singleton<LevelGoal> {
 public:
     static constexpr const char* kProgressKey = "LevelGoalProgress";
     static constexpr const char* kProgressLevelKey = "LevelGoalLevel";
+    static constexpr float kPrinterGoalMet = -1.f;  // the progress stored once a printer goal is met
 
     std::vector<LevelGoalItem> goals;  // one per level, in LevelManager's order
     // Levels played after the last one (the random loop) ask for more: the target grows by this
@@ -46,6 +48,7 @@ public:
     void Visit(Fields& f) override;
     void Start() override;
     void Update() override;
+    void OnDisable() override;
 
     // Income and sales as they happen (the wallet and the sales desk report them). Ignored when
     // there is no goal object, after the level has ended, and for kinds that do not count them.
@@ -59,6 +62,7 @@ public:
 
 private:
     void Count(LevelGoalKind kind, float amount);
+    void OnLevelComplete();
     void Refresh();
     int PrintersOwned() const;
 

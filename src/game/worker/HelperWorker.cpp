@@ -96,7 +96,9 @@ void HelperWorker::TakeStep(float dt) {
         if (!IntervalReached(takeTimer_, pc ? pc->materialTakeTime : 0.12f)) return;
         takeTimer_ = 0;
         if (SceneObject* block = mp->GetLastMaterial()) {
+            // Stopping the tray's bounce leaves the block at whatever size it had reached.
             Tweens::Get().Kill(block);
+            block->transform().SetLocalScale(Vec3(1.f));
             carried_.push_back(block);
         }
         return;

@@ -34,6 +34,7 @@ public:
 
     HelperState state() const { return state_; }
     int carried() const { return int(carried_.size()); }
+    const std::vector<Ref<SceneObject>>& carriedBlocks() const { return carried_; }
     int capacity() const { return capacity_; }
     Printer* targetPrinter() const;
     // Blocks this helper is bringing to `printer` and has not dropped yet.

@@ -32,6 +32,15 @@ TEST(PartChoice, APrinterTakesItsOwnSizeFirstThenTheNextSmaller) {
     EXPECT_TRUE(CanPrint(L, S));
 }
 
+TEST(PartChoice, APrinterSizeOutsideTheKnownSizesReadsNothingPastTheTable) {
+    // A hand-edited scene can give any number: a size past L prints like L, one below S prints nothing.
+    const std::array<bool, 3> none{false, false, false};
+    const std::array<bool, 3> small{true, false, false};
+    EXPECT_EQ(NextPartSize(PartSize(7), none), std::nullopt);
+    EXPECT_EQ(NextPartSize(PartSize(7), small), S);
+    EXPECT_EQ(NextPartSize(PartSize(-1), small), std::nullopt);
+}
+
 TEST(PartChoice, AProjectNeedsPrintersOfItsSizeAndEverySmallerOne) {
     EXPECT_TRUE(CanStartProject(S, {S}));
     EXPECT_FALSE(CanStartProject(S, {}));

@@ -169,12 +169,96 @@ TEST(HelpersOnTheShippedFloor, FeedPrintersWithinCapacityAndNeverTouchThePlayers
             held += p->materialCount;
         }
         delivered = std::max(delivered, held);
+        // A block taken while it still bounces on the tray is carried at its true size.
+        for (auto& h : hm->helpers())
+            for (auto& b : h->carriedBlocks())
+                if (SceneObject* o = b.Get())
+                    ASSERT_NEAR(o->transform().localScale().x, 1.f, 1e-4f) << "a carried block at step " << step;
         for (SceneObject* panel : {ui->productSelectPanel.Get(), ui->printerUpgradePanel.Get(),
                                    ui->machineUpgradePanel.Get(), ui->playerUpgradePanel.Get(), hm->panel.Get()})
             ASSERT_FALSE(panel && panel->activeSelf()) << "a helper opened " << panel->name;
     }
     EXPECT_GT(delivered, 0) << "no block reached a printer in 90 s";
     EXPECT_EQ(ProductManager::Instance()->currentProduct.Get(), nullptr) << "nobody chose a project";
+}
+
+// Two helpers that carry more than the floor can take, arriving at the machine together: between
+// them they never take more blocks than the printers have room for, so none are kept from the
+// player for nobody.
+TEST(HelpersOnTheShippedFloor, TogetherNeverTakeMoreBlocksThanThePrintersHaveRoomFor) {
+    const std::string dir = ::testing::TempDir() + "/helpers-room-" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    Engine engine{EngineConfig{.dataDir = dir}};
+    Prefs::SetInt(HelperManager::kCountKey, 2);
+    Prefs::SetInt(HelperManager::kCapacityLevelKey, 5);
+    ASSERT_TRUE(engine.LoadScene(DefaultScenePath()).ok);
+    engine.Step(1);
+    HelperManager* hm = HelperManager::Instance();
+    ASSERT_EQ(hm->helpers().size(), 2u);
+    PrinterManager* pm = PrinterManager::Instance();
+    int room = 0;
+    for (auto& r : pm->printers)
+        if (Printer* p = r.Get(); p && p->isUnlocked) room += p->materialCapacity;
+    ASSERT_LT(room, 2 * hm->helperCapacity()) << "the case needs helpers that could overfill the floor";
+    int mostCarried = 0;
+    for (int step = 0; step < 60 * 60; ++step) {
+        engine.Step(1);
+        int blocks = 0, carried = 0;
+        for (auto& r : pm->printers)
+            if (Printer* p = r.Get(); p && p->isUnlocked) blocks += p->materialCount;
+        for (auto& h : hm->helpers()) carried += h->carried();
+        mostCarried = std::max(mostCarried, carried);
+        ASSERT_LE(blocks + carried, room) << "at step " << step;
+    }
+    EXPECT_GT(mostCarried, 0) << "the helpers took nothing";
+}
+
+// Later siblings draw over earlier ones: a level that ends while the hire panel or the away card
+// is open must show its result on top, where its Next and Retry can be pressed.
+TEST(HelpersOnTheShippedFloor, TheLevelResultPanelsDrawOverTheHelperPanels) {
+    const std::string dir = ::testing::TempDir() + "/helpers-order-" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    Engine engine{EngineConfig{.dataDir = dir}};
+    ASSERT_TRUE(engine.LoadScene(DefaultScenePath()).ok);
+    engine.Step(1);
+    HelperManager* hm = HelperManager::Instance();
+    UIManager* ui = UIManager::Instance();
+    ASSERT_TRUE(hm && ui);
+    for (SceneObject* helperPanel : {hm->panel.Get(), hm->awayPanel.Get()})
+        for (SceneObject* result : {ui->levelCompletePanel.Get(), ui->levelFailPanel.Get()}) {
+            ASSERT_TRUE(helperPanel && result);
+            ASSERT_EQ(helperPanel->transform().parent(), result->transform().parent());
+            EXPECT_LT(helperPanel->transform().GetSiblingIndex(), result->transform().GetSiblingIndex())
+                << result->name << " under " << helperPanel->name;
+        }
+}
+
+// "Next" reloads the scene while helpers hold blocks: the blocks go with them, and the new floor
+// has its helpers again, fed by the same rules.
+TEST(HelpersOnTheShippedFloor, AReloadWhileHelpersCarryLeavesNoBlockBehindAndBringsThemBack) {
+    const std::string dir = ::testing::TempDir() + "/helpers-reload-" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    Engine engine{EngineConfig{.dataDir = dir}};
+    Prefs::SetInt(HelperManager::kCountKey, 2);
+    ASSERT_TRUE(engine.LoadScene(DefaultScenePath()).ok);
+    engine.Step(1);
+    auto carrying = [] {
+        int n = 0;
+        for (auto& h : HelperManager::Instance()->helpers()) n += h->carried();
+        return n;
+    };
+    std::vector<Ref<SceneObject>> held;
+    for (int step = 0; step < 60 * 60 && carrying() == 0; ++step) engine.Step(1);
+    ASSERT_GT(carrying(), 0) << "no helper took a block in a minute";
+    for (auto& h : HelperManager::Instance()->helpers())
+        for (auto& b : h->carriedBlocks()) held.push_back(b);
+    GameManager::Instance()->NextLevel();
+    engine.Step(2);
+    for (auto& b : held) EXPECT_FALSE(b) << "a carried block outlived the scene";
+    ASSERT_NE(HelperManager::Instance(), nullptr);
+    EXPECT_EQ(HelperManager::Instance()->helpers().size(), 2u);
+    for (int step = 0; step < 60 * 60 && carrying() == 0; ++step) engine.Step(1);
+    EXPECT_GT(carrying(), 0) << "the reloaded helpers took nothing";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // plays the next level with its own goal, and progress survives a restart but not a new level.
 #include "game/GameFixture.h"
 #include "game/progression/LevelGoal.h"
+#include "game/projects/ProductManager.h"
 
 using namespace pw;
 using namespace pw::test;
@@ -117,6 +118,79 @@ TEST_F(LevelGoalFixture, LevelsOfTheRandomLoopAskForMore) {
     ASSERT_NE(Goal()->current(), nullptr);
     EXPECT_EQ(Goal()->current()->kind, LevelGoalKind::SellProducts);
     EXPECT_FLOAT_EQ(Goal()->target(), 3.f) << "2 x 1.5, rounded up";
+}
+
+TEST_F(LevelGoalFixture, MoneyLeftOnTheStackWhenTheLevelEndsIsPaidAndNotLostToNext) {
+    sceneText = Patched(sceneText, R"({"name": "Env1"},)", R"(
+      {"name": "Sales", "components": [{"type": "ProductManager", "moneyStackStartPoint": "StackStart"}]},
+      {"name": "StackStart"},
+      {"name": "Env1"},)");
+    Start();
+    LevelGoal::ReportSale();
+    ProductManager::Instance()->CreateMoneyStack(40);  // the last sale's pay: four pieces on the stack
+    LevelGoal::ReportSale();
+    engine->RunFor(0.6);
+    ASSERT_TRUE(Game()->isLevelComplete);
+    EXPECT_FLOAT_EQ(Wallet(), 140.f) << "the reward and the pay that lay on the stack";
+    EXPECT_TRUE(ProductManager::Instance()->moneys.empty());
+    Reload();
+    EXPECT_FLOAT_EQ(Wallet(), 140.f);
+}
+
+TEST_F(LevelGoalFixture, APrinterGoalOfTheLoopNeverAsksForMorePrintersThanTheFloorHas) {
+    // Shown level 7 is the second lap: "own 3" grows to 6, but the floor has 4 printers.
+    Prefs::SetInt("CurrentLevel", 2);
+    Prefs::SetInt("CurrentLevelForUI", 7);
+    Prefs::SetInt("LoopLevels", 1);
+    Start();
+    ASSERT_NE(Goal()->current(), nullptr);
+    EXPECT_EQ(Goal()->current()->kind, LevelGoalKind::OwnPrinters);
+    EXPECT_FLOAT_EQ(Goal()->target(), 4.f);
+    for (const char* name : {"PrinterM1", "PrinterM2", "PrinterL"}) Get<Printer>(name)->isUnlocked = true;
+    engine->RunFor(0.6);
+    EXPECT_TRUE(Goal()->reached()) << "every printer bought meets the goal";
+    EXPECT_TRUE(Game()->isLevelComplete);
+}
+
+TEST_F(LevelGoalFixture, APrinterGoalOfTheLoopMetOnArrivalAsksForSalesInsteadOfPayingForNothing) {
+    Start();
+    for (PrinterDataProperties& p : Game()->gameData.printerDataProperties) p.isUnlocked = true;
+    Game()->gameData.SetData();
+    // Shown level 4, the first lap, draws the printer level with every printer already owned.
+    Prefs::SetInt("CurrentLevel", 2);
+    Prefs::SetInt("CurrentLevelForUI", 4);
+    Prefs::SetInt("LoopLevels", 1);
+    Reload();
+    ASSERT_NE(Goal()->current(), nullptr);
+    EXPECT_EQ(Goal()->current()->kind, LevelGoalKind::SellProducts);
+    EXPECT_FLOAT_EQ(Goal()->target(), 3.f);
+    engine->RunFor(1.0);
+    EXPECT_FALSE(Game()->isLevelComplete);
+    EXPECT_FLOAT_EQ(Wallet(), 0.f) << "no reward without play";
+}
+
+TEST_F(LevelGoalFixture, APrinterGoalOfTheLoopMetJustBeforeAKillStaysAPrinterGoal) {
+    Start();
+    for (PrinterDataProperties& p : Game()->gameData.printerDataProperties) p.isUnlocked = p.id != 4;
+    Game()->gameData.SetData();
+    Prefs::SetInt("CurrentLevel", 2);
+    Prefs::SetInt("CurrentLevelForUI", 4);
+    Prefs::SetInt("LoopLevels", 1);
+    Reload();
+    ASSERT_EQ(Goal()->current()->kind, LevelGoalKind::OwnPrinters) << "three of four owned: one to buy";
+    // The last printer is bought; the program is killed inside the delay, before the level advanced.
+    Get<Printer>("PrinterL")->isUnlocked = true;
+    for (PrinterDataProperties& p : Game()->gameData.printerDataProperties) p.isUnlocked = true;
+    Game()->gameData.SetData();
+    engine->Step(1);
+    ASSERT_TRUE(Goal()->reached());
+    Prefs::Save();
+    Restart();
+    EXPECT_EQ(Goal()->current()->kind, LevelGoalKind::OwnPrinters);
+    EXPECT_TRUE(Goal()->reached());
+    engine->RunFor(0.6);
+    EXPECT_TRUE(Game()->isLevelComplete) << "the completion earned before the kill";
+    EXPECT_EQ(Prefs::GetInt("CurrentLevelForUI"), 5);
 }
 
 TEST_F(LevelGoalFixture, ASceneWithoutGoalsIgnoresReports) {
