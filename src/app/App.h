@@ -15,6 +15,8 @@ class Window;
 class GlRenderer;
 class GlUiRenderer;
 class Autopilot;
+class FrameStats;
+class QualityGovernor;
 
 struct AppOptions {
     bool headless = false;
@@ -27,6 +29,7 @@ struct AppOptions {
     std::string screenshot;      // PNG path; rendered offscreen at `at` seconds, then exit
     double at = 0;
     bool stats = false;
+    int quality = -1;            // forced quality level 0..2; -1: the game's own, lowered when slow
 };
 
 // Parses the command line; returns the exit code to use when the program must stop now
@@ -51,7 +54,7 @@ public:
 
 private:
     bool RenderOnce();
-    void Record(double frameSeconds);
+    void Record(double start, uint64_t allocationsBefore);
     void ReportProgress();
     void EnsureAutopilot();
 
@@ -65,8 +68,10 @@ private:
     double seconds_ = 0;
     double lastTick_ = -1;
     int exitCode_ = 0;
-    std::vector<float> frameTimes_;  // milliseconds, for --stats
-    int drawCalls_ = 0;
+    std::unique_ptr<FrameStats> stats_;  // --stats: every frame
+    std::unique_ptr<QualityGovernor> quality_;
+    uint64_t framesRun_ = 0;
+    int drawCalls_ = 0, uiDrawCalls_ = 0;  // of the frame being recorded
     bool progress_ = false;  // PW_PROGRESS=1: a summary line every 0.25 s of game time
     double nextProgress_ = 0;
     double startWall_ = -1;

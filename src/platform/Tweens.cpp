@@ -621,9 +621,13 @@ struct Tweens::State {
         const double cycles = t * double(h.invDuration);  // >= 0, so truncation is floor
         const int k = cycles < 2e9 ? int(cycles) : 2000000000;
         const float frac = float(cycles - double(k));
-        const bool backward = (h.bits & kHotYoyo) && (k & 1);
-        const float p = Evaluate(h.ease, backward ? 1.f - frac : frac);
-        const float s = (h.bits & kHotIncremental) ? p + float(k) : p;
+        // Branch-free, as neighbouring tweens with other durations are on cycles of either
+        // parity: `flip` is 1 for a yoyo on an odd cycle, and then the fraction runs backwards
+        // (exactly 1 - frac); incremental loops add the cycle count.
+        static_assert(kHotYoyo == 1 && kHotIncremental == 2);
+        const int flip = k & h.bits & kHotYoyo;
+        const float p = Evaluate(h.ease, float(flip) + float(1 - 2 * flip) * frac);
+        const float s = p + float(k * ((h.bits & kHotIncremental) >> 1));
         if (h.mode == kValue) {
             Setter& fn = ch.setter[j];
             if (!fn) return true;
