@@ -245,7 +245,10 @@ bool App::RunFrame() {
         dt = 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } else if (previousTick >= 0) {
-        quality_->OnFrame((now - previousTick) * 1000.0);  // the last frame's whole period
+        // The last frame's whole period.
+        if (quality_->OnFrame((now - previousTick) * 1000.0) && !quality_->forced())
+            std::printf("printworks: frames are slow; quality level %d (%s)\n", Device::QualityLevel(),
+                        Device::QualityLevelName(Device::QualityLevel()));
     }
     engine_->RunFrame(dt);
     RenderOnce();
@@ -267,7 +270,8 @@ int App::Finish() {
     }
     std::printf("%s\n", HeadlessSummary(*engine_).c_str());
     if (o_.stats && stats_ && stats_->frames() > 0)
-        std::printf("stats: %s\n", stats_->Summary(GetAllocationCounter() != nullptr).c_str());
+        std::printf("stats: %s quality=%d\n", stats_->Summary(GetAllocationCounter() != nullptr).c_str(),
+                    Device::QualityLevel());
     engine_->Shutdown();  // flushes the save
     return exitCode_;
 }

@@ -105,14 +105,6 @@ Vec3 Waypoint(const std::vector<Vec3>& points, float p) {
     return a + (points[seg] - a) * f;
 }
 
-// How many entries ahead the pass prefetches.
-constexpr size_t kPrefetchAhead = 8;
-#if defined(__GNUC__) || defined(__clang__)
-#define PW_PREFETCH(p) __builtin_prefetch(p)
-#else
-#define PW_PREFETCH(p) ((void)(p))
-#endif
-
 float Sanitize(float seconds) { return seconds > 0.f ? seconds : 0.f; }  // NaN and negatives read as 0
 }  // namespace
 
@@ -698,14 +690,6 @@ struct Tweens::State {
         const size_t n = list.size();  // tweens created during the pass wait for the next one
         size_t w = 0;
         for (size_t r = 0; r < n; ++r) {
-            if (r + kPrefetchAhead < n) {
-                // The hot line and the setter of a tween a few entries on, so their loads overlap
-                // the work on this one whatever order the pool handed the records out in.
-                const uint32_t ahead = list[r + kPrefetchAhead].index;
-                Chunk& ca = *chunks[ahead >> kChunkBits];
-                PW_PREFETCH(&ca.hot[ahead & (kChunkSize - 1)]);
-                PW_PREFETCH(&ca.setter[ahead & (kChunkSize - 1)]);
-            }
             const Entry e = list[r];  // by value: callbacks may grow the list
             Chunk& ch = *chunks[e.index >> kChunkBits];
             const uint32_t j = e.index & (kChunkSize - 1);
