@@ -1,9 +1,10 @@
 // Frame cost with many tweens, our tween pass against the peer library tweeny on the same work,
 // and heap allocations per frame in steady state (counted by the global operator new below).
 //
-// Read the figures as ratios from one run: items_per_second of BM_TweensPass against
-// BM_TweenyTransforms (both tween 10,000 transform properties per iteration), and of
-// BM_TweensValues against BM_TweenyValues (values written into an array, no transforms).
+// Read the figures as ratios from one run, at each tween count (1k to 256k): items_per_second of
+// BM_TweensPass (transform tweens) against BM_TweenyTransforms and against BM_FloorTransforms (a
+// plain loop over arrays doing the same ease and write), and of BM_TweensValues (values written
+// into an array, no transforms) against BM_TweenyValues and BM_FloorValues.
 #include <benchmark/benchmark.h>
 #include <tweeny/tweeny.h>  // Debian installs it under tweeny/
 
@@ -60,11 +61,29 @@ void BM_EngineFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMicrosecond);
 
-// (b) The tween pass alone, on the same scene: the clock is advanced by hand.
+// Tween counts for the per-tween cost curve: it should stay flat from a thousand tweens to a
+// quarter million (the largest working set no longer fits the core's own caches).
+void TweenCounts(benchmark::internal::Benchmark* b) {
+    for (int n : {1000, 10000, 65536, 262144}) b->Arg(n);
+    b->Unit(benchmark::kMicrosecond);
+}
+
+// Every benchmark below moves n properties with an endless yoyo, OutQuad, durations of 1 to
+// 1.6 s, after a second of warm-up frames. Transform tweens: a local move and a scale per
+// object (n / 2 objects). Value tweens: one Vec3 per tween written into an array.
+int ObjectsFor(int tweens) { return (tweens + 1) / 2; }
+
+// (b) Our tween pass alone on transform tweens: the clock is advanced by hand.
 void BM_TweensPass(benchmark::State& state) {
+    const int n = int(state.range(0));
     Engine engine(BenchConfig());
-    Populate(engine);
     Tweens& tweens = Tweens::Get();
+    for (int i = 0; i < ObjectsFor(n); ++i) {
+        SceneObject* o = engine.scene().Create({.name = "Crate", .localPosition = Home(i)});
+        tweens.LocalMove(o, Home(i) + Vec3(0, 1, 0), Duration(i)).Loops(-1, LoopType::Yoyo);
+        if (2 * i + 1 < n) tweens.Scale(o, 1.5f, Duration(i + 3)).Loops(-1, LoopType::Yoyo);
+    }
+    engine.Step(60, kDt);
     TimeState& time = engine.time();
     const uint64_t before = pw::AllocationCounter::Total();
     for (auto _ : state) {
@@ -73,9 +92,9 @@ void BM_TweensPass(benchmark::State& state) {
         tweens.Update(kDt, kDt);
     }
     ReportAllocations(state, before);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kTweens);
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
-BENCHMARK(BM_TweensPass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TweensPass)->Apply(TweenCounts);
 
 // The same motions with tweeny: one three-float tween per property, stepped by the frame's
 // fraction, turned round at either end, written to the transform.
@@ -104,13 +123,15 @@ void StepPeer(PeerTween& p) {
 }
 
 void BM_TweenyTransforms(benchmark::State& state) {
+    const int n = int(state.range(0));
     Engine engine(BenchConfig());
     std::vector<PeerTween> peers;
-    peers.reserve(kTweens);
-    for (int i = 0; i < kObjects; ++i) {
+    peers.reserve(size_t(n));
+    for (int i = 0; i < ObjectsFor(n); ++i) {
         SceneObject* o = engine.scene().Create({.name = "Crate", .localPosition = Home(i)});
         peers.push_back({MakeTweeny(Home(i), Home(i) + Vec3(0, 1, 0), Duration(i)), o, kDt / Duration(i), false});
-        peers.push_back({MakeTweeny(Vec3(1.f), Vec3(1.5f), Duration(i + 3)), o, kDt / Duration(i + 3), true});
+        if (2 * i + 1 < n)
+            peers.push_back({MakeTweeny(Vec3(1.f), Vec3(1.5f), Duration(i + 3)), o, kDt / Duration(i + 3), true});
     }
     for (int f = 0; f < 60; ++f)
         for (PeerTween& p : peers) StepPeer(p);
@@ -118,16 +139,73 @@ void BM_TweenyTransforms(benchmark::State& state) {
     for (auto _ : state)
         for (PeerTween& p : peers) StepPeer(p);
     ReportAllocations(state, before);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kTweens);
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
-BENCHMARK(BM_TweenyTransforms)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TweenyTransforms)->Apply(TweenCounts);
+
+// The floor: a plain loop over arrays doing the same yoyo, the same ease and the same write,
+// with none of a tween system's bookkeeping (no handles, no liveness, no options).
+struct FloorArrays {
+    std::vector<Vec3> from, to;
+    std::vector<float> invDuration, elapsed;
+
+    void Add(Vec3 a, Vec3 b, float seconds) {
+        from.push_back(a);
+        to.push_back(b);
+        invDuration.push_back(1.f / seconds);
+        elapsed.push_back(0.f);
+    }
+    // The eased fraction of tween i after this frame.
+    float Step(size_t i, float dt) {
+        const float e = elapsed[i] + dt;
+        elapsed[i] = e;
+        const float cycles = e * invDuration[i];
+        const int k = int(cycles);
+        float f = cycles - float(k);
+        if (k & 1) f = 1.f - f;
+        const float u = 1.f - f;
+        return 1.f - u * u;  // OutQuad
+    }
+};
+
+void BM_FloorTransforms(benchmark::State& state) {
+    const int n = int(state.range(0));
+    Engine engine(BenchConfig());
+    FloorArrays a;
+    std::vector<Transform*> targets;
+    std::vector<uint8_t> isScale;
+    for (int i = 0; i < ObjectsFor(n); ++i) {
+        SceneObject* o = engine.scene().Create({.name = "Crate", .localPosition = Home(i)});
+        a.Add(Home(i), Home(i) + Vec3(0, 1, 0), Duration(i));
+        targets.push_back(&o->transform());
+        isScale.push_back(0);
+        if (2 * i + 1 < n) {
+            a.Add(Vec3(1.f), Vec3(1.5f), Duration(i + 3));
+            targets.push_back(&o->transform());
+            isScale.push_back(1);
+        }
+    }
+    auto frame = [&] {
+        for (size_t i = 0; i < targets.size(); ++i) {
+            const float s = a.Step(i, kDt);
+            const Vec3 v = a.from[i] + (a.to[i] - a.from[i]) * s;
+            if (isScale[i]) targets[i]->SetLocalScale(v);
+            else targets[i]->SetLocalPosition(v);
+        }
+    };
+    for (int f = 0; f < 60; ++f) frame();
+    for (auto _ : state) frame();
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+BENCHMARK(BM_FloorTransforms)->Apply(TweenCounts);
 
 // Value tweens into a plain array: the cost of the tween machinery without transforms.
 void BM_TweensValues(benchmark::State& state) {
+    const int n = int(state.range(0));
     Engine engine(BenchConfig());
     Tweens& tweens = Tweens::Get();
-    std::vector<Vec3> out(kTweens);
-    for (int i = 0; i < kTweens; ++i) {
+    std::vector<Vec3> out(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
         Vec3* slot = &out[size_t(i)];
         tweens.Vec3To(Home(i), Home(i) + Vec3(0, 1, 0), Duration(i), [slot](Vec3 v) { *slot = v; })
             .Loops(-1, LoopType::Yoyo);
@@ -142,17 +220,18 @@ void BM_TweensValues(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(out.data());
     ReportAllocations(state, before);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kTweens);
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
-BENCHMARK(BM_TweensValues)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TweensValues)->Apply(TweenCounts);
 
 void BM_TweenyValues(benchmark::State& state) {
-    std::vector<Vec3> out(kTweens);
+    const int n = int(state.range(0));
+    std::vector<Vec3> out(static_cast<size_t>(n));
     std::vector<Tweeny3> peers;
     std::vector<float> steps;
-    peers.reserve(kTweens);
-    steps.reserve(kTweens);
-    for (int i = 0; i < kTweens; ++i) {
+    peers.reserve(size_t(n));
+    steps.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
         peers.push_back(MakeTweeny(Home(i), Home(i) + Vec3(0, 1, 0), Duration(i)));
         steps.push_back(kDt / Duration(i));
     }
@@ -169,9 +248,28 @@ void BM_TweenyValues(benchmark::State& state) {
     for (auto _ : state) frame();
     benchmark::DoNotOptimize(out.data());
     ReportAllocations(state, before);
-    state.SetItemsProcessed(int64_t(state.iterations()) * kTweens);
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
-BENCHMARK(BM_TweenyValues)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TweenyValues)->Apply(TweenCounts);
+
+void BM_FloorValues(benchmark::State& state) {
+    const int n = int(state.range(0));
+    std::vector<Vec3> out(static_cast<size_t>(n));
+    FloorArrays a;
+    for (int i = 0; i < n; ++i) a.Add(Home(i), Home(i) + Vec3(0, 1, 0), Duration(i));
+    auto frame = [&] {
+        for (size_t i = 0; i < out.size(); ++i) {
+            const float s = a.Step(i, kDt);
+            out[i] = a.from[i] + (a.to[i] - a.from[i]) * s;
+        }
+        benchmark::ClobberMemory();
+    };
+    for (int f = 0; f < 60; ++f) frame();
+    for (auto _ : state) frame();
+    benchmark::DoNotOptimize(out.data());
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+BENCHMARK(BM_FloorValues)->Apply(TweenCounts);
 
 // (c) Creating tweens in steady state: 1,000 short moves with a small completion callback per
 // frame, each completing and returning its record to the pool.

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "app/Autopilot.h"
+#include "app/FrameStats.h"
 #include "app/HeadlessSummary.h"
 #include "platform/Device.h"
 #include "platform/Engine.h"
@@ -23,6 +24,7 @@
 #include "platform/GlUi.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
+#include "platform/Quality.h"
 #include "platform/Render.h"
 #include "platform/SystemBrowser.h"
 #include "platform/Window.h"
@@ -113,8 +115,11 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
     app.add_flag("--reset-save", o.resetSave, "Start from an empty save");
     CLI::Option* screenshotFlag =
         app.add_option("--screenshot", screenshot, "Write a PNG rendered offscreen at --at seconds, then exit");
-    CLI::Option* atFlag = app.add_option("--at", at, "Simulated time of the screenshot, seconds");
-    app.add_flag("--stats", o.stats, "Print frame time percentiles and draw calls at exit");
+    CLI::Option* atFlag = app.add_option("--at", at, "Simulated time of the screenshot, seconds (0: the first frame)");
+    app.add_option("--quality", o.quality, "Hold the quality level (0 low, 1 medium, 2 high) instead of adapting")
+        ->check(CLI::Range(0, 2));
+    app.add_flag("--stats", o.stats,
+                 "Print frame time percentiles, 3D and UI draw calls and allocations per frame at exit");
     std::string windowSize;
     app.add_option("--window", windowSize, "Window (or screenshot) size in pixels, WxH, e.g. 390x844");
     app.add_option("--width", o.width, "Window or screenshot width in points")->check(CLI::Range(64, 8192));
@@ -239,16 +244,20 @@ int App::Start() {
     EnsureAutopilot();
     seconds_ = o_.seconds > 0 ? o_.seconds : (headless_ ? 60.0 : 0.0);
     if (screenshotMode_) seconds_ = o_.at;
-    frameTimes_.reserve(1 << 16);
+    quality_ = std::make_unique<QualityGovernor>();
+    if (o_.quality >= 0) quality_->Force(o_.quality);
     if (const char* p = std::getenv("PW_PROGRESS"); p && *p == '1') progress_ = true;
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     return -1;
 }
 
-void App::Record(double frameSeconds) {
-    if (!o_.stats) return;
-    if (frameTimes_.size() < frameTimes_.capacity()) frameTimes_.push_back(float(frameSeconds * 1000.0));
+// Only called with --stats: `start` is the wall clock at the frame's start.
+void App::Record(double start, uint64_t allocationsBefore) {
+    const AllocationCountFn count = GetAllocationCounter();
+    const uint64_t allocations = count ? count() - allocationsBefore : 0;
+    stats_->Add((WallSeconds() - start) * 1000.0, drawCalls_, uiDrawCalls_, allocations);
+    drawCalls_ = uiDrawCalls_ = 0;
 }
 
 bool App::RenderOnce() {
@@ -259,6 +268,7 @@ bool App::RenderOnce() {
     renderer_->RenderFrame(*world, window_->drawableWidth(), window_->drawableHeight());
     uiRenderer_->Render(window_->drawableWidth(), window_->drawableHeight());
     drawCalls_ = renderer_->stats().drawCalls;
+    uiDrawCalls_ = uiRenderer_->stats().drawCalls;
     return true;
 }
 
@@ -285,17 +295,28 @@ void App::EnsureAutopilot() {
 bool App::RunFrame() {
     if (gStop || engine_->quitRequested()) return false;
     ReportProgress();
-    if (seconds_ > 0 && engine_->time().time >= seconds_ - 1e-9) return false;
+    // A screenshot is taken once the game reaches --at, and after at least one frame, so that
+    // --at 0 shows the first frame; other runs stop at --seconds (0: no limit).
+    const bool due = engine_->time().time >= seconds_ - 1e-9;
+    if (screenshotMode_ ? due && framesRun_ > 0 : seconds_ > 0 && due) return false;
+    ++framesRun_;
     EnsureAutopilot();
-    const double t0 = WallSeconds();
+    // The wall clock is read only where something uses it: --stats, and a window's frame time.
+    const AllocationCountFn countAllocations = GetAllocationCounter();
+    const uint64_t allocationsBefore = o_.stats && countAllocations ? countAllocations() : 0;
+    if (o_.stats && !stats_) stats_ = std::make_unique<FrameStats>();
     if (headless_ || screenshotMode_) {
+        const double t0 = o_.stats ? WallSeconds() : 0.0;
+        if (quality_->forced()) quality_->OnFrame(0);  // nothing is drawn: only a forced level applies
         engine_->RunFrame(kHeadlessFrame);
-        Record(WallSeconds() - t0);
+        if (o_.stats) Record(t0, allocationsBefore);
         return true;
     }
     window_->PollEvents();
     if (window_->quitRequested()) return false;
     const double now = WallSeconds();
+    const double t0 = now;
+    const double previousTick = lastTick_;
     float dt = lastTick_ < 0 ? kHeadlessFrame : float(std::min(now - lastTick_, 0.1));
     lastTick_ = now;
     // Without focus the game holds still unless the run settings let it run in the background;
@@ -303,11 +324,16 @@ bool App::RunFrame() {
     if (!window_->focused() && !Device::runInBackground()) {
         dt = 0;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } else if (previousTick >= 0) {
+        // The last frame's whole period.
+        if (quality_->OnFrame((now - previousTick) * 1000.0) && !quality_->forced())
+            std::printf("printworks: frames are slow; quality level %d (%s)\n", Device::QualityLevel(),
+                        Device::QualityLevelName(Device::QualityLevel()));
     }
     engine_->RunFrame(dt);
     RenderOnce();
     window_->Present();
-    Record(WallSeconds() - t0);
+    if (o_.stats) Record(t0, allocationsBefore);
     return true;
 }
 
@@ -323,13 +349,9 @@ int App::Finish() {
         }
     }
     std::printf("%s\n", HeadlessSummary(*engine_).c_str());
-    if (o_.stats && !frameTimes_.empty()) {
-        std::vector<float> t = frameTimes_;
-        std::sort(t.begin(), t.end());
-        auto pct = [&](double p) { return t[std::min(t.size() - 1, size_t(p * double(t.size())))]; };
-        std::printf("stats: frames=%zu p50=%.3fms p95=%.3fms p99=%.3fms max=%.3fms drawCalls=%d\n", t.size(), pct(0.5),
-                    pct(0.95), pct(0.99), t.back(), drawCalls_);
-    }
+    if (o_.stats && stats_ && stats_->frames() > 0)
+        std::printf("stats: %s quality=%d\n", stats_->Summary(GetAllocationCounter() != nullptr).c_str(),
+                    Device::QualityLevel());
     engine_->Shutdown();  // flushes the save
     return exitCode_;
 }

@@ -15,6 +15,8 @@ class Window;
 class GlRenderer;
 class GlUiRenderer;
 class Autopilot;
+class FrameStats;
+class QualityGovernor;
 
 struct AppOptions {
     bool headless = false;
@@ -30,6 +32,7 @@ struct AppOptions {
     int windowWidth = 0;         // --window WxH; 0: fit the display (a window) or 540 × 960 (offscreen)
     int windowHeight = 0;
     int width = 0, height = 0;   // --width/--height: override --window per axis; 0: not given
+    int quality = -1;            // forced quality level 0..2; -1: the game's own, lowered when slow
 };
 
 // Parses the command line; returns the exit code to use when the program must stop now
@@ -54,7 +57,7 @@ public:
 
 private:
     bool RenderOnce();
-    void Record(double frameSeconds);
+    void Record(double start, uint64_t allocationsBefore);
     void ReportProgress();
     void EnsureAutopilot();
 
@@ -68,8 +71,10 @@ private:
     double seconds_ = 0;
     double lastTick_ = -1;
     int exitCode_ = 0;
-    std::vector<float> frameTimes_;  // milliseconds, for --stats
-    int drawCalls_ = 0;
+    std::unique_ptr<FrameStats> stats_;  // --stats: every frame
+    std::unique_ptr<QualityGovernor> quality_;
+    uint64_t framesRun_ = 0;
+    int drawCalls_ = 0, uiDrawCalls_ = 0;  // of the frame being recorded
     bool progress_ = false;  // PW_PROGRESS=1: a summary line every 0.25 s of game time
     double nextProgress_ = 0;
     double startWall_ = -1;

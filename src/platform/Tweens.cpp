@@ -110,8 +110,9 @@ float Sanitize(float seconds) { return seconds > 0.f ? seconds : 0.f; }  // NaN 
 
 // =============================================================================================
 struct Tweens::State {
+    // The record of one tween: every option and the state of its run. The general path of the
+    // pass and every API call read and write it.
     struct Core {
-        uint32_t generation = 1;
         uint16_t flags = 0;
         Kind kind = Kind::Value;
         pw::Ease ease = kDefaultEase;
@@ -130,16 +131,37 @@ struct Tweens::State {
         double dFrom = 0, dTo = 0;  // Int, Long, Double
         Vec3 param{0.f};       // punch, shake strength, look-at point
     };
+    // What the pass reads each frame for a running tween of the common kinds (moves, scales and
+    // value tweens without OnUpdate), in one cache line per tween: derived from the Core by Sync
+    // after each general-path advance, and dropped to kSlow by Invalidate whenever an option,
+    // a kill or a completion changes the record, so the fast path never runs on stale fields.
+    enum : uint8_t { kSlow, kValue, kMove, kLocalMove, kLocalMoveAxis, kScale };
+    enum : uint8_t { kHotYoyo = 1 << 0, kHotIncremental = 1 << 1, kHotRealtime = 1 << 2, kHotFixed = 1 << 3 };
+    struct alignas(64) Hot {
+        double start = 0;          // clock at which progress is 0: creation clock + delay
+        double endAt = 0;          // seconds after `start` at which the tween completes; +inf if endless
+        float invDuration = 0;     // 1 / seconds per cycle
+        uint8_t mode = kSlow;
+        pw::Ease ease = kDefaultEase;
+        uint8_t bits = 0;
+        uint8_t sub = 0;           // Value: the ValueKind; LocalMoveAxis: the axis
+        Vec4 from{0.f}, to{0.f};
+        Handle check;              // the object or owner whose death ends the tween; empty: none
+    };
+    static_assert(sizeof(Hot) == 64, "one cache line per running tween");
     struct Cold {
         TweenCallback onUpdate, onComplete;
-        Setter setter;
         std::vector<Vec3> points;   // path control points; punch and shake offsets
         std::vector<Vec3> samples;  // the path's polyline
         std::vector<float> lengths; // cumulative length at each sample
     };
     struct Chunk {
+        Hot hot[kChunkSize];
+        uint32_t gen[kChunkSize];  // generation of each record; 0 is never issued
+        Setter setter[kChunkSize]; // value tweens' setters, next to the hot lines the pass walks
         Core core[kChunkSize];
         Cold cold[kChunkSize];
+        Chunk() { std::fill(std::begin(gen), std::end(gen), 1u); }
     };
     // One entry per record in the list it advances in, in creation order. An entry whose
     // generation no longer matches, or whose record moved to the other list, is stale.
@@ -153,12 +175,15 @@ struct Tweens::State {
     std::vector<Entry> frame, fixed;
 
     Core& core(uint32_t i) { return chunks[i >> kChunkBits]->core[i & (kChunkSize - 1)]; }
+    Hot& hot(uint32_t i) { return chunks[i >> kChunkBits]->hot[i & (kChunkSize - 1)]; }
+    uint32_t& gen(uint32_t i) { return chunks[i >> kChunkBits]->gen[i & (kChunkSize - 1)]; }
+    Setter& setter(uint32_t i) { return chunks[i >> kChunkBits]->setter[i & (kChunkSize - 1)]; }
     Cold& cold(uint32_t i) { return chunks[i >> kChunkBits]->cold[i & (kChunkSize - 1)]; }
 
     Core* Live(uint32_t i, uint32_t generation) {
         if (generation == 0 || i >= chunks.size() * kChunkSize) return nullptr;
         Core& c = core(i);
-        return c.generation == generation && (c.flags & kAlive) ? &c : nullptr;
+        return gen(i) == generation && (c.flags & kAlive) ? &c : nullptr;
     }
 
     double Now(uint16_t flags) const {
@@ -177,21 +202,22 @@ struct Tweens::State {
         const uint32_t i = freeList.back();
         freeList.pop_back();
         Core& c = core(i);
-        const uint32_t generation = c.generation;
         c = Core{};
-        c.generation = generation;
         c.flags = kAlive;
+        Invalidate(i);
         return i;
     }
 
     void Release(uint32_t i) {
         Core& c = core(i);
         c.flags = 0;
-        if (++c.generation == 0) c.generation = 1;
+        Invalidate(i);
+        uint32_t& g = gen(i);
+        if (++g == 0) g = 1;
         Cold& cd = cold(i);
         cd.onUpdate.Reset();
         cd.onComplete.Reset();
-        cd.setter.Reset();
+        setter(i).Reset();
         cd.points.clear();  // capacities stay for the next tween in this slot
         freeList.push_back(i);
     }
@@ -206,7 +232,7 @@ struct Tweens::State {
         c.target = target;
         c.duration = Sanitize(duration);
         c.startClock = Now(c.flags);
-        frame.push_back({i, c.generation});
+        frame.push_back({i, gen(i)});
         return i;
     }
 
@@ -402,50 +428,50 @@ struct Tweens::State {
         return false;
     }
 
-    void ApplyValue(Core& c, Cold& cd, float s) {
-        if (!cd.setter) return;
+    static void ApplyValue(const Core& c, Setter& setter, float s) {
+        if (!setter) return;
         // The end lands exactly on the target value, not on from + (to - from) * 1 rounded.
         const Vec4 v = s == 1.f ? c.to : c.from + (c.to - c.from) * s;
         const double dv = s == 1.f ? c.dTo : c.dFrom + (c.dTo - c.dFrom) * double(s);
         switch (ValueKind(c.sub)) {
             case ValueKind::Float: {
                 const float x = v.x;
-                cd.setter(&x);
+                setter(&x);
                 break;
             }
             case ValueKind::Int: {
                 const int x = int(std::lround(std::clamp(dv, -2147483648.0, 2147483647.0)));
-                cd.setter(&x);
+                setter(&x);
                 break;
             }
             case ValueKind::Long: {
                 const int64_t x = int64_t(std::llround(std::clamp(dv, -9.2e18, 9.2e18)));
-                cd.setter(&x);
+                setter(&x);
                 break;
             }
-            case ValueKind::Double: cd.setter(&dv); break;
+            case ValueKind::Double: setter(&dv); break;
             case ValueKind::Color: {
                 const Color x = Color::FromVec4(v);
-                cd.setter(&x);
+                setter(&x);
                 break;
             }
             case ValueKind::Vec2: {
                 const Vec2 x(v);
-                cd.setter(&x);
+                setter(&x);
                 break;
             }
             case ValueKind::Vec3: {
                 const Vec3 x(v);
-                cd.setter(&x);
+                setter(&x);
                 break;
             }
         }
     }
 
-    void Apply(Core& c, Cold& cd, SceneObject* o, float p, int k) {
+    void Apply(uint32_t i, Core& c, Cold& cd, SceneObject* o, float p, int k) {
         const float s = c.loopType == LoopType::Incremental ? p + float(k) : p;
         if (c.kind == Kind::Value) {
-            ApplyValue(c, cd, s);
+            ApplyValue(c, setter(i), s);
             return;
         }
         Transform& tr = o->transform();
@@ -496,7 +522,7 @@ struct Tweens::State {
     // may kill this tween or destroy its object at any callback, so each step re-checks.
     void Step(uint32_t i, Core& c, SceneObject* o, float p, int k, bool done) {
         Cold& cd = cold(i);
-        Apply(c, cd, o, p, k);
+        Apply(i, c, cd, o, p, k);
         if (!(c.flags & kAlive)) return;
         if (c.flags & kHasOnUpdate) {
             // Run a moved-out copy, so the callback may replace or clear its own slot.
@@ -520,15 +546,122 @@ struct Tweens::State {
             c.flags &= uint16_t(~kAlive);
             return;
         }
-        const double elapsed = now - c.startClock;
+        // Seconds since the delay ended, computed as the fast path does (see Sync).
+        const double t = now - (c.startClock + double(c.delay));
         if (!(c.flags & kStarted)) {
-            if (elapsed < double(c.delay) - kTimeSlack) return;
+            if (t < -kTimeSlack) return;
             Startup(c, cold(i), o);
         }
         float p;
         int k;
-        const bool done = Progress(c, elapsed - double(c.delay), p, k);
+        const bool done = Progress(c, t, p, k);
         Step(i, c, o, p, k, done);
+        Sync(i);
+    }
+
+    // --- the fast path -----------------------------------------------------------------------
+    void Invalidate(uint32_t i) { hot(i).mode = kSlow; }
+
+    // Derives the hot line from the record, or leaves it kSlow when the tween needs the general
+    // path every frame (delays not over, OnUpdate, rotations, punches, shakes, paths, MoveBy,
+    // Int/Long/Double values, a kill key other than the moved object).
+    void Sync(uint32_t i) {
+        const Core& c = core(i);
+        Hot& h = hot(i);
+        h.mode = kSlow;
+        if ((c.flags & (kAlive | kStarted)) != (kAlive | kStarted) || (c.flags & kHasOnUpdate)) return;
+        if (!(c.duration > 0.f)) return;
+        uint8_t mode = kSlow;
+        Handle check = c.object;
+        switch (c.kind) {
+            case Kind::Move: mode = kMove; break;
+            case Kind::LocalMove: mode = kLocalMove; break;
+            case Kind::LocalMoveAxis: mode = kLocalMoveAxis; break;
+            case Kind::Scale: mode = kScale; break;
+            case Kind::Value: {
+                const auto vk = ValueKind(c.sub);
+                if (vk == ValueKind::Int || vk == ValueKind::Long || vk == ValueKind::Double) return;
+                mode = kValue;
+                check = c.target;
+                break;
+            }
+            default: return;
+        }
+        if (c.kind != Kind::Value && c.target.generation && !(c.target == c.object)) return;
+        h.start = c.startClock + double(c.delay);
+        h.endAt = c.loops > 0 ? double(c.duration) * c.loops - kTimeSlack : std::numeric_limits<double>::infinity();
+        h.invDuration = 1.f / c.duration;
+        h.ease = c.ease;
+        h.bits = uint8_t((c.loopType == LoopType::Yoyo ? kHotYoyo : 0) |
+                         (c.loopType == LoopType::Incremental ? kHotIncremental : 0) |
+                         ((c.flags & kRealtime) ? kHotRealtime : 0) | ((c.flags & kFixed) ? kHotFixed : 0));
+        h.sub = c.sub;
+        h.from = c.from;
+        h.to = c.to;
+        h.check = check;
+        h.mode = mode;
+    }
+
+    // Advances a synced tween by its hot line: the same values as Progress and Apply give, for a
+    // frame where the tween neither completes nor finds its object or owner dead. Returns false,
+    // touching nothing, when the general path must take this frame.
+    bool AdvanceFast(Chunk& ch, uint32_t j, const Hot& h, double now) {
+        const double t = std::max(now - h.start, 0.0);
+        if (!(t < h.endAt)) return false;
+        Object* checked = nullptr;
+        if (h.check.generation && !(checked = Resolve(h.check))) return false;
+        const double cycles = t * double(h.invDuration);  // >= 0, so truncation is floor
+        const int k = cycles < 2e9 ? int(cycles) : 2000000000;
+        const float frac = float(cycles - double(k));
+        // Branch-free, as neighbouring tweens with other durations are on cycles of either
+        // parity: `flip` is 1 for a yoyo on an odd cycle, and then the fraction runs backwards
+        // (exactly 1 - frac); incremental loops add the cycle count.
+        static_assert(kHotYoyo == 1 && kHotIncremental == 2);
+        const int flip = k & h.bits & kHotYoyo;
+        const float p = Evaluate(h.ease, float(flip) + float(1 - 2 * flip) * frac);
+        const float s = p + float(k * ((h.bits & kHotIncremental) >> 1));
+        if (h.mode == kValue) {
+            Setter& fn = ch.setter[j];
+            if (!fn) return true;
+            const Vec4 v = s == 1.f ? h.to : h.from + (h.to - h.from) * s;
+            switch (ValueKind(h.sub)) {
+                case ValueKind::Float: {
+                    const float x = v.x;
+                    fn(&x);
+                    break;
+                }
+                case ValueKind::Color: {
+                    const Color x = Color::FromVec4(v);
+                    fn(&x);
+                    break;
+                }
+                case ValueKind::Vec2: {
+                    const Vec2 x(v);
+                    fn(&x);
+                    break;
+                }
+                default: {
+                    const Vec3 x(v);
+                    fn(&x);
+                    break;
+                }
+            }
+            return true;
+        }
+        Transform& tr = static_cast<SceneObject*>(checked)->transform();
+        const Vec3 from(h.from), to(h.to);
+        switch (h.mode) {
+            case kMove: tr.SetPosition(from + (to - from) * s); break;
+            case kLocalMove: tr.SetLocalPosition(from + (to - from) * s); break;
+            case kLocalMoveAxis: {
+                Vec3 lp = tr.localPosition();
+                lp[h.sub] = h.from.x + (h.to.x - h.from.x) * s;
+                tr.SetLocalPosition(lp);
+                break;
+            }
+            default: tr.SetLocalScale(from + (to - from) * s); break;
+        }
+        return true;
     }
 
     // Jumps to the end value and completes (Kill with complete).
@@ -550,16 +683,27 @@ struct Tweens::State {
 
     bool Owns(const Entry& e, bool fixedList) {
         const Core& c = core(e.index);
-        return c.generation == e.generation && bool(c.flags & kFixed) == fixedList;
+        return gen(e.index) == e.generation && bool(c.flags & kFixed) == fixedList;
     }
 
     void Pass(std::vector<Entry>& list, bool fixedList, double gameNow, double realNow) {
         const size_t n = list.size();  // tweens created during the pass wait for the next one
         size_t w = 0;
         for (size_t r = 0; r < n; ++r) {
-            const Entry e = list[r];
-            if (!Owns(e, fixedList)) continue;
-            Core& c = core(e.index);
+            const Entry e = list[r];  // by value: callbacks may grow the list
+            Chunk& ch = *chunks[e.index >> kChunkBits];
+            const uint32_t j = e.index & (kChunkSize - 1);
+            if (ch.gen[j] != e.generation) continue;  // the record was released: a stale entry
+            const Hot& h = ch.hot[j];
+            if (h.mode != kSlow && bool(h.bits & kHotFixed) == fixedList &&
+                AdvanceFast(ch, j, h, (h.bits & kHotRealtime) && !fixedList ? realNow : gameNow)) {
+                // A setter that killed or changed its tween invalidated the hot line.
+                if (h.mode != kSlow || (ch.core[j].flags & kAlive)) list[w++] = e;
+                else Release(e.index);
+                continue;
+            }
+            Core& c = ch.core[j];
+            if (bool(c.flags & kFixed) != fixedList) continue;  // moved to the other list
             if (c.flags & kAlive) Advance(e.index, (c.flags & kRealtime) && !fixedList ? realNow : gameNow);
             if (c.flags & kAlive) list[w++] = e;
             else Release(e.index);
@@ -604,7 +748,7 @@ Tweens::~Tweens() = default;
 Tweens& Tweens::Get() { return Engine::Get().System<Tweens>(); }
 
 Tween Tweens::Make(uint32_t index) {
-    return index == kNone ? Tween() : Tween(id_, index, s_->core(index).generation);
+    return index == kNone ? Tween() : Tween(id_, index, s_->gen(index));
 }
 
 uint32_t Tweens::BeginTransform(int kind, const Ref<SceneObject>& target, Vec3 to, float duration) {
@@ -730,7 +874,7 @@ Tween Tweens::CreateValue(ValueKind kind, Vec4 from, Vec4 to, double dFrom, doub
     c.to = to;
     c.dFrom = dFrom;
     c.dTo = dTo;
-    s_->cold(i).setter = std::move(setter);
+    s_->setter(i) = std::move(setter);
     return Make(i);
 }
 
@@ -743,6 +887,7 @@ int Tweens::Kill(Handle target, bool complete) {
         if (!(c.object == target || c.target == target)) return;
         if (!(c.flags & kAlive)) return;  // ended by an earlier completion callback
         ++count;
+        s_->Invalidate(i);
         if (complete) s_->Complete(i);
         else c.flags &= uint16_t(~kAlive);
     });
@@ -750,7 +895,10 @@ int Tweens::Kill(Handle target, bool complete) {
 }
 
 void Tweens::KillAll() {
-    s_->ForEachLive([&](uint32_t i) { s_->core(i).flags &= uint16_t(~kAlive); });
+    s_->ForEachLive([&](uint32_t i) {
+        s_->core(i).flags &= uint16_t(~kAlive);
+        s_->Invalidate(i);
+    });
 }
 
 bool Tweens::IsTweening(Handle target) const {
@@ -786,7 +934,10 @@ void Tweens::Update(float, float) {
 void Tweens::BeforeSceneReload() {
     s_->ForEachLive([&](uint32_t i) {
         State::Core& c = s_->core(i);
-        if (c.object.generation == 0 && c.target.generation == 0) c.flags &= uint16_t(~kAlive);
+        if (c.object.generation == 0 && c.target.generation == 0) {
+            c.flags &= uint16_t(~kAlive);
+            s_->Invalidate(i);
+        }
     });
 }
 
@@ -794,7 +945,10 @@ void Tweens::BeforeSceneReload() {
 void Tweens::AfterSceneLoad() {
     s_->ForEachLive([&](uint32_t i) {
         State::Core& c = s_->core(i);
-        if (s_->Dead(c)) c.flags &= uint16_t(~kAlive);
+        if (s_->Dead(c)) {
+            c.flags &= uint16_t(~kAlive);
+            s_->Invalidate(i);
+        }
     });
 }
 
@@ -815,7 +969,8 @@ Tweens* Tween::System() const {
     if (!sys) return *this;                               \
     Tweens::State& st = *sys->s_;                         \
     Tweens::State::Core* c = st.Live(index_, generation_); \
-    if (!c) return *this
+    if (!c) return *this;                                 \
+    st.Invalidate(index_) /* the pass re-derives it */
 
 Tween& Tween::Ease(pw::Ease e) {
     PW_TWEEN_LIVE(c);
@@ -899,6 +1054,7 @@ void Tween::Kill(bool complete) {
     if (!sys) return;
     Tweens::State::Core* c = sys->s_->Live(index_, generation_);
     if (!c) return;
+    sys->s_->Invalidate(index_);
     if (complete) sys->s_->Complete(index_);
     else c->flags &= uint16_t(~kAlive);
 }

@@ -75,3 +75,27 @@ TEST(Screenshot, TheFactoryRendersWithFloorWorkerAndHud) {
     EXPECT_LT(Brightness(*img, wallet), Brightness(*img, {0, h * 3 / 10, w, h * 7 / 10}));
     EXPECT_GT(Share(*img, wallet, Color{1, 1, 1}, 0.1f), 0.01f) << "the wallet's digits";
 }
+
+// --at 0 is the first frame, not "no limit": the run ends with a picture, and --stats counts
+// the one frame it ran.
+TEST(Screenshot, AtZeroWritesTheFirstFrameAndExits) {
+    const std::string dir = ::testing::TempDir() + "/shot0-" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    const std::string png = dir + ".png", log = dir + ".log";
+    std::filesystem::remove(png);
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 timeout 120 " PW_BINARY " --screenshot " + png +
+                            " --at 0 --stats --data-dir " + dir + " > " + log + " 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << "see " << log;
+    std::string error;
+    std::optional<Image> img = Image::LoadFile(png, &error);
+    ASSERT_TRUE(img) << error;
+    EXPECT_GT(img->width(), 100);
+    std::string text;
+    if (FILE* f = std::fopen(log.c_str(), "r")) {
+        char buf[4096];
+        while (size_t n = std::fread(buf, 1, sizeof buf, f)) text.append(buf, n);
+        std::fclose(f);
+    }
+    EXPECT_NE(text.find("stats: frames=1 "), std::string::npos) << text;
+}
+

@@ -511,6 +511,60 @@ TEST_F(TweensFixture, OnUpdateMayReplaceItselfOrKillItsTween) {
     EXPECT_LT(v, 1.f);
 }
 
+// Running moves, scales and value tweens take a cached path through the pass; what changes them
+// mid-run (an option, a kill from their own setter, a kill key, the owner's death, the other
+// list) must still reach them on the very next pass.
+TEST_F(TweensFixture, ChangesToARunningTweenTakeEffectOnTheNextPass) {
+    float eased = -1;
+    Tween t = tweens.Float(0.f, 10.f, 1.f, [&](float x) { eased = x; }).Ease(Ease::Linear);
+    engine.Step(2, kDt);
+    EXPECT_FLOAT_EQ(eased, 2.5f);
+    t.Ease(Ease::InQuad);
+    engine.Step(1, kDt);
+    EXPECT_FLOAT_EQ(eased, 10.f * 0.375f * 0.375f);
+    t.Loops(2, LoopType::Yoyo);
+    engine.Step(6, kDt);  // 1.125 s: an eighth into the backward cycle
+    EXPECT_FLOAT_EQ(eased, 10.f * 0.875f * 0.875f);
+    t.Kill();
+    engine.Step(1, kDt);
+    EXPECT_FLOAT_EQ(eased, 10.f * 0.875f * 0.875f);
+
+    int calls = 0;
+    Tween self;
+    self = tweens.Float(0.f, 1.f, 1.f, [&](float) {
+        if (++calls == 3) self.Kill();
+    });
+    engine.Step(6, kDt);
+    EXPECT_EQ(calls, 3);
+    EXPECT_FALSE(self.IsActive());
+
+    SceneObject* host = Make();
+    SceneObject* mover = Make();
+    Vec3 seen(0.f);
+    int writes = 0;
+    tweens.Vec3To(Vec3(0.f), Vec3(8.f), 1.f, [&](Vec3 v) { seen = v, ++writes; }, host->handle());
+    Tween move = tweens.LocalMove(mover, {8, 0, 0}, 1.f);
+    engine.Step(2, kDt);
+    EXPECT_EQ(writes, 2);
+    EXPECT_FLOAT_EQ(mover->transform().localPosition().x, 8.f * (1.f - 0.75f * 0.75f));
+    move.SetTarget(host);
+    engine.scene().Destroy(host);
+    engine.Step(2, kDt);
+    EXPECT_EQ(writes, 2) << "the owner died";
+    EXPECT_FALSE(move.IsActive()) << "its kill key died";
+    EXPECT_FLOAT_EQ(mover->transform().localPosition().x, 8.f * (1.f - 0.75f * 0.75f));
+
+    SceneObject* fixedMover = Make();
+    Tween fixed = tweens.LocalMoveY(fixedMover, 4.f, 1.f).Ease(Ease::Linear);
+    engine.Step(1, kDt);
+    fixed.UpdateOnFixed();
+    const float before = fixedMover->transform().localPosition().y;
+    EXPECT_FLOAT_EQ(before, 0.5f);
+    engine.Step(1, 0.f);  // no game time passes: a fixed-step tween stays where it is
+    EXPECT_FLOAT_EQ(fixedMover->transform().localPosition().y, before);
+    EXPECT_TRUE(fixed.IsActive());
+}
+
 // ---------------------------------------------------------------------------------------------
 TEST_F(TweensFixture, SceneReloadKeepsSurvivorsTweensAndDropsTheRest) {
     ASSERT_TRUE(engine.LoadSceneText(R"({"objects": [{"name": "Floor"}]})", "reload.json"));
