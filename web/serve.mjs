@@ -97,7 +97,10 @@ export function serve(root, { port = 0, host = "127.0.0.1", onResponse = null } 
       if (req.method === "HEAD") res.end();
       else createReadStream(body).pipe(res);
     } catch (e) {
-      res.writeHead(400).end();
+      // A malformed address is the client's fault; anything else is ours.
+      const status = e instanceof URIError ? 400 : 500;
+      if (!res.headersSent) res.writeHead(status).end();
+      onResponse?.({ path: req.url, status, coding: "identity", bytes: 0, error: String(e) });
     }
   });
   return new Promise((resolve, reject) => {
