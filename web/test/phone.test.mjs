@@ -238,7 +238,7 @@ describe("phone", () => {
     await context.close();
   });
 
-  test("a new build replaces the cache and keeps the save; a second visit plays offline and keeps it too", async () => {
+  test("a second visit plays offline and keeps the save; a new build replaces the cache and keeps it too", async () => {
     // A copy of the build of our own, so that a "new build" can be made by changing it.
     const dir = mkdtempSync(path.join(os.tmpdir(), "printworks-web-"));
     cpSync(buildDir, dir, { recursive: true });
@@ -250,8 +250,26 @@ describe("phone", () => {
       await waitForFrames(page, 10);
       await whenOffline(page);
       const start = await page.evaluate(() => window.printworks.money());
-      const synced = await page.evaluate(() => window.printworks.completedSyncs());
-      await page.evaluate(() => window.printworks.addMoney(4321));
+      await earnAndStore(page, 4321);
+
+      await context.setOffline(true);
+      const fromWorker = [];
+      page.on("response", (r) => { if (r.fromServiceWorker()) fromWorker.push(new URL(r.url()).pathname); });
+      await page.goto(`${url}?seed=5`);  // flags in the address are still the cached page
+      await waitForFrames(page, 10);
+      assert.equal(await page.evaluate(() => window.printworks.money()), start + 4321, "the save came back offline");
+      for (const f of ["/printworks.html", "/printworks.js", "/printworks.wasm", "/printworks.data"])
+        assert.ok(fromWorker.includes(f), `${f} came from the service worker (got ${fromWorker.join(", ")})`);
+      // It plays: the worker walks on a key, and earnings are stored.
+      const before = await page.evaluate(() => window.printworks.worker());
+      await page.keyboard.down("w");
+      await page.waitForTimeout(400);
+      await page.keyboard.up("w");
+      await waitForFrames(page, 3);
+      const after = await page.evaluate(() => window.printworks.worker());
+      assert.ok(after.z - before.z > 0.3, `the worker walked offline (${(after.z - before.z).toFixed(2)})`);
+      await earnAndStore(page, 9);
+      await context.setOffline(false);
 
       // A new build: other bytes in the page and a service worker of another version (as the
       // build makes them; no compressed copies, so the server sends these files as they are).
@@ -266,38 +284,15 @@ describe("phone", () => {
         rmSync(path.join(dir, f + ".br"), { force: true });
         rmSync(path.join(dir, f + ".gz"), { force: true });
       }
-      // The update check that a visit makes. (Asked for at once: in this harness a check asked
-      // for a few seconds after the install never reaches the server.)
-      await page.evaluate(() => navigator.serviceWorker.getRegistration().then((r) => r.update()));
-      await until(page, async (v) => (await caches.keys()).join() === `printworks-${v}`, newVersion,
-        { what: "the new build's cache to replace the old one" });
-      await page.waitForFunction((n) => window.printworks.completedSyncs() > n && window.printworks.pendingSyncs() === 0, synced);
+      // The next visit (served by the old worker) looks for a newer build. Headless Chromium
+      // under automation holds that check until about a minute after the install.
       await page.goto(url);
-      await waitForFrames(page, 10);
-      assert.ok((await page.content()).includes("<!-- build 2 -->"), "the page is the new build's");
-      assert.equal(await page.evaluate(() => window.printworks.money()), start + 4321, "the save outlived the cache update");
-
-      await context.setOffline(true);
-      const fromWorker = [];
-      page.on("response", (r) => { if (r.fromServiceWorker()) fromWorker.push(new URL(r.url()).pathname); });
-      await page.goto(`${url}?seed=5`);  // flags in the address are still the cached page
-      await waitForFrames(page, 10);
-      assert.ok((await page.content()).includes("<!-- build 2 -->"), "offline, the new build's page");
-      assert.equal(await page.evaluate(() => window.printworks.money()), start + 4321, "the save came back offline");
-      for (const f of ["/printworks.html", "/printworks.js", "/printworks.wasm", "/printworks.data"])
-        assert.ok(fromWorker.includes(f), `${f} came from the service worker (got ${fromWorker.join(", ")})`);
-      // It plays: the worker walks on a key, and earnings are stored.
-      const before = await page.evaluate(() => window.printworks.worker());
-      await page.keyboard.down("w");
-      await page.waitForTimeout(400);
-      await page.keyboard.up("w");
-      await waitForFrames(page, 3);
-      const after = await page.evaluate(() => window.printworks.worker());
-      assert.ok(after.z - before.z > 0.3, `the worker walked offline (${(after.z - before.z).toFixed(2)})`);
-      await earnAndStore(page, 9);
-      await page.reload();
+      await until(page, async (v) => (await caches.keys()).join() === `printworks-${v}`, newVersion,
+        { timeout: 150_000, what: "the new build's cache to replace the old one" });
+      await page.goto(url);
       await waitForFrames(page, 5);
-      assert.equal(await page.evaluate(() => window.printworks.money()), start + 4330, "offline earnings are kept");
+      assert.ok((await page.content()).includes("<!-- build 2 -->"), "the page is the new build's");
+      assert.equal(await page.evaluate(() => window.printworks.money()), start + 4330, "the save outlived the cache update");
       assert.deepEqual(errors, []);
       await context.close();
     } finally {
