@@ -8,20 +8,28 @@
 #ifdef __EMSCRIPTEN__
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/App.h"
 #include "game/frame/MoneyManager.h"
 #include "game/frame/UIManager.h"
 #include "game/worker/PlayerController.h"
+#include "platform/Device.h"
+#include "platform/Engine.h"
+#include "platform/Joystick.h"
 #include "platform/Prefs.h"
+#include "platform/Screen.h"
 #include "platform/Ui.h"
 #include "platform/WebHost.h"
 #include "platform/WebStorage.h"
+#include "services/Global.h"
+#include "services/Maintainer.h"
 
 namespace pw {
 namespace {
@@ -132,6 +140,78 @@ void pw_web_add_money(double amount) {
     if (!pw::gWeb.running) return;
     if (pw::MoneyManager* m = pw::MoneyManager::Instance()) m->SetMoney(float(amount));
 }
+
+// The device as the game sees it, as JSON: the profile worked out at start, the screen and its
+// safe insets now (pixels), the vibrator, the vibration switch and the language.
+const char* pw_web_profile() {
+    std::string& out = pw::gWeb.scratch;
+    out.clear();
+    if (!pw::gWeb.running) return "{}";
+    const pw::Screen::Insets in = pw::Screen::safeInsets();
+    char buf[512];
+    std::snprintf(buf, sizeof buf,
+                  "{\"isTablet\":%s,\"isOverYPhone\":%s,\"screenWidth\":%d,\"screenHeight\":%d,\"dpi\":%.2f,"
+                  "\"width\":%d,\"height\":%d,\"insets\":[%d,%d,%d,%d],\"hasVibrator\":%s,\"vibration\":%d,"
+                  "\"quality\":%d,\"language\":\"",
+                  pw::Global::isTablet() ? "true" : "false", pw::Global::isOverYPhone() ? "true" : "false",
+                  pw::Global::fields().screenWidth, pw::Global::fields().screenHeight, double(pw::Screen::dpi()),
+                  pw::Screen::width(), pw::Screen::height(), in.left, in.top, in.right, in.bottom,
+                  pw::Device::HasVibrator() ? "true" : "false", pw::Global::vibration(), pw::Device::QualityLevel());
+    out = buf;
+    for (char c : pw::Global::language())
+        if (std::isalnum(static_cast<unsigned char>(c)) || c == '-') out.push_back(c);
+    out += "\"}";
+    return out.c_str();
+}
+
+// The player's vibration switch (1 on, 0 off), through the game's own setting.
+void pw_web_set_vibration(int on) {
+    if (pw::gWeb.running) pw::Global::SetVibration(on ? 1 : 0);
+}
+
+// Test hook: the housekeeper's vibration gate, as the worker's actions use it. kind 0: short,
+// 1: long, 2: start the continuous vibration, 3: stop it.
+void pw_web_vibrate(int kind) {
+    if (!pw::gWeb.running) return;
+    pw::Maintainer* m = pw::Maintainer::Instance();
+    if (!m) return;
+    if (kind == 0 || kind == 1) m->Vibrate(kind == 0);
+    else m->VibrateContinuous(kind == 2);
+}
+
+// Where things are on screen, as JSON, in drawing-buffer pixels from the bottom-left: the HUD's
+// wallet text ("wallet": [minX, minY, maxX, maxY], absent without one) and the floating joystick
+// ("joystick": shown, ring x, y, handle x, y, radius). For the page's tests; not for every frame.
+const char* pw_web_layout() {
+    std::string& out = pw::gWeb.scratch;
+    out = "{";
+    if (pw::gWeb.running) {
+        char buf[256];
+        if (pw::UIManager* ui = pw::UIManager::Instance())
+            if (pw::Text* t = ui->totalMoneyText.Get())
+                if (pw::RectTransform* r = t->rectTransform()) {
+                    const pw::UiRect w = r->ScreenRect();
+                    std::snprintf(buf, sizeof buf, "\"wallet\":[%.1f,%.1f,%.1f,%.1f],", double(w.min.x), double(w.min.y),
+                                  double(w.max.x), double(w.max.y));
+                    out += buf;
+                }
+        std::vector<pw::FloatingJoystick*> sticks;
+        pw::Engine::Get().scene().FindAll(sticks, false);
+        if (!sticks.empty()) {
+            const pw::FloatingJoystick& j = *sticks.front();
+            std::snprintf(buf, sizeof buf, "\"joystick\":{\"shown\":%s,\"ring\":[%.1f,%.1f],\"handle\":[%.1f,%.1f],\"radius\":%.1f},",
+                          j.visible() ? "true" : "false", double(j.ringPosition().x), double(j.ringPosition().y),
+                          double(j.handlePosition().x), double(j.handlePosition().y), double(j.radiusPixels()));
+            out += buf;
+        }
+    }
+    if (out.back() == ',') out.pop_back();
+    out += "}";
+    return out.c_str();
+}
+
+// 1 while the page is hidden and the game holds still.
+int pw_web_paused() { return pw::WebHost::pageHidden() ? 1 : 0; }
 
 // Saves now and stores the data folder (also done when the page is hidden).
 void pw_web_save() { pw::SaveAndSync(); }

@@ -3,6 +3,10 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -48,8 +52,28 @@ std::string LanguageOf(std::string_view locale) {
     return code;
 }
 
+#ifdef __EMSCRIPTEN__
+// The page's vibrator: navigator.vibrate where the browser offers it (phones; not Safari).
+// Vibration calls made before the first tap are ignored by the browser.
+EM_JS(int, pw_device_browser_has_vibrator, (), {
+    return typeof navigator !== "undefined" && typeof navigator.vibrate === "function" ? 1 : 0;
+});
+EM_JS(void, pw_device_browser_vibrate, (int ms), {
+    try { navigator.vibrate(ms); } catch (e) {}
+});
+// navigator.vibrate has no "until stopped": a long pulse that StopVibration cuts short.
+constexpr int kBrowserLongestMs = 5000;
+#endif
+
 void Rumble(int ms) {
-    if (S().rumble) S().rumble(ms);
+    if (S().rumble) {
+        S().rumble(ms);
+        return;
+    }
+#ifdef __EMSCRIPTEN__
+    if (pw_device_browser_has_vibrator())
+        pw_device_browser_vibrate(ms == Device::kRumbleUntilStopped ? kBrowserLongestMs : ms);
+#endif
 }
 }  // namespace
 
@@ -144,7 +168,12 @@ DeviceHooks<bool>& Device::applicationPause() { return S().pause; }
 DeviceHooks<bool>& Device::applicationFocus() { return S().focus; }
 
 void Device::SetRumbleHook(RumbleHook hook) { S().rumble = std::move(hook); }
-bool Device::HasVibrator() { return bool(S().rumble); }
+bool Device::HasVibrator() {
+#ifdef __EMSCRIPTEN__
+    if (pw_device_browser_has_vibrator()) return true;
+#endif
+    return bool(S().rumble);
+}
 
 void Device::Vibrate(int milliseconds) {
     if (milliseconds <= 0) return;

@@ -4,7 +4,8 @@
 // screen sleep), local and UTC time, the low-memory and pause/focus events, and the vibrator.
 //
 // The window host (or a test) raises the events and may install a rumble hook; without one the
-// device reports no vibrator and vibration calls only keep their bookkeeping. Tests can pin the
+// device reports no vibrator and vibration calls only keep their bookkeeping (in the browser
+// build they then go to navigator.vibrate where the browser has it). Tests can pin the
 // memory, the language and the clock. Main thread only.
 #include <cstdint>
 #include <functional>
@@ -121,7 +122,7 @@ public:
     static constexpr int kRumbleUntilStopped = -1;
     using RumbleHook = std::function<void(int milliseconds)>;
     static void SetRumbleHook(RumbleHook hook);
-    static bool HasVibrator();  // a rumble hook is installed
+    static bool HasVibrator();  // a rumble hook is installed (in a page also: the browser can vibrate)
     // Vibrates for `milliseconds` (ignored when not positive); stops a continuous vibration.
     static void Vibrate(int milliseconds);
     // Vibrates until StopVibration or the next Vibrate.

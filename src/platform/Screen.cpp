@@ -8,6 +8,7 @@ struct ScreenState {
     int width = Screen::kDefaultWidth;
     int height = Screen::kDefaultHeight;
     float dpi = Screen::kDefaultDpi;
+    Screen::Insets insets;  // as asked for; clamped to the size when read
     uint32_t version = 1;
 };
 ScreenState& S() {
@@ -33,6 +34,34 @@ void Screen::Set(int width, int height, float dpi) {
     ++s.version;
 }
 
-void Screen::Reset() { Set(kDefaultWidth, kDefaultHeight, kDefaultDpi); }
+void Screen::Reset() {
+    Set(kDefaultWidth, kDefaultHeight, kDefaultDpi);
+    SetSafeInsets({});
+}
+
+namespace {
+// Both insets of one axis, non-negative, leaving at least one pixel between them.
+void ClampPair(int& a, int& b, int size) {
+    a = a < 0 ? 0 : a;
+    b = b < 0 ? 0 : b;
+    const int room = size - 1;
+    if (a > room) a = room;
+    if (b > room - a) b = room - a;
+}
+}  // namespace
+
+Screen::Insets Screen::safeInsets() {
+    Insets in = S().insets;
+    ClampPair(in.left, in.right, S().width);
+    ClampPair(in.bottom, in.top, S().height);
+    return in;
+}
+
+void Screen::SetSafeInsets(Insets insets) {
+    ScreenState& s = S();
+    if (insets == s.insets) return;
+    s.insets = insets;
+    ++s.version;
+}
 
 }  // namespace pw

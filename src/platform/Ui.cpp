@@ -266,8 +266,9 @@ void Canvas::OnDisable() {
 float Canvas::scaleFactor() const {
     const float rx = referenceResolution.x > 0 ? referenceResolution.x : 1080.f;
     const float ry = referenceResolution.y > 0 ? referenceResolution.y : 1920.f;
-    const float lw = std::log2(float(Screen::width()) / rx);
-    const float lh = std::log2(float(Screen::height()) / ry);
+    const Screen::Insets in = Screen::safeInsets();  // scaled to the area the canvas covers
+    const float lw = std::log2(float(Screen::width() - in.left - in.right) / rx);
+    const float lh = std::log2(float(Screen::height() - in.top - in.bottom) / ry);
     return std::exp2(LerpF(lw, lh, Clamp01(matchWidthOrHeight)));
 }
 

@@ -339,12 +339,14 @@ struct UiLayout {
     static void Run(Canvas& c) {
         Prepare(c);
         const float s = c.scaleFactor();
-        const float w = float(Screen::width()), h = float(Screen::height());
+        // A root canvas covers the part of the screen that no notch or bar hides (pixels, y up).
+        const Screen::Insets in = Screen::safeInsets();
+        const float w = float(Screen::width() - in.left - in.right), h = float(Screen::height() - in.top - in.bottom);
         c.size_ = {w / s, h / s};
         c.pivot_ = Vec2(0.5f);
         c.anchoredPosition_ = Vec2(0.f);
         Transform& t = c.transform();
-        const Vec3 centre{w * 0.5f, h * 0.5f, 0.f};
+        const Vec3 centre{float(in.left) + w * 0.5f, float(in.bottom) + h * 0.5f, 0.f};
         if (t.position() != centre) t.SetPosition(centre);
         if (t.rotation() != Quat(1, 0, 0, 0)) t.SetRotation(Quat(1, 0, 0, 0));
         Vec3 scale{s, s, 1.f};

@@ -5,8 +5,13 @@
 // desktop calls it.
 //
 // Page lifecycle: when the page is hidden (tab or app switch, screen off) or being unloaded, the
-// hidden handler runs (the place to save and sync storage), and Device's application-pause event
-// is raised; when the page shows again the pause ends.
+// hidden handler runs (the place to save and sync storage), Device's application-pause event is
+// raised, frames stop running, sound is suspended and vibration stops; when the page shows again
+// all of it resumes.
+//
+// The canvas: the page sizes it (CSS) and SDL gives it a drawing buffer of that size times a
+// pixel ratio that the page caps by the quality level; the host tells the page when the level
+// changes. The page also reports the safe-area insets (Screen::safeInsets) and the density.
 #include <cstdint>
 
 namespace pw {
@@ -26,6 +31,11 @@ public:
     static double NowMs();
     // A short status line for the page under the canvas ("" hides it): loading, fatal errors.
     static void SetStatus(const char* text);
+
+    // Drawing-buffer pixels per physical inch, as well as a page can tell: a CSS pixel is taken
+    // as 1/160 inch on a touch-first device (the phone and tablet convention) and 1/96 inch with
+    // a mouse, times the capped pixel ratio.
+    static double PixelsPerInch();
 };
 
 }  // namespace pw

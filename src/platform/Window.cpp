@@ -16,6 +16,7 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Screen.h"
+#include "platform/WebHost.h"
 #include "platform/detail/GlShaders.h"
 
 // LeakSanitizer: Mesa's software GL driver frees its state only in part when the process exits
@@ -220,6 +221,10 @@ struct Window::Impl {
         } else {
             SDL_GetWindowSize(window, &width, &height);
             SDL_GL_GetDrawableSize(window, &drawW, &drawH);
+#ifdef __EMSCRIPTEN__
+            // SDL's figure (96 per CSS pixel) would make every phone a tablet; the page knows better.
+            dpi = float(WebHost::PixelsPerInch());
+#endif
         }
         Screen::Set(drawW, drawH, dpi);
     }

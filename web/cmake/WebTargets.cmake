@@ -14,13 +14,27 @@ set_property(TARGET printworks PROPERTY SOURCES ${CMAKE_SOURCE_DIR}/src/app/WebM
 set(_pw_web_exports
   _main _pw_web_frames _pw_web_first_frame_ms _pw_web_frame_ms _pw_web_worker_axis _pw_web_money_text
   _pw_web_money _pw_web_add_money _pw_web_save _pw_web_persistent _pw_web_pending_syncs
-  _pw_web_completed_syncs)
+  _pw_web_completed_syncs _pw_web_profile _pw_web_set_vibration _pw_web_vibrate _pw_web_paused _pw_web_layout)
 list(JOIN _pw_web_exports "," _pw_web_exports)
 
 file(GLOB_RECURSE _pw_assets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
+
+# The page downloads the UI fonts cut down to the characters the game shows (web/tools/subset-fonts.mjs);
+# they replace the full fonts at the same place in the preloaded assets.
+set(_pw_web_fonts_dir "${CMAKE_BINARY_DIR}/fonts")
+set(_pw_web_fonts "${_pw_web_fonts_dir}/DejaVuSans.ttf" "${_pw_web_fonts_dir}/DejaVuSans-Bold.ttf")
+file(GLOB _pw_text_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/localization/*.json
+     ${CMAKE_SOURCE_DIR}/assets/scenes/*.json ${CMAKE_SOURCE_DIR}/assets/fonts/*.ttf)
+add_custom_command(OUTPUT ${_pw_web_fonts}
+  COMMAND node ${CMAKE_SOURCE_DIR}/web/tools/subset-fonts.mjs ${CMAKE_SOURCE_DIR}/assets ${_pw_web_fonts_dir}
+  DEPENDS ${_pw_text_sources} ${CMAKE_SOURCE_DIR}/web/tools/subset-fonts.mjs
+  COMMENT "Subsetting the UI fonts for the page")
+add_custom_target(pw_web_fonts DEPENDS ${_pw_web_fonts})
+add_dependencies(printworks pw_web_fonts)
+
 set_target_properties(printworks PROPERTIES
   SUFFIX ".html"
-  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html;${CMAKE_SOURCE_DIR}/web/cmake/library-functions.json;${_pw_assets}")
+  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html;${CMAKE_SOURCE_DIR}/web/library.js;${CMAKE_SOURCE_DIR}/web/sw.template.js;${CMAKE_SOURCE_DIR}/web/tools/postbuild.mjs;${CMAKE_SOURCE_DIR}/web/tools/icons.mjs;${CMAKE_SOURCE_DIR}/web/cmake/library-functions.json;${_pw_assets};${_pw_web_fonts}")
 target_link_options(printworks PRIVATE
   # WebGL2 only: the renderer needs GLES 3.0 (instancing, VAOs, GLSL ES 3.00).
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
@@ -35,5 +49,14 @@ target_link_options(printworks PRIVATE
   # SDL2's audio and event code call these JavaScript helpers, which Emscripten only links in when
   # asked (its own SDL2 port asks the same way). Read from a file: the names start with '$'.
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/cmake/library-functions.json"
+  "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/library.js"
+  "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/fonts/*.ttf"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@${PW_WEB_ASSETS_MOUNT}"
+  "SHELL:--preload-file ${_pw_web_fonts_dir}/DejaVuSans.ttf@${PW_WEB_ASSETS_MOUNT}/fonts/DejaVuSans.ttf"
+  "SHELL:--preload-file ${_pw_web_fonts_dir}/DejaVuSans-Bold.ttf@${PW_WEB_ASSETS_MOUNT}/fonts/DejaVuSans-Bold.ttf"
   "SHELL:--shell-file ${CMAKE_SOURCE_DIR}/web/shell.html")
+
+# Icons, manifest, service worker (versioned by content), .br / .gz copies and the size report.
+add_custom_command(TARGET printworks POST_BUILD
+  COMMAND node ${CMAKE_SOURCE_DIR}/web/tools/postbuild.mjs ${CMAKE_BINARY_DIR}
+  COMMENT "Icons, manifest, service worker and compressed copies of the page")

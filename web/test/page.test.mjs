@@ -10,11 +10,11 @@ import { existsSync } from "node:fs";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 
-import { PNG } from "pngjs";
 import { chromium } from "playwright-core";
 
 import { findChromium, launchOptions } from "../browser.mjs";
 import { serve } from "../serve.mjs";
+import { changedPixels, colourStats, waitForFrames } from "./util.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const buildDir = process.env.PW_WEB_BUILD ?? path.resolve(here, "..", "..", "build", "web");
@@ -41,41 +41,12 @@ async function openGame({ touch = false, query = "" } = {}) {
   page.on("pageerror", (e) => errors.push(e.message));
   await page.goto(`${baseUrl}printworks.html${query}`);
   await waitForFrames(page, 10);
+  // A touch screen gets the tap-to-play cover (full screen, sound); the game is under it.
+  if (touch && (await page.locator("#tap.shown").count()) > 0) await page.tap("#tap");
   return { context, page, errors };
 }
 
-// Until the game has finished `count` more frames than it had; the loading status is then gone.
-async function waitForFrames(page, count) {
-  await page.waitForFunction(() => window.printworks && window.printworks.frames() >= 1, null, { timeout: 60_000 });
-  const start = await page.evaluate(() => window.printworks.frames());
-  await page.waitForFunction((n) => window.printworks.frames() >= n, start + count, { timeout: 60_000 });
-}
-
 const worker = (page) => page.evaluate(() => window.printworks.worker());
-
-// Colour statistics of a PNG: distinct colours (5 bits a channel) and the share of the commonest.
-function colourStats(png) {
-  const { data, width, height } = PNG.sync.read(png);
-  const counts = new Map();
-  for (let i = 0; i < data.length; i += 4) {
-    const key = ((data[i] >> 3) << 10) | ((data[i + 1] >> 3) << 5) | (data[i + 2] >> 3);
-    counts.set(key, (counts.get(key) ?? 0) + 1);
-  }
-  const top = Math.max(...counts.values());
-  return { width, height, distinct: counts.size, topShare: top / (width * height) };
-}
-
-// Pixels whose colour differs clearly between two screenshots of the same size.
-function changedPixels(a, b) {
-  const x = PNG.sync.read(a), y = PNG.sync.read(b);
-  assert.equal(x.data.length, y.data.length);
-  let n = 0;
-  for (let i = 0; i < x.data.length; i += 4) {
-    const d = Math.abs(x.data[i] - y.data[i]) + Math.abs(x.data[i + 1] - y.data[i + 1]) + Math.abs(x.data[i + 2] - y.data[i + 2]);
-    if (d > 48) ++n;
-  }
-  return n;
-}
 
 describe("browser build", () => {
   test("draws the factory in a portrait canvas, and reports its timings", async (t) => {
