@@ -66,8 +66,10 @@ async function newPhone({ width = 390, height = 844, locale = "en-US", stubVibra
 }
 
 // Loads the game and taps "Tap to play" (full screen, portrait, sound).
+// The quality level is held at the phone default: a loaded test machine would otherwise make the
+// game lower it (and with it the pixel-ratio cap) in the middle of a test.
 async function start(page, query = "") {
-  await page.goto(`${baseUrl}printworks.html${query}`);
+  await page.goto(`${baseUrl}printworks.html${query ? query + "&" : "?"}quality=1`);
   await waitForFrames(page, 10);
   await page.locator("#tap.shown").waitFor({ timeout: 10_000 });
   await page.tap("#tap");

@@ -1,7 +1,6 @@
 #include "platform/detail/PhysicsWorld.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -22,7 +21,13 @@ constexpr float kCullSlack = 1e-3f;        // culling boxes exceed the shapes by
 constexpr size_t kDirectMovers = 32;       // up to this many moving bodies are paired with each other directly
 
 // Bit equality (a NaN written into a field equals itself, so it is not rebuilt every step).
-inline bool SameFloat(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+// Bit for bit (memcpy, not std::bit_cast: the browser build's C++ library lacks it).
+inline bool SameFloat(float a, float b) {
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
 inline bool SameVec(const Vec3& a, const Vec3& b) {
     static_assert(sizeof(Vec3) == 3 * sizeof(float));
     return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
