@@ -1270,7 +1270,8 @@ def level_goals():
     hud = "Canvas/GamePlayPanel/GoalBox/"
     return obj("LevelGoals", comps=[c("LevelGoal", goals=LEVEL_GOALS, loopGrowth=0.5, completeDelay=1.0,
                                       goalText=hud + "GoalText", progressText=hud + "GoalBar/GoalProgress",
-                                      progressFill=hud + "GoalBar/GoalFill")])
+                                      progressFill=hud + "GoalBar/GoalFill", box="Canvas/GamePlayPanel/GoalBox",
+                                      yieldTo="Canvas/TutorialPanel")])
 
 
 # --------------------------------------------------------------------------------------------

@@ -25,6 +25,8 @@ void LevelGoal::Visit(Fields& f) {
     f("goalText", goalText);
     f("progressText", progressText);
     f("progressFill", progressFill);
+    f("box", box);
+    f("yieldTo", yieldTo);
 }
 
 void LevelGoal::Start() {
@@ -73,6 +75,11 @@ void LevelGoal::Start() {
 }
 
 void LevelGoal::Update() {
+    if (SceneObject* b = box.Get()) {
+        const SceneObject* hint = yieldTo.Get();
+        const bool hintShown = hint && hint->activeInHierarchy() && hint->transform().localScale().x > 0.01f;
+        if (b->activeSelf() == hintShown) b->SetActive(!hintShown);
+    }
     if (!current_ || reached_) return;
     // The printer goal follows the roster; the counted goals change only through Count.
     if (current_->kind == LevelGoalKind::OwnPrinters) Refresh();

@@ -44,6 +44,10 @@ public:
     Ref<Text> goalText;
     Ref<Text> progressText;
     Ref<UiImage> progressFill;  // a filled image; fillAmount is the progress
+    // The goal's box steps aside while `yieldTo` shows (the tutorial's hint band, which takes the
+    // same place at the top of the screen): shown when `yieldTo` is inactive or scaled to nothing.
+    Ref<SceneObject> box;
+    Ref<SceneObject> yieldTo;
 
     void Visit(Fields& f) override;
     void Start() override;

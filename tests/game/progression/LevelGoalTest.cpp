@@ -13,12 +13,15 @@ namespace {
 const char* kGoalObjects = R"(
   {"name": "Goals", "components": [{"type": "LevelGoal", "completeDelay": 0.5, "loopGrowth": 0.5,
      "goalText": "GoalText", "progressText": "GoalProgress", "progressFill": "GoalFill",
+     "box": "GoalBox", "yieldTo": "Hint",
      "goals": [{"kind": 0, "target": 2, "textKey": "Sell {0} products"},
                {"kind": 1, "target": 3, "textKey": "Own {0} printers"},
                {"kind": 2, "target": 50, "textKey": "Earn {0}"}]}]},
   {"name": "GoalText", "components": [{"type": "Text"}]},
   {"name": "GoalProgress", "components": [{"type": "Text"}]},
   {"name": "GoalFill", "components": [{"type": "UiImage"}]},
+  {"name": "GoalBox"},
+  {"name": "Hint", "scale": [0, 0, 0]},
   {"name": "Env1"},)";
 
 struct LevelGoalFixture : GameFixture {
@@ -191,6 +194,17 @@ TEST_F(LevelGoalFixture, APrinterGoalOfTheLoopMetJustBeforeAKillStaysAPrinterGoa
     engine->RunFor(0.6);
     EXPECT_TRUE(Game()->isLevelComplete) << "the completion earned before the kill";
     EXPECT_EQ(Prefs::GetInt("CurrentLevelForUI"), 5);
+}
+
+TEST_F(LevelGoalFixture, TheGoalBoxStepsAsideWhileTheHintShows) {
+    Start();
+    EXPECT_TRUE(Active("GoalBox")) << "no hint: the goal shows";
+    FindAny("Hint")->transform().SetLocalScale(Vec3(1.f));
+    engine->Step(1);
+    EXPECT_FALSE(Active("GoalBox"));
+    FindAny("Hint")->SetActive(false);
+    engine->Step(1);
+    EXPECT_TRUE(Active("GoalBox")) << "an inactive hint takes no room";
 }
 
 TEST_F(LevelGoalFixture, ASceneWithoutGoalsIgnoresReports) {
