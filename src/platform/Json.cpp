@@ -42,7 +42,7 @@ std::optional<JsonValue> JsonValue::Parse(std::string_view text, std::string* er
         if (error) {
             *error = "invalid JSON";
             try {
-                (void)nlohmann::ordered_json::parse(text.begin(), text.end());
+                [[maybe_unused]] const auto discarded = nlohmann::ordered_json::parse(text.begin(), text.end());
             } catch (const std::exception& e) {
                 *error = e.what();
             }

@@ -17,7 +17,7 @@ RecordReadResult ReadRecordJson(std::string_view text, void* record, VisitFn vis
         // Parse again with exceptions only to say where and why.
         result.error = "invalid JSON";
         try {
-            (void)detail::Json::parse(text.begin(), text.end());
+            [[maybe_unused]] const auto discarded = detail::Json::parse(text.begin(), text.end());
         } catch (const std::exception& e) {
             result.error = e.what();
         }

@@ -464,7 +464,7 @@ LoadResult Scene::LoadText(std::string_view text, const std::string& sourceName)
         // Parse again with exceptions for the position of the fault.
         std::string what = "invalid JSON";
         try {
-            (void)Json::parse(text.begin(), text.end());
+            [[maybe_unused]] const auto discarded = Json::parse(text.begin(), text.end());
         } catch (const std::exception& e) {
             what = Clip(e.what(), 240);  // the message quotes the last token read, which may be huge
         }

@@ -72,8 +72,9 @@ TEST_F(FactoryScene, AuthoredDataCoversEveryPrinterTableAndTutorialStep) {
         EXPECT_GE(table->MaxSpeedLevel(), 8);
         EXPECT_GE(int(table->speedUpgradePrices.size()), table->MaxSpeedLevel() - 1);
     }
-    if (UpgradeProperties* machine = um->FindTable(UpgradeTypes::Machine))
+    if (UpgradeProperties* machine = um->FindTable(UpgradeTypes::Machine)) {
         EXPECT_EQ(machine->placementPoints.size(), machine->capacityLevelValues.size());
+    }
 
     TutorialManager* tm = TutorialManager::Instance();
     ASSERT_NE(tm, nullptr);

@@ -114,7 +114,9 @@ TEST_P(ShippedScene, AtStartEveryStationIsInsideTheViewWithAMarginAndTheWorkerIn
     EXPECT_LT(w2.x, 0.9f);
     const Bounds floorBounds = Find("Floor")->GetComponent<MeshRenderer>()->bounds();
     const Vec3 side = cam->WorldToViewportPoint({floorBounds.min().x, floorBounds.max().y, worker->transform().position().z});
-    if (cam->transform().position().x != camAtStart.x) EXPECT_LE(side.x, 0.f) << "moved sideways only while the floor fills the side";
+    if (cam->transform().position().x != camAtStart.x) {
+        EXPECT_LE(side.x, 0.f) << "moved sideways only while the floor fills the side";
+    }
 
     // At the far wall the rig stops short of showing a wide band of background past the floor.
     worker->transform().SetPosition({0, 0, 13});

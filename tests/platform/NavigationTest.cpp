@@ -96,7 +96,7 @@ TEST_F(NavigationFixture, PathsGoAroundWallsAndTellWhenTheTargetCannotBeReached)
                 EXPECT_GT(path.corners.size(), 2u) << "it had to turn";
                 EXPECT_GT(path.Length(), glm::length(c.to - c.from));
             }
-            if (std::string(c.name).find("open") != std::string::npos) EXPECT_EQ(path.corners.size(), 2u);
+            if (std::string(c.name).find("open") != std::string::npos) { EXPECT_EQ(path.corners.size(), 2u); }
         }
         scene.Clear();
     }

@@ -332,7 +332,7 @@ TEST_F(PhysicsFixture, ManyCollidersDestroyedTogetherAllLeaveAtTheNextStepAndThe
     engine.Step(1, 0.04f);
     EXPECT_EQ(Count("Worker", "Exit"), 6);
     for (auto& r : gReports)
-        if (r.what == "Exit") EXPECT_EQ(r.step, gReports.front().step) << r.who << " hears " << r.other << " late";
+        if (r.what == "Exit") { EXPECT_EQ(r.step, gReports.front().step) << r.who << " hears " << r.other << " late"; }
     for (int k : kept) EXPECT_EQ(Count("Worker", "Stay", "Z" + std::to_string(k)), 2);
     StepOnce();
     EXPECT_EQ(Count("Worker", "Exit"), 6) << "no exit twice";
@@ -492,7 +492,7 @@ TEST_F(PhysicsFixture, ReportsReachTheMoverObjectOfAChildTriggerVolume) {
     // zone at x = 5 - 12 × 0.3 = 1.4, in the 12th walking step (fixed step 13).
     ASSERT_EQ(Count("Volume", "Enter", "Zone"), 1);
     for (auto& r : gReports)
-        if (r.who == "Volume" && r.what == "Enter") EXPECT_EQ(r.step, 13u);
+        if (r.who == "Volume" && r.what == "Enter") { EXPECT_EQ(r.step, 13u); }
     EXPECT_EQ(Count("Worker", "Enter", "Zone"), 1);
     EXPECT_EQ(Count("Zone", "Enter", "Volume"), 1);
     EXPECT_EQ(Count("Worker", "Stay", "Zone"), Count("Volume", "Stay", "Zone"));
@@ -641,8 +641,8 @@ TEST_F(PhysicsFixture, FrozenAxesHoldABodyAndTheLockShorthandsReplaceTheConstrai
         EXPECT_EQ(p.x != 0.f, c.movesX) << p.x;
         EXPECT_EQ(p.y != 2.f, c.movesY) << p.y;
         EXPECT_EQ(p.z != 0.f, c.movesZ) << p.z;
-        if (!c.movesX) EXPECT_EQ(rb->velocity.x, 0.f);
-        if (!c.movesY) EXPECT_EQ(rb->velocity.y, 0.f);
+        if (!c.movesX) { EXPECT_EQ(rb->velocity.x, 0.f); }
+        if (!c.movesY) { EXPECT_EQ(rb->velocity.y, 0.f); }
         scene.Clear();
     }
 

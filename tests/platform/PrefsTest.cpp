@@ -282,7 +282,7 @@ TEST_F(PrefsFixture, ACorruptFileWithNoGoodBackupStartsEmptyAndKeepsTheBrokenCop
         ASSERT_TRUE(EnsureDirectory(dir));
         const std::string broken = R"({"GameData": {"t": "string", "v": "{\"playerSpee)";
         ASSERT_TRUE(WriteFileAtomic(file, broken));
-        if (brokenBackup) ASSERT_TRUE(WriteFileAtomic(backup, "{{{"));
+        if (brokenBackup) { ASSERT_TRUE(WriteFileAtomic(backup, "{{{")); }
 
         Restart();
         EXPECT_FALSE(Prefs::HasKey("GameData"));
@@ -298,7 +298,7 @@ TEST_F(PrefsFixture, ACorruptFileWithNoGoodBackupStartsEmptyAndKeepsTheBrokenCop
         Prefs::SetInt("CurrentLevel", 2);
         ASSERT_TRUE(store().Save());
         EXPECT_EQ(ReadFile(aside[0]), broken);
-        if (brokenBackup) EXPECT_EQ(ReadFile(asideBackup[0]), "{{{");
+        if (brokenBackup) { EXPECT_EQ(ReadFile(asideBackup[0]), "{{{"); }
         Restart();
         EXPECT_EQ(Prefs::GetInt("CurrentLevel"), 2);
         EXPECT_EQ(ErrorLines(), 0u);

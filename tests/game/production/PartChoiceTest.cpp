@@ -25,7 +25,7 @@ TEST(PartChoice, APrinterTakesItsOwnSizeFirstThenTheNextSmaller) {
         SCOPED_TRACE(testing::Message() << "printer " << int(c.printer) << " waiting " << c.waiting[0] << c.waiting[1]
                                         << c.waiting[2]);
         EXPECT_EQ(NextPartSize(c.printer, c.waiting), c.next);
-        if (c.next) EXPECT_TRUE(CanPrint(c.printer, *c.next));
+        if (c.next) { EXPECT_TRUE(CanPrint(c.printer, *c.next)); }
     }
     EXPECT_FALSE(CanPrint(S, M));
     EXPECT_FALSE(CanPrint(M, L));

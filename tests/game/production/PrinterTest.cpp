@@ -292,7 +292,7 @@ TEST_F(PrinterFixture, TheHeadHopsThroughThePartsPointsAndGoesHomeHalfASecondAft
         for (size_t i = 0; i < hops[a].ends.size(); ++i) {
             EXPECT_NEAR(hops[a].ends[i], list[i % list.size()], 1e-4f) << "axis " << a << " hop " << i;
             // 0.3 to 0.8 s each, plus the step that starts the next hop.
-            if (i > 0) EXPECT_GE(hops[a].lengths[i], 15);
+            if (i > 0) { EXPECT_GE(hops[a].lengths[i], 15); }
             EXPECT_LE(hops[a].lengths[i], 42);
         }
     }

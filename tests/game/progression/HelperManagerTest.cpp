@@ -172,8 +172,9 @@ TEST(HelpersOnTheShippedFloor, FeedPrintersWithinCapacityAndNeverTouchThePlayers
         // A block taken while it still bounces on the tray is carried at its true size.
         for (auto& h : hm->helpers())
             for (auto& b : h->carriedBlocks())
-                if (SceneObject* o = b.Get())
+                if (SceneObject* o = b.Get()) {
                     ASSERT_NEAR(o->transform().localScale().x, 1.f, 1e-4f) << "a carried block at step " << step;
+                }
         for (SceneObject* panel : {ui->productSelectPanel.Get(), ui->printerUpgradePanel.Get(),
                                    ui->machineUpgradePanel.Get(), ui->playerUpgradePanel.Get(), hm->panel.Get()})
             ASSERT_FALSE(panel && panel->activeSelf()) << "a helper opened " << panel->name;

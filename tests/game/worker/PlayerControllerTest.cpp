@@ -62,7 +62,7 @@ TEST_F(WorkerFixture, TakesABlockPerTakeTimeUpToCapacityThenShowsTheFullSignUnti
         const int before = Carried();
         Steps(1);
         if (Carried() != before) takenAt.push_back(step);
-        if (Carried() < 5) EXPECT_FALSE(sign->activeSelf()) << "step " << step;
+        if (Carried() < 5) { EXPECT_FALSE(sign->activeSelf()) << "step " << step; }
     }
     // The enter step takes nothing; then one block every 0.2 s = 10 stays.
     ASSERT_EQ(takenAt.size(), 5u);
@@ -239,7 +239,7 @@ TEST_F(WorkerFixture, EachPanelOpensOncePerVisitAndOnlyWhileStandingStill) {
         Steps(3);
         EXPECT_TRUE(panel->activeSelf());
         EXPECT_TRUE(worker->panelOpened);
-        if (c.zone == kAtSelect) EXPECT_EQ(Tutorial(), "select_project");
+        if (c.zone == kAtSelect) { EXPECT_EQ(Tutorial(), "select_project"); }
         engine.RunFor(0.25);
         ExpectNear(zone->transform().localScale(), Vec3(1.2f));
 
