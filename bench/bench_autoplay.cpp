@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <string>
 
+#include "../tests/support/AllocationCounter.h"
 #include "app/App.h"
 #include "app/Autopilot.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
-#include "../tests/support/AllocationCounter.h"
 
 namespace {
 constexpr float kFrame = 1.f / 60.f;

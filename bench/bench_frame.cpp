@@ -13,9 +13,9 @@
 #include <new>
 #include <vector>
 
+#include "../tests/support/AllocationCounter.h"
 #include "platform/Engine.h"
 #include "platform/Tweens.h"
-#include "../tests/support/AllocationCounter.h"
 
 namespace {
 using namespace pw;
@@ -118,8 +118,10 @@ void StepPeer(PeerTween& p) {
     const float progress = p.tween.progress();
     if ((p.step > 0 && progress >= 1.f) || (p.step < 0 && progress <= 0.f)) p.step = -p.step;
     const Vec3 value(v[0], v[1], v[2]);
-    if (p.scale) p.object->transform().SetLocalScale(value);
-    else p.object->transform().SetLocalPosition(value);
+    if (p.scale)
+        p.object->transform().SetLocalScale(value);
+    else
+        p.object->transform().SetLocalPosition(value);
 }
 
 void BM_TweenyTransforms(benchmark::State& state) {
@@ -189,8 +191,10 @@ void BM_FloorTransforms(benchmark::State& state) {
         for (size_t i = 0; i < targets.size(); ++i) {
             const float s = a.Step(i, kDt);
             const Vec3 v = a.from[i] + (a.to[i] - a.from[i]) * s;
-            if (isScale[i]) targets[i]->SetLocalScale(v);
-            else targets[i]->SetLocalPosition(v);
+            if (isScale[i])
+                targets[i]->SetLocalScale(v);
+            else
+                targets[i]->SetLocalPosition(v);
         }
     };
     for (int f = 0; f < 60; ++f) frame();
@@ -277,11 +281,14 @@ void BM_CreateInSteadyState(benchmark::State& state) {
     Engine engine(BenchConfig());
     Tweens& tweens = Tweens::Get();
     std::vector<SceneObject*> objects;
-    for (int i = 0; i < 1000; ++i) objects.push_back(engine.scene().Create({.name = "Piece", .localPosition = Home(i)}));
+    for (int i = 0; i < 1000; ++i)
+        objects.push_back(engine.scene().Create({.name = "Piece", .localPosition = Home(i)}));
     int completed = 0;
     auto frame = [&] {
         for (size_t i = 0; i < objects.size(); ++i)
-            tweens.Move(objects[i], Home(int(i)) + Vec3(0, 2, 0), 0.f).OnComplete([&completed, i] { completed += int(i & 1); });
+            tweens.Move(objects[i], Home(int(i)) + Vec3(0, 2, 0), 0.f).OnComplete([&completed, i] {
+                completed += int(i & 1);
+            });
         engine.RunFrame(kDt);
     };
     for (int f = 0; f < 10; ++f) frame();

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "../tests/support/AllocationCounter.h"
 #include "app/App.h"
 #include "game/frame/WorldLabel.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Ui.h"
-#include "../tests/support/AllocationCounter.h"
 
 namespace {
 constexpr float kFrame = 1.f / 60.f;

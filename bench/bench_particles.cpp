@@ -10,13 +10,13 @@
 
 #include <memory>
 
+#include "../tests/support/AllocationCounter.h"
 #include "platform/Engine.h"
 #include "platform/GlRenderer.h"
 #include "platform/Particles.h"
 #include "platform/Render.h"
 #include "platform/Screen.h"
 #include "platform/Window.h"
-#include "../tests/support/AllocationCounter.h"
 
 namespace {
 using namespace pw;

@@ -18,11 +18,11 @@
 #include <new>
 #include <vector>
 
+#include "../tests/support/AllocationCounter.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
-#include "../tests/support/AllocationCounter.h"
 
 namespace pw {
 namespace {
@@ -95,7 +95,8 @@ void BuildFloor(Scene& s, int customers, Customers how = Customers::OnPaths) {
             const Vec3 at(float(i) * 4.f - 14.f, 0.f, float(j) * 4.f - 10.f);
             SceneObject* machine = s.Create({.name = "Machine", .localPosition = at});
             machine->AddComponent<BoxCollider>()->size = {1.5f, 2.f, 1.5f};
-            SceneObject* zone = s.Create({.name = "Zone", .parent = &machine->transform(), .localPosition = {0, 0, 1.5f}});
+            SceneObject* zone =
+                s.Create({.name = "Zone", .parent = &machine->transform(), .localPosition = {0, 0, 1.5f}});
             auto* z = zone->AddComponent<BoxCollider>();
             z->isTrigger = true;
             z->size = {2.f, 0.1f, 1.2f};
@@ -269,7 +270,8 @@ void BM_PlainBox2DFloor(benchmark::State& state) {
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     benchmark::DoNotOptimize(readBack.data());
     benchmark::DoNotOptimize(stays);
-    state.counters["allocs/frame"] = double(pw::AllocationCounter::Total() - before) / double(std::max<int64_t>(frames, 1));
+    state.counters["allocs/frame"] =
+        double(pw::AllocationCounter::Total() - before) / double(std::max<int64_t>(frames, 1));
     state.counters["sim s per wall s"] = wall > 0 ? double(frames) * dt / wall : 0.0;
     state.counters["sensor events"] = double(counter.enters + counter.exits);
 }

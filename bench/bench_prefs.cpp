@@ -14,10 +14,10 @@
 #include <new>
 #include <string>
 
+#include "../tests/support/AllocationCounter.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
-#include "../tests/support/AllocationCounter.h"
 
 using namespace pw;
 
@@ -39,8 +39,8 @@ std::string GameDataText() {
     s += R"(],"printerDataProperties":[)";
     for (int i = 0; i < 30; ++i) {
         if (i) s += ',';
-        s += R"({"id":)" + std::to_string(i) + R"(,"price":)" + std::to_string(150 + 25 * i) +
-             R"(.5,"isUnlocked":)" + (i % 2 ? "true" : "false") + R"(,"isSetted":true})";
+        s += R"({"id":)" + std::to_string(i) + R"(,"price":)" + std::to_string(150 + 25 * i) + R"(.5,"isUnlocked":)" +
+             (i % 2 ? "true" : "false") + R"(,"isSetted":true})";
     }
     s += R"(],"completedTutorials":["go_to_select_project","select_project","go_to_material_productor",)"
          R"("go_to_printer","take_product_part","go_to_merge_area","sell_product"]})";
@@ -61,7 +61,8 @@ struct Fixture {
         Prefs::SetInt("CurrentLevel", 3);
         Prefs::SetInt("CurrentLevelForUI", 3);
         Prefs::SetInt("LoopLevels", 5);
-        for (int i = 0; i < 6; ++i) Prefs::SetString("setting" + std::to_string(i), "U2FsdGVkX1+value" + std::to_string(i));
+        for (int i = 0; i < 6; ++i)
+            Prefs::SetString("setting" + std::to_string(i), "U2FsdGVkX1+value" + std::to_string(i));
         store->Save();
     }
     ~Fixture() { engine.reset(); }
@@ -93,7 +94,8 @@ void BM_FrameSetAndEndFrame(benchmark::State& state) {
         Prefs::SetFloat("TotalMoney", money += 1.f);
         f.store->EndFrame(1.f / 60.f);
     }
-    state.counters["allocs/frame"] = benchmark::Counter(double(pw::AllocationCounter::ThisThread() - allocBefore), benchmark::Counter::kAvgIterations);
+    state.counters["allocs/frame"] = benchmark::Counter(double(pw::AllocationCounter::ThisThread() - allocBefore),
+                                                        benchmark::Counter::kAvgIterations);
     f.store->WaitForWriter();
 }
 BENCHMARK(BM_FrameSetAndEndFrame)->Unit(benchmark::kMicrosecond);
@@ -108,7 +110,8 @@ void BM_FrameSetAndEndFrameWithSnapshot(benchmark::State& state) {
         Prefs::SetFloat("TotalMoney", money += 1.f);
         f.store->EndFrame(Prefs::kSaveDebounce);
     }
-    state.counters["allocs/frame"] = benchmark::Counter(double(pw::AllocationCounter::ThisThread() - allocBefore), benchmark::Counter::kAvgIterations);
+    state.counters["allocs/frame"] = benchmark::Counter(double(pw::AllocationCounter::ThisThread() - allocBefore),
+                                                        benchmark::Counter::kAvgIterations);
     f.store->WaitForWriter();
 }
 BENCHMARK(BM_FrameSetAndEndFrameWithSnapshot)->Unit(benchmark::kMicrosecond);

@@ -22,6 +22,7 @@
 #include <new>
 #include <string>
 
+#include "../tests/support/AllocationCounter.h"
 #include "app/App.h"
 #include "app/Autopilot.h"
 #include "app/HeadlessSummary.h"
@@ -33,7 +34,6 @@
 #include "platform/Screen.h"
 #include "platform/Ui.h"
 #include "platform/Window.h"
-#include "../tests/support/AllocationCounter.h"
 
 namespace {
 using namespace pw;
@@ -97,7 +97,7 @@ void BM_PrepareFactory(benchmark::State& state) {
         return;
     }
     RenderWorld& world = engine->System<RenderWorld>();
-    GlRenderer renderer;  // Prepare needs no GL context
+    GlRenderer renderer;                                // Prepare needs no GL context
     renderer.Prepare(world, *camera, kWidth, kHeight);  // warm the frame lists
     const uint64_t before = pw::AllocationCounter::Total();
     for (auto _ : state) {
@@ -174,15 +174,19 @@ void BM_UiRenderGl(benchmark::State& state) {
     std::string json = R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas"}], "children": [)";
     for (int i = 0; i < 120; ++i) {
         const int x = (i % 10) * 100 - 450, y = (i / 10) * 150 - 850;
-        const char* fill = i % 3 == 0 ? R"(, "imageType": 3, "fillMethod": 4, "fillAmount": 0.6)"
-                           : i % 3 == 1 ? R"(, "imageType": 3, "fillMethod": 0, "fillAmount": 0.3)" : "";
-        json += std::string(i ? "," : "") + R"({"name": "I", "components": [{"type": "RectTransform", "anchoredPosition": [)" +
-                std::to_string(x) + ", " + std::to_string(y) + R"(], "sizeDelta": [90, 90]}, {"type": "UiImage", "color": "#4080C0")" +
+        const char* fill = i % 3 == 0   ? R"(, "imageType": 3, "fillMethod": 4, "fillAmount": 0.6)"
+                           : i % 3 == 1 ? R"(, "imageType": 3, "fillMethod": 0, "fillAmount": 0.3)"
+                                        : "";
+        json += std::string(i ? "," : "") +
+                R"({"name": "I", "components": [{"type": "RectTransform", "anchoredPosition": [)" + std::to_string(x) +
+                ", " + std::to_string(y) + R"(], "sizeDelta": [90, 90]}, {"type": "UiImage", "color": "#4080C0")" +
                 fill + "}]}";
     }
     for (int i = 0; i < 40; ++i)
-        json += R"(, {"name": "T", "components": [{"type": "RectTransform", "anchoredPosition": [0, )" + std::to_string(i * 45 - 900) +
-                R"(], "sizeDelta": [900, 40]}, {"type": "Text", "fontSize": 32, "text": "Level <b>12</b> <color=#FFD700>$1,250</color> printers 3/8"}]})";
+        json +=
+            R"(, {"name": "T", "components": [{"type": "RectTransform", "anchoredPosition": [0, )" +
+            std::to_string(i * 45 - 900) +
+            R"(], "sizeDelta": [900, 40]}, {"type": "Text", "fontSize": 32, "text": "Level <b>12</b> <color=#FFD700>$1,250</color> printers 3/8"}]})";
     json += "]}]}";
     if (!engine.LoadSceneText(json, "bench-ui.json")) {
         state.SkipWithError("UI scene did not load");
@@ -215,7 +219,9 @@ BENCHMARK(BM_UiRenderGl)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     // The moments in order of play, so the factory is played once from the start to the end.
     for (int seconds : kMoments) {
-        benchmark::RegisterBenchmark("BM_PrepareFactory", BM_PrepareFactory)->Arg(seconds)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_PrepareFactory", BM_PrepareFactory)
+            ->Arg(seconds)
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_RenderFactoryGl", BM_RenderFactoryGl)
             ->Arg(seconds)
             ->Unit(benchmark::kMillisecond)

@@ -1,5 +1,6 @@
 // The preference store's reader: arbitrary bytes as prefs.json in an otherwise empty data
 // folder, loaded as the game loads it at start, then read through the typed getters.
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -7,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "FuzzCheck.h"
 #include "platform/Engine.h"

@@ -31,8 +31,8 @@ void WriteSeeds(const std::string& dir) {
     const GlobalScriptableObject* a = Asset();
     PW_FUZZ_CHECK(a != nullptr);
     int n = 0;
-    for (const char* plain : {"level", "vibration", "sound", "adsRemoved", "lang", "0", "1", "-7", "2147483647",
-                              "12.5", "-0.25", "1e+10", "True", "False", "en", "tr", ""}) {
+    for (const char* plain : {"level", "vibration", "sound", "adsRemoved", "lang", "0", "1", "-7", "2147483647", "12.5",
+                              "-0.25", "1e+10", "True", "False", "en", "tr", ""}) {
         std::ofstream(dir + "/seed-" + std::to_string(n++), std::ios::binary)
             << SecuredPrefs::Encrypt(plain, a->securePrefPassword, a->securePrefSalt);
     }

@@ -2,10 +2,10 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <charconv>
-#include <chrono>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -204,7 +204,8 @@ int App::Start() {
 
     // The presentation behaviours adapt to the device profile that the settings service measures.
     PresentationProfile::SetSource([] {
-        return ScreenProfile{Global::isOverYPhone(), Global::isTablet(), Global::popScaleDown(), Global::halfOpacityColor()};
+        return ScreenProfile{Global::isOverYPhone(), Global::isTablet(), Global::popScaleDown(),
+                             Global::halfOpacityColor()};
     });
 
     EngineConfig cfg;

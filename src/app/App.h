@@ -21,18 +21,18 @@ class QualityGovernor;
 struct AppOptions {
     bool headless = false;
     bool autoplay = false;
-    double seconds = 0;          // simulated seconds to run; 0: until quit (windowed) or 60 (headless)
+    double seconds = 0;  // simulated seconds to run; 0: until quit (windowed) or 60 (headless)
     std::string dataDir;
     uint64_t seed = 1;
-    std::string scene;           // empty: the shipped factory scene
+    std::string scene;  // empty: the shipped factory scene
     bool resetSave = false;
-    std::string screenshot;      // PNG path; rendered offscreen at `at` seconds, then exit
+    std::string screenshot;  // PNG path; rendered offscreen at `at` seconds, then exit
     double at = 0;
     bool stats = false;
-    int windowWidth = 0;         // --window WxH; 0: fit the display (a window) or 540 × 960 (offscreen)
+    int windowWidth = 0;  // --window WxH; 0: fit the display (a window) or 540 × 960 (offscreen)
     int windowHeight = 0;
-    int width = 0, height = 0;   // --width/--height: override --window per axis; 0: not given
-    int quality = -1;            // forced quality level 0..2; -1: the game's own, lowered when slow
+    int width = 0, height = 0;  // --width/--height: override --window per axis; 0: not given
+    int quality = -1;           // forced quality level 0..2; -1: the game's own, lowered when slow
 };
 
 // Parses the command line; returns the exit code to use when the program must stop now
@@ -75,7 +75,7 @@ private:
     std::unique_ptr<QualityGovernor> quality_;
     uint64_t framesRun_ = 0;
     int drawCalls_ = 0, uiDrawCalls_ = 0;  // of the frame being recorded
-    bool progress_ = false;  // PW_PROGRESS=1: a summary line every 0.25 s of game time
+    bool progress_ = false;                // PW_PROGRESS=1: a summary line every 0.25 s of game time
     double nextProgress_ = 0;
     double startWall_ = -1;
     Ref<Autopilot> autopilot_;

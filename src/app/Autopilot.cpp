@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 #include "game/frame/MoneyManager.h"
 #include "game/frame/UIManager.h"
@@ -317,10 +317,12 @@ bool Autopilot::HandlePanels() {
             const float cp = hm->upgrade.CapacityPriceAt(hm->upgrade.capacityLevel);
             const float sp = hm->upgrade.SpeedPriceAt(hm->upgrade.speedLevel);
             Button* pick = nullptr;
-            if (hire >= 0 && hire <= money) pick = hm->hireButton.Get();
+            if (hire >= 0 && hire <= money)
+                pick = hm->hireButton.Get();
             else if (hm->helperCount() > 0 && cp >= 0 && cp <= money && (sp < 0 || cp <= sp))
                 pick = hm->upgrade.capacityUpgradeButton.Get();
-            else if (hm->helperCount() > 0 && sp >= 0 && sp <= money) pick = hm->upgrade.speedUpgradeButton.Get();
+            else if (hm->helperCount() > 0 && sp >= 0 && sp <= money)
+                pick = hm->upgrade.speedUpgradeButton.Get();
             if (pick && ButtonReady(pick)) {
                 if (Click(pick)) ++upgradeClicksThisVisit_;
                 return true;
@@ -347,7 +349,8 @@ bool Autopilot::HandlePanels() {
         }
         if (bestTable) {
             Button* row = (bestSpeed ? bestTable->speedUpgradeButton : bestTable->capacityUpgradeButton).Get();
-            if (row && !row->gameObject().activeInHierarchy() && FindUpgradeKind(bestTable->upgradeType)->perPrinterSize) {
+            if (row && !row->gameObject().activeInHierarchy() &&
+                FindUpgradeKind(bestTable->upgradeType)->perPrinterSize) {
                 const size_t i = size_t(bestTable->printerSize);
                 if (i < um->printerUpgradeCategoryButtons.size()) Click(um->printerUpgradeCategoryButtons[i].Get());
                 return true;
@@ -470,7 +473,8 @@ void Autopilot::Decide() {
     Printer* cheapest = nullptr;
     if (prm)
         for (auto& r : prm->printers)
-            if (Printer* p = r.Get(); p && !p->isUnlocked && (!cheapest || p->buyPrice < cheapest->buyPrice)) cheapest = p;
+            if (Printer* p = r.Get(); p && !p->isUnlocked && (!cheapest || p->buyPrice < cheapest->buyPrice))
+                cheapest = p;
     if (cheapest && cheapest->buyPrice <= money) {
         Go(&cheapest->gameObject(), true, "buying a printer");
         return;
@@ -566,7 +570,8 @@ void Autopilot::Update() {
         tracedActivity_ = activity_;
         const Vec3 p = PlayerController::Instance() ? PlayerController::Instance()->transform().position() : Vec3(0.f);
         char buf[160];
-        std::snprintf(buf, sizeof buf, "autopilot t=%.1f: %s (worker at %.1f, %.1f)", Time::time(), activity_, p.x, p.z);
+        std::snprintf(buf, sizeof buf, "autopilot t=%.1f: %s (worker at %.1f, %.1f)", Time::time(), activity_, p.x,
+                      p.z);
         Log::Info(buf);
     }
 }

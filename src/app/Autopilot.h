@@ -71,7 +71,7 @@ private:
     double nextClickAt_ = 0;
     int clicks_ = 0;
     int upgradeClicksThisVisit_ = 0;
-    bool trace_ = false;           // PW_AUTOPILOT_TRACE=1 logs every change of activity
+    bool trace_ = false;  // PW_AUTOPILOT_TRACE=1 logs every change of activity
     const char* tracedActivity_ = nullptr;
     bool leaveZone_ = false;  // step out of the zone (re-entry collects money laid later)
 };

@@ -62,8 +62,7 @@ std::string FrameStats::Summary(bool countsAllocations) const {
                   "frames=%llu mean=%.3fms p50=%.3fms p95=%.3fms p99=%.3fms max=%.3fms draw3d=%.1f/frame "
                   "draw3dMax=%d drawUi=%.1f/frame drawUiMax=%d %s",
                   static_cast<unsigned long long>(frames_), meanMs(), PercentileMs(0.5), PercentileMs(0.95),
-                  PercentileMs(0.99), maxMs_, double(draw3d_) / n, maxDraw3d_, double(drawUi_) / n, maxDrawUi_,
-                  allocs);
+                  PercentileMs(0.99), maxMs_, double(draw3d_) / n, maxDraw3d_, double(drawUi_) / n, maxDrawUi_, allocs);
     return line;
 }
 

@@ -11,9 +11,9 @@ namespace pw {
 
 class FrameStats {
 public:
-    static constexpr double kMinMs = 0.001;      // lower edge of the first bin
-    static constexpr double kBinRatio = 1.02;    // each bin's upper edge over its lower edge
-    static constexpr int kBins = 931;            // up to about 1e5 ms; longer frames land in the last
+    static constexpr double kMinMs = 0.001;    // lower edge of the first bin
+    static constexpr double kBinRatio = 1.02;  // each bin's upper edge over its lower edge
+    static constexpr int kBins = 931;          // up to about 1e5 ms; longer frames land in the last
 
     // One frame: its time in milliseconds, its draw calls, the allocations it made.
     void Add(double ms, int drawCalls3d, int drawCallsUi, uint64_t allocations);

@@ -7,8 +7,8 @@
 #include "game/frame/LevelManager.h"
 #include "game/progression/HelperManager.h"
 #include "game/progression/LevelGoal.h"
-#include "game/progression/UpgradeKinds.h"
 #include "game/progression/TutorialManager.h"
+#include "game/progression/UpgradeKinds.h"
 #include "game/worker/PlayerController.h"
 #include "platform/Engine.h"
 #include "platform/Prefs.h"
@@ -45,7 +45,8 @@ std::string HeadlessSummary(Engine& engine) {
             s += " helpers=" + std::to_string(hm->helperCount()) + ":" + std::to_string(hm->upgrade.speedLevel) + "/" +
                  std::to_string(hm->upgrade.capacityLevel);
         s += " tutorials=" + std::to_string(gm->gameData.completedTutorials.size());
-        if (TutorialManager* tm = TutorialManager::Instance()) s += std::string(" tutorialDone=") + (tm->AllCompleted() ? "yes" : "no");
+        if (TutorialManager* tm = TutorialManager::Instance())
+            s += std::string(" tutorialDone=") + (tm->AllCompleted() ? "yes" : "no");
     }
     // Live scene objects, templates included: a long run must hold this steady.
     s += " objects=" + std::to_string(engine.scene().objectCount());

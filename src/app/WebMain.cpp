@@ -101,7 +101,8 @@ double pw_web_first_frame_ms() { return pw::gWeb.firstFrameMs; }
 
 // Mean and maximum of the last `count` frames' work, milliseconds (NaN before any frame).
 double pw_web_frame_ms(int count, int wantMax) {
-    const uint64_t n = std::min<uint64_t>(pw::gWeb.frames, uint64_t(std::max(1, std::min(count, pw::WebApp::kFrameRing))));
+    const uint64_t n =
+        std::min<uint64_t>(pw::gWeb.frames, uint64_t(std::max(1, std::min(count, pw::WebApp::kFrameRing))));
     if (n == 0) return NAN;
     double sum = 0, worst = 0;
     for (uint64_t i = 0; i < n; ++i) {
@@ -175,8 +176,10 @@ void pw_web_vibrate(int kind) {
     if (!pw::gWeb.running) return;
     pw::Maintainer* m = pw::Maintainer::Instance();
     if (!m) return;
-    if (kind == 0 || kind == 1) m->Vibrate(kind == 0);
-    else m->VibrateContinuous(kind == 2);
+    if (kind == 0 || kind == 1)
+        m->Vibrate(kind == 0);
+    else
+        m->VibrateContinuous(kind == 2);
 }
 
 // Where things are on screen, as JSON, in drawing-buffer pixels from the bottom-left: the HUD's
@@ -191,15 +194,16 @@ const char* pw_web_layout() {
             if (pw::Text* t = ui->totalMoneyText.Get())
                 if (pw::RectTransform* r = t->rectTransform()) {
                     const pw::UiRect w = r->ScreenRect();
-                    std::snprintf(buf, sizeof buf, "\"wallet\":[%.1f,%.1f,%.1f,%.1f],", double(w.min.x), double(w.min.y),
-                                  double(w.max.x), double(w.max.y));
+                    std::snprintf(buf, sizeof buf, "\"wallet\":[%.1f,%.1f,%.1f,%.1f],", double(w.min.x),
+                                  double(w.min.y), double(w.max.x), double(w.max.y));
                     out += buf;
                 }
         std::vector<pw::FloatingJoystick*> sticks;
         pw::Engine::Get().scene().FindAll(sticks, false);
         if (!sticks.empty()) {
             const pw::FloatingJoystick& j = *sticks.front();
-            std::snprintf(buf, sizeof buf, "\"joystick\":{\"shown\":%s,\"ring\":[%.1f,%.1f],\"handle\":[%.1f,%.1f],\"radius\":%.1f},",
+            std::snprintf(buf, sizeof buf,
+                          "\"joystick\":{\"shown\":%s,\"ring\":[%.1f,%.1f],\"handle\":[%.1f,%.1f],\"radius\":%.1f},",
                           j.visible() ? "true" : "false", double(j.ringPosition().x), double(j.ringPosition().y),
                           double(j.handlePosition().x), double(j.handlePosition().y), double(j.radiusPixels()));
             out += buf;

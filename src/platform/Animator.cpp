@@ -8,7 +8,7 @@ void AnimatorParameter::Visit(Fields& f) {
     f("name", name);
     f("type", type);
     // One authored number carries the value of any type.
-    double value = type == AnimatorParameterType::Bool ? (boolValue ? 1.0 : 0.0)
+    double value = type == AnimatorParameterType::Bool  ? (boolValue ? 1.0 : 0.0)
                    : type == AnimatorParameterType::Int ? double(intValue)
                                                         : double(floatValue);
     f("value", value);

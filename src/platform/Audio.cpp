@@ -17,10 +17,10 @@ struct Voice {
     const AudioClip* clip = nullptr;
     double position = 0;  // next sample, fractional when the pitch is not 1
     float gain = 1;
-    float pitch = 1;      // samples of the clip per output frame
-    bool loop = false;    // wraps to the start instead of ending
-    Handle source;        // the AudioSource that plays it (empty for none)
-    uint64_t started = 0; // play counter when it started, to find the oldest
+    float pitch = 1;       // samples of the clip per output frame
+    bool loop = false;     // wraps to the start instead of ending
+    Handle source;         // the AudioSource that plays it (empty for none)
+    uint64_t started = 0;  // play counter when it started, to find the oldest
 };
 
 struct Mixer {
@@ -44,7 +44,7 @@ struct Tone {
     float startHz, endHz;  // a linear glide
     float seconds;
     float amplitude;
-    float decay;           // exponential decay rate, 1/s
+    float decay;  // exponential decay rate, 1/s
     bool square = false;
 };
 
@@ -83,15 +83,15 @@ void AppendNoise(std::vector<float>& out, float seconds, float amplitude, float 
 // an exponential decay and a linear release over its last `release` seconds. With `wrap` the
 // note runs on from the start of the buffer, so a loop has no seam.
 struct Note {
-    double start;     // seconds
+    double start;  // seconds
     float hz;
     float seconds;
     float amplitude;
-    float attack = 0.005f;   // seconds
-    float decay = 0.f;       // 1/s
-    float release = 0.05f;   // seconds
-    int harmonics = 2;       // 1: pure sine
-    float detune = 0.f;      // a second voice this much higher (ratio - 1), for a wider pad
+    float attack = 0.005f;  // seconds
+    float decay = 0.f;      // 1/s
+    float release = 0.05f;  // seconds
+    int harmonics = 2;      // 1: pure sine
+    float detune = 0.f;     // a second voice this much higher (ratio - 1), for a wider pad
 };
 
 void AddNote(std::vector<float>& buf, const Note& n, bool wrap) {
@@ -138,9 +138,12 @@ std::vector<AudioClip> SynthesiseClips() {
     AppendTone(drop.samples, {180, 110, 0.06f, 0.4f, 40});
     clips.push_back(std::move(drop));
     clips.push_back(Make("print_done", {{784, 784, 0.12f, 0.45f, 6}, {1175, 1175, 0.25f, 0.45f, 8}}));
-    clips.push_back(Make("sale", {{660, 660, 0.07f, 0.4f, 10}, {880, 880, 0.07f, 0.4f, 10}, {1320, 1320, 0.2f, 0.45f, 9}}));
+    clips.push_back(
+        Make("sale", {{660, 660, 0.07f, 0.4f, 10}, {880, 880, 0.07f, 0.4f, 10}, {1320, 1320, 0.2f, 0.45f, 9}}));
     clips.push_back(Make("coin", {{988, 988, 0.06f, 0.35f, 8, true}, {1319, 1319, 0.18f, 0.35f, 14, true}}));
-    clips.push_back(Make("purchase", {{523, 523, 0.08f, 0.4f, 6}, {659, 659, 0.08f, 0.4f, 6}, {784, 784, 0.08f, 0.4f, 6},
+    clips.push_back(Make("purchase", {{523, 523, 0.08f, 0.4f, 6},
+                                      {659, 659, 0.08f, 0.4f, 6},
+                                      {784, 784, 0.08f, 0.4f, 6},
                                       {1047, 1047, 0.22f, 0.45f, 7}}));
     clips.push_back(Make("button", {{1400, 900, 0.03f, 0.35f, 60}}));
 
@@ -170,8 +173,10 @@ std::vector<AudioClip> SynthesiseClips() {
     upgrade.samples.assign(size_t(0.75f * Audio::kSampleRate), 0.f);
     const float arp[] = {523.25f, 659.25f, 783.99f, 1046.5f};
     for (int i = 0; i < 4; ++i)
-        AddNote(upgrade.samples, {.start = 0.065 * i, .hz = arp[i], .seconds = 0.4f, .amplitude = 0.3f, .decay = 7.f}, false);
-    AddNote(upgrade.samples, {.start = 0.26, .hz = 2093.f, .seconds = 0.45f, .amplitude = 0.12f, .decay = 6.f, .harmonics = 1}, false);
+        AddNote(upgrade.samples, {.start = 0.065 * i, .hz = arp[i], .seconds = 0.4f, .amplitude = 0.3f, .decay = 7.f},
+                false);
+    AddNote(upgrade.samples,
+            {.start = 0.26, .hz = 2093.f, .seconds = 0.45f, .amplitude = 0.12f, .decay = 6.f, .harmonics = 1}, false);
     clips.push_back(std::move(upgrade));
 
     // A finished product: a three-note pickup into a bright major chord.
@@ -180,11 +185,21 @@ std::vector<AudioClip> SynthesiseClips() {
     fanfare.samples.assign(size_t(1.1f * Audio::kSampleRate), 0.f);
     const float lead[] = {392.f, 523.25f, 659.25f};
     for (int i = 0; i < 3; ++i)
-        AddNote(fanfare.samples, {.start = 0.1 * i, .hz = lead[i], .seconds = 0.14f, .amplitude = 0.22f, .decay = 3.f, .harmonics = 3}, false);
+        AddNote(fanfare.samples,
+                {.start = 0.1 * i, .hz = lead[i], .seconds = 0.14f, .amplitude = 0.22f, .decay = 3.f, .harmonics = 3},
+                false);
     const float chord[] = {523.25f, 659.25f, 783.99f, 1046.5f};
     for (float hz : chord)
-        AddNote(fanfare.samples, {.start = 0.3, .hz = hz, .seconds = 0.78f, .amplitude = 0.16f, .attack = 0.01f, .decay = 2.5f,
-                                  .release = 0.2f, .harmonics = 3}, false);
+        AddNote(fanfare.samples,
+                {.start = 0.3,
+                 .hz = hz,
+                 .seconds = 0.78f,
+                 .amplitude = 0.16f,
+                 .attack = 0.01f,
+                 .decay = 2.5f,
+                 .release = 0.2f,
+                 .harmonics = 3},
+                false);
     clips.push_back(std::move(fanfare));
     return clips;
 }
@@ -198,21 +213,45 @@ AudioClip SynthesiseMusic() {
     constexpr double kBeat = 0.6, kBar = 4 * kBeat;
     constexpr int kBars = 8;
     music.samples.assign(size_t(kBars * kBar * Audio::kSampleRate), 0.f);
-    const float chords[4][3] = {{261.63f, 329.63f, 392.f}, {220.f, 261.63f, 329.63f}, {174.61f, 220.f, 261.63f},
-                                {196.f, 246.94f, 293.66f}};
+    const float chords[4][3] = {
+        {261.63f, 329.63f, 392.f}, {220.f, 261.63f, 329.63f}, {174.61f, 220.f, 261.63f}, {196.f, 246.94f, 293.66f}};
     const int pattern[8] = {0, 1, 2, 1, 0, 2, 1, 2};
     for (int bar = 0; bar < kBars; ++bar) {
         const float* c = chords[bar % 4];
         const double t0 = bar * kBar;
         for (int i = 0; i < 3; ++i)
-            AddNote(music.samples, {.start = t0, .hz = c[i], .seconds = float(kBar + 0.4), .amplitude = 0.05f, .attack = 0.5f,
-                                    .release = 0.7f, .harmonics = 2, .detune = 0.004f}, true);
+            AddNote(music.samples,
+                    {.start = t0,
+                     .hz = c[i],
+                     .seconds = float(kBar + 0.4),
+                     .amplitude = 0.05f,
+                     .attack = 0.5f,
+                     .release = 0.7f,
+                     .harmonics = 2,
+                     .detune = 0.004f},
+                    true);
         for (int e = 0; e < 8; ++e)
-            AddNote(music.samples, {.start = t0 + e * kBeat / 2, .hz = c[pattern[e]] * 2.f, .seconds = 0.55f, .amplitude = 0.055f,
-                                    .attack = 0.004f, .decay = 6.f, .release = 0.1f, .harmonics = 2}, true);
+            AddNote(music.samples,
+                    {.start = t0 + e * kBeat / 2,
+                     .hz = c[pattern[e]] * 2.f,
+                     .seconds = 0.55f,
+                     .amplitude = 0.055f,
+                     .attack = 0.004f,
+                     .decay = 6.f,
+                     .release = 0.1f,
+                     .harmonics = 2},
+                    true);
         for (int b = 0; b < 4; b += 2)
-            AddNote(music.samples, {.start = t0 + b * kBeat, .hz = c[0] / 2.f, .seconds = 1.1f, .amplitude = 0.1f,
-                                    .attack = 0.01f, .decay = 2.5f, .release = 0.2f, .harmonics = 2}, true);
+            AddNote(music.samples,
+                    {.start = t0 + b * kBeat,
+                     .hz = c[0] / 2.f,
+                     .seconds = 1.1f,
+                     .amplitude = 0.1f,
+                     .attack = 0.01f,
+                     .decay = 2.5f,
+                     .release = 0.2f,
+                     .harmonics = 2},
+                    true);
     }
     for (float& s : music.samples) s = std::tanh(s * 1.2f) * 0.8f;  // a gentle limit on the peaks
     return music;
@@ -286,8 +325,10 @@ void AdvanceLocked(Mixer& m, int frames) {
         v.position += double(frames) * v.pitch;
         const double size = double(v.clip->samples.size());
         if (v.position < size) continue;
-        if (v.loop) v.position = std::fmod(v.position, size);
-        else v.clip = nullptr;
+        if (v.loop)
+            v.position = std::fmod(v.position, size);
+        else
+            v.clip = nullptr;
     }
 }
 

@@ -11,13 +11,20 @@ namespace pw {
 
 const char* CryptoErrorText(CryptoError e) {
     switch (e) {
-        case CryptoError::None: return "no error";
-        case CryptoError::BadBase64: return "not valid Base64";
-        case CryptoError::BadKey: return "bad DES key";
-        case CryptoError::BadIv: return "bad DES initialisation vector";
-        case CryptoError::BadLength: return "cipher text is not whole DES blocks";
-        case CryptoError::BadPadding: return "bad PKCS#7 padding";
-        case CryptoError::BadArgument: return "bad argument";
+        case CryptoError::None:
+            return "no error";
+        case CryptoError::BadBase64:
+            return "not valid Base64";
+        case CryptoError::BadKey:
+            return "bad DES key";
+        case CryptoError::BadIv:
+            return "bad DES initialisation vector";
+        case CryptoError::BadLength:
+            return "cipher text is not whole DES blocks";
+        case CryptoError::BadPadding:
+            return "bad PKCS#7 padding";
+        case CryptoError::BadArgument:
+            return "bad argument";
     }
     return "unknown error";
 }
@@ -86,8 +93,8 @@ CryptoResult Base64Decode(std::string_view text) {
     return r;
 }
 
-CryptoResult Pbkdf2HmacSha1(std::span<const uint8_t> password, std::span<const uint8_t> salt,
-                            unsigned iterations, size_t length) {
+CryptoResult Pbkdf2HmacSha1(std::span<const uint8_t> password, std::span<const uint8_t> salt, unsigned iterations,
+                            size_t length) {
     if (iterations == 0 || length == 0) return Fail(CryptoError::BadArgument);
     CryptoResult r;
     r.bytes.resize(length);
@@ -97,8 +104,7 @@ CryptoResult Pbkdf2HmacSha1(std::span<const uint8_t> password, std::span<const u
     return r;
 }
 
-CryptoResult DesCbcEncrypt(std::span<const uint8_t> key, std::span<const uint8_t> iv,
-                           std::span<const uint8_t> plain) {
+CryptoResult DesCbcEncrypt(std::span<const uint8_t> key, std::span<const uint8_t> iv, std::span<const uint8_t> plain) {
     struct CBC_CTX(struct des_ctx, DES_BLOCK_SIZE) c;
     if (!SetKey(c.ctx, key)) return Fail(CryptoError::BadKey);
     if (iv.size() != kDesBlockSize) return Fail(CryptoError::BadIv);
@@ -113,8 +119,7 @@ CryptoResult DesCbcEncrypt(std::span<const uint8_t> key, std::span<const uint8_t
     return r;
 }
 
-CryptoResult DesCbcDecrypt(std::span<const uint8_t> key, std::span<const uint8_t> iv,
-                           std::span<const uint8_t> cipher) {
+CryptoResult DesCbcDecrypt(std::span<const uint8_t> key, std::span<const uint8_t> iv, std::span<const uint8_t> cipher) {
     struct CBC_CTX(struct des_ctx, DES_BLOCK_SIZE) c;
     if (!SetKey(c.ctx, key)) return Fail(CryptoError::BadKey);
     if (iv.size() != kDesBlockSize) return Fail(CryptoError::BadIv);

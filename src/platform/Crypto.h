@@ -44,16 +44,14 @@ std::string Base64Encode(std::span<const uint8_t> data);
 CryptoResult Base64Decode(std::string_view text);
 
 // `length` bytes of PBKDF2 with HMAC-SHA1 over the password bytes and the salt.
-CryptoResult Pbkdf2HmacSha1(std::span<const uint8_t> password, std::span<const uint8_t> salt,
-                            unsigned iterations, size_t length);
+CryptoResult Pbkdf2HmacSha1(std::span<const uint8_t> password, std::span<const uint8_t> salt, unsigned iterations,
+                            size_t length);
 
 // Pads with PKCS#7 (always 1 to 8 bytes) and enciphers in CBC mode. DES ignores the parity
 // bit of each key byte; the 16 weak and semi-weak keys are refused (BadKey).
-CryptoResult DesCbcEncrypt(std::span<const uint8_t> key, std::span<const uint8_t> iv,
-                           std::span<const uint8_t> plain);
+CryptoResult DesCbcEncrypt(std::span<const uint8_t> key, std::span<const uint8_t> iv, std::span<const uint8_t> plain);
 // Deciphers and checks and removes the PKCS#7 padding.
-CryptoResult DesCbcDecrypt(std::span<const uint8_t> key, std::span<const uint8_t> iv,
-                           std::span<const uint8_t> cipher);
+CryptoResult DesCbcDecrypt(std::span<const uint8_t> key, std::span<const uint8_t> iv, std::span<const uint8_t> cipher);
 
 inline std::span<const uint8_t> AsBytes(std::string_view s) {
     return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};

@@ -91,7 +91,7 @@ public:
     static void SetSystemLanguageOverride(std::optional<std::string> code);
 
     // ---- run settings (the host reads and applies them) --------------------------------------
-    static int targetFrameRate();   // frames per second; -1: the platform's default
+    static int targetFrameRate();  // frames per second; -1: the platform's default
     static void SetTargetFrameRate(int fps);
     static bool runInBackground();
     static void SetRunInBackground(bool run);
@@ -101,7 +101,7 @@ public:
     static void SetScreenNeverSleeps(bool never);
 
     // ---- time --------------------------------------------------------------------------------
-    static DateTime Now();     // local time
+    static DateTime Now();  // local time
     static DateTime UtcNow();
     // Stops the clock at `utc` with local time `utcOffsetSeconds` ahead; AdvanceClock moves it.
     static void FreezeClock(DateTime utc, int utcOffsetSeconds = 0);

@@ -9,21 +9,40 @@ namespace pw {
 
 enum class Ease : uint8_t {
     Linear,
-    InSine, OutSine, InOutSine,
-    InQuad, OutQuad, InOutQuad,
-    InCubic, OutCubic, InOutCubic,
-    InQuart, OutQuart, InOutQuart,
-    InQuint, OutQuint, InOutQuint,
-    InExpo, OutExpo, InOutExpo,
-    InCirc, OutCirc, InOutCirc,
-    InElastic, OutElastic, InOutElastic,
-    InBack, OutBack, InOutBack,
-    InBounce, OutBounce, InOutBounce,
+    InSine,
+    OutSine,
+    InOutSine,
+    InQuad,
+    OutQuad,
+    InOutQuad,
+    InCubic,
+    OutCubic,
+    InOutCubic,
+    InQuart,
+    OutQuart,
+    InOutQuart,
+    InQuint,
+    OutQuint,
+    InOutQuint,
+    InExpo,
+    OutExpo,
+    InOutExpo,
+    InCirc,
+    OutCirc,
+    InOutCirc,
+    InElastic,
+    OutElastic,
+    InOutElastic,
+    InBack,
+    OutBack,
+    InOutBack,
+    InBounce,
+    OutBounce,
+    InOutBounce,
 };
 
 constexpr int kEaseCount = int(Ease::InOutBounce) + 1;
 constexpr Ease kDefaultEase = Ease::OutQuad;
-
 
 // The curve's name as written in code ("OutQuad"), for logs and authored data.
 const char* EaseName(Ease e);
@@ -65,13 +84,19 @@ inline float OutBounce(float t) {
 // b^N by repeated multiplication, unrolled at compile time.
 template <int N>
 constexpr float Pow(float b) {
-    if constexpr (N == 0) return 1.f;
-    else return Pow<N - 1>(b) * b;
+    if constexpr (N == 0)
+        return 1.f;
+    else
+        return Pow<N - 1>(b) * b;
 }
 template <int N>
-constexpr float InPow(float t) { return Pow<N>(t); }
+constexpr float InPow(float t) {
+    return Pow<N>(t);
+}
 template <int N>
-constexpr float OutPow(float t) { return 1.f - Pow<N>(1.f - t); }
+constexpr float OutPow(float t) {
+    return 1.f - Pow<N>(1.f - t);
+}
 template <int N>
 constexpr float InOutPow(float t) {
     // 2^(N-1) t^N on the first half, mirrored on the second.
@@ -84,28 +109,48 @@ PW_EASE_INLINE float Evaluate(Ease e, float t) {
     if (!(t > 0.f)) return 0.f;
     if (t >= 1.f) return 1.f;
     switch (e) {
-        case Ease::Linear: return t;
-        case Ease::InSine: return 1.f - std::cos(t * kPi * 0.5f);
-        case Ease::OutSine: return std::sin(t * kPi * 0.5f);
-        case Ease::InOutSine: return -(std::cos(kPi * t) - 1.f) * 0.5f;
-        case Ease::InQuad: return InPow<2>(t);
-        case Ease::OutQuad: return OutPow<2>(t);
-        case Ease::InOutQuad: return InOutPow<2>(t);
-        case Ease::InCubic: return InPow<3>(t);
-        case Ease::OutCubic: return OutPow<3>(t);
-        case Ease::InOutCubic: return InOutPow<3>(t);
-        case Ease::InQuart: return InPow<4>(t);
-        case Ease::OutQuart: return OutPow<4>(t);
-        case Ease::InOutQuart: return InOutPow<4>(t);
-        case Ease::InQuint: return InPow<5>(t);
-        case Ease::OutQuint: return OutPow<5>(t);
-        case Ease::InOutQuint: return InOutPow<5>(t);
-        case Ease::InExpo: return std::exp2(10.f * t - 10.f);
-        case Ease::OutExpo: return 1.f - std::exp2(-10.f * t);
+        case Ease::Linear:
+            return t;
+        case Ease::InSine:
+            return 1.f - std::cos(t * kPi * 0.5f);
+        case Ease::OutSine:
+            return std::sin(t * kPi * 0.5f);
+        case Ease::InOutSine:
+            return -(std::cos(kPi * t) - 1.f) * 0.5f;
+        case Ease::InQuad:
+            return InPow<2>(t);
+        case Ease::OutQuad:
+            return OutPow<2>(t);
+        case Ease::InOutQuad:
+            return InOutPow<2>(t);
+        case Ease::InCubic:
+            return InPow<3>(t);
+        case Ease::OutCubic:
+            return OutPow<3>(t);
+        case Ease::InOutCubic:
+            return InOutPow<3>(t);
+        case Ease::InQuart:
+            return InPow<4>(t);
+        case Ease::OutQuart:
+            return OutPow<4>(t);
+        case Ease::InOutQuart:
+            return InOutPow<4>(t);
+        case Ease::InQuint:
+            return InPow<5>(t);
+        case Ease::OutQuint:
+            return OutPow<5>(t);
+        case Ease::InOutQuint:
+            return InOutPow<5>(t);
+        case Ease::InExpo:
+            return std::exp2(10.f * t - 10.f);
+        case Ease::OutExpo:
+            return 1.f - std::exp2(-10.f * t);
         case Ease::InOutExpo:
             return t < 0.5f ? std::exp2(20.f * t - 10.f) * 0.5f : (2.f - std::exp2(-20.f * t + 10.f)) * 0.5f;
-        case Ease::InCirc: return 1.f - std::sqrt(1.f - t * t);
-        case Ease::OutCirc: return std::sqrt(1.f - (t - 1.f) * (t - 1.f));
+        case Ease::InCirc:
+            return 1.f - std::sqrt(1.f - t * t);
+        case Ease::OutCirc:
+            return std::sqrt(1.f - (t - 1.f) * (t - 1.f));
         case Ease::InOutCirc:
             return t < 0.5f ? (1.f - std::sqrt(1.f - 4.f * t * t)) * 0.5f
                             : (std::sqrt(1.f - (-2.f * t + 2.f) * (-2.f * t + 2.f)) + 1.f) * 0.5f;
@@ -122,7 +167,8 @@ PW_EASE_INLINE float Evaluate(Ease e, float t) {
             const float s = std::sin((20.f * t - 11.125f) * c);
             return t < 0.5f ? -(std::exp2(20.f * t - 10.f) * s) * 0.5f : std::exp2(-20.f * t + 10.f) * s * 0.5f + 1.f;
         }
-        case Ease::InBack: return (kBack + 1.f) * t * t * t - kBack * t * t;
+        case Ease::InBack:
+            return (kBack + 1.f) * t * t * t - kBack * t * t;
         case Ease::OutBack: {
             const float u = t - 1.f;
             return 1.f + (kBack + 1.f) * u * u * u + kBack * u * u;
@@ -133,8 +179,10 @@ PW_EASE_INLINE float Evaluate(Ease e, float t) {
             const float u = 2.f * t - 2.f;
             return (u * u * ((c + 1.f) * u + c) + 2.f) * 0.5f;
         }
-        case Ease::InBounce: return 1.f - OutBounce(1.f - t);
-        case Ease::OutBounce: return OutBounce(t);
+        case Ease::InBounce:
+            return 1.f - OutBounce(1.f - t);
+        case Ease::OutBounce:
+            return OutBounce(t);
         case Ease::InOutBounce:
             return t < 0.5f ? (1.f - OutBounce(1.f - 2.f * t)) * 0.5f : (1.f + OutBounce(2.f * t - 1.f)) * 0.5f;
     }

@@ -72,13 +72,15 @@ void Engine::Shutdown() {
 
 LoadResult Engine::LoadScene(const std::string& path) {
     LoadResult r = scene_->LoadFile(path);
-    if (r) for (auto* s : ordered_) s->AfterSceneLoad();
+    if (r)
+        for (auto* s : ordered_) s->AfterSceneLoad();
     return r;
 }
 
 LoadResult Engine::LoadSceneText(std::string_view json, const std::string& name) {
     LoadResult r = scene_->LoadText(json, name);
-    if (r) for (auto* s : ordered_) s->AfterSceneLoad();
+    if (r)
+        for (auto* s : ordered_) s->AfterSceneLoad();
     return r;
 }
 

@@ -104,6 +104,7 @@ private:
 }  // namespace pw
 
 // Registers an engine system type; `order` sorts the hooks of all systems (low runs first).
-#define PW_ENGINE_SYSTEM(S, order)                                                                    \
-    static const int PW_CONCAT(pwSystemReg_, __LINE__) = (::pw::detail::SystemSlot<S>() =             \
-        ::pw::detail::RegisterSystem(order, [](::pw::Engine& e) -> ::pw::EngineSystem* { return new S(e); }))
+#define PW_ENGINE_SYSTEM(S, order)                       \
+    static const int PW_CONCAT(pwSystemReg_, __LINE__) = \
+        (::pw::detail::SystemSlot<S>() =                 \
+             ::pw::detail::RegisterSystem(order, [](::pw::Engine& e) -> ::pw::EngineSystem* { return new S(e); }))

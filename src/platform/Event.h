@@ -30,7 +30,8 @@ public:
     void Remove(T* object, void (T::*method)()) {
         for (size_t i = handlers_.size(); i-- > 0;) {
             const Entry& e = handlers_[i];
-            if (e.object == object && e.methodSize == sizeof method && std::memcmp(e.method, &method, sizeof method) == 0) {
+            if (e.object == object && e.methodSize == sizeof method &&
+                std::memcmp(e.method, &method, sizeof method) == 0) {
                 handlers_.erase(handlers_.begin() + long(i));
                 return;
             }

@@ -86,8 +86,7 @@ private:
     template <class T, class = void>
     struct HasVisit : std::false_type {};
     template <class T>
-    struct HasVisit<T, std::void_t<decltype(std::declval<T&>().Visit(std::declval<Fields&>()))>>
-        : std::true_type {};
+    struct HasVisit<T, std::void_t<decltype(std::declval<T&>().Visit(std::declval<Fields&>()))>> : std::true_type {};
 
     template <class T>
     void Dispatch(const char* name, T& v) {

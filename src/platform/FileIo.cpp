@@ -159,8 +159,8 @@ std::optional<std::string> ReadFile(const std::string& path, std::string* error,
     if (!S_ISREG(st.st_mode)) return refuse("it is not a regular file");
     auto tooLarge = [&] {
         const bool mib = maxBytes >= (size_t(1) << 20) && maxBytes % (size_t(1) << 20) == 0;
-        return refuse("it is larger than " + std::to_string(mib ? maxBytes >> 20 : maxBytes) + (mib ? " MiB" : " bytes") +
-                      ", the most the game reads from one file");
+        return refuse("it is larger than " + std::to_string(mib ? maxBytes >> 20 : maxBytes) +
+                      (mib ? " MiB" : " bytes") + ", the most the game reads from one file");
     };
     if (st.st_size < 0 || uint64_t(st.st_size) > maxBytes) return tooLarge();
 
@@ -196,7 +196,8 @@ bool EnsureDirectory(const std::string& path, std::string* error) {
         pos = path.find('/', pos + 1);
         const std::string part = path.substr(0, pos);
         if (!part.empty() && part != "/") {
-            if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return Fail(error, "cannot create folder", part, errno);
+            if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+                return Fail(error, "cannot create folder", part, errno);
             struct stat st {};
             if (::stat(part.c_str(), &st) != 0) return Fail(error, "cannot create folder", part, errno);
             if (!S_ISDIR(st.st_mode)) return Fail(error, "cannot create folder", part, ENOTDIR);
@@ -233,7 +234,7 @@ bool RenameFile(const std::string& from, const std::string& to, std::string* err
 
 std::string UtcTimestamp() {
     const std::time_t now = std::time(nullptr);
-    std::tm utc {};
+    std::tm utc{};
     gmtime_r(&now, &utc);
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y%m%dT%H%M%SZ", &utc);

@@ -55,8 +55,8 @@ struct PassState {
 };
 
 struct DrawItem {
-    uint64_t key;      // queue (16) | state (16) | mesh id (24) | submesh (8)
-    float depth;       // distance along the view axis
+    uint64_t key;  // queue (16) | state (16) | mesh id (24) | submesh (8)
+    float depth;   // distance along the view axis
     uint32_t instance;
     const Mesh* mesh;
     uint32_t submesh;
@@ -78,17 +78,28 @@ int QueueOf(uint64_t key) { return int(key >> 48); }
 
 GLenum BlendFactorGl(int f) {
     switch (BlendFactor(f)) {
-        case BlendFactor::Zero: return GL_ZERO;
-        case BlendFactor::One: return GL_ONE;
-        case BlendFactor::DstColor: return GL_DST_COLOR;
-        case BlendFactor::SrcColor: return GL_SRC_COLOR;
-        case BlendFactor::OneMinusDstColor: return GL_ONE_MINUS_DST_COLOR;
-        case BlendFactor::SrcAlpha: return GL_SRC_ALPHA;
-        case BlendFactor::OneMinusSrcColor: return GL_ONE_MINUS_SRC_COLOR;
-        case BlendFactor::DstAlpha: return GL_DST_ALPHA;
-        case BlendFactor::OneMinusDstAlpha: return GL_ONE_MINUS_DST_ALPHA;
-        case BlendFactor::SrcAlphaSaturate: return GL_SRC_ALPHA_SATURATE;
-        case BlendFactor::OneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
+        case BlendFactor::Zero:
+            return GL_ZERO;
+        case BlendFactor::One:
+            return GL_ONE;
+        case BlendFactor::DstColor:
+            return GL_DST_COLOR;
+        case BlendFactor::SrcColor:
+            return GL_SRC_COLOR;
+        case BlendFactor::OneMinusDstColor:
+            return GL_ONE_MINUS_DST_COLOR;
+        case BlendFactor::SrcAlpha:
+            return GL_SRC_ALPHA;
+        case BlendFactor::OneMinusSrcColor:
+            return GL_ONE_MINUS_SRC_COLOR;
+        case BlendFactor::DstAlpha:
+            return GL_DST_ALPHA;
+        case BlendFactor::OneMinusDstAlpha:
+            return GL_ONE_MINUS_DST_ALPHA;
+        case BlendFactor::SrcAlphaSaturate:
+            return GL_SRC_ALPHA_SATURATE;
+        case BlendFactor::OneMinusSrcAlpha:
+            return GL_ONE_MINUS_SRC_ALPHA;
     }
     return GL_ONE;
 }
@@ -97,8 +108,8 @@ GLenum BlendFactorGl(int f) {
 struct MeshProgram {
     GLuint id = 0;
     GLint viewProj = -1, lightViewProj = -1, lightDir = -1, lightColor = -1, ambientSky = -1, ambientGround = -1,
-          cameraPos = -1, shadowOn = -1, shadowTexel = -1, shadowFloor = -1, shadowMap = -1, cutEdgeColor = -1, cutEdgeWidth = -1,
-          fogColor = -1, fogRange = -1;
+          cameraPos = -1, shadowOn = -1, shadowTexel = -1, shadowFloor = -1, shadowMap = -1, cutEdgeColor = -1,
+          cutEdgeWidth = -1, fogColor = -1, fogRange = -1;
     void Locate() {
         fogColor = glGetUniformLocation(id, "uFogColor");
         fogRange = glGetUniformLocation(id, "uFogRange");
@@ -151,7 +162,8 @@ bool RenderTexture::Create(int width, int height, std::string* error) {
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
     if (width <= 0 || height <= 0 || width > maxSize || height > maxSize) {
-        if (error) *error = "render texture size " + std::to_string(width) + " x " + std::to_string(height) + " out of range";
+        if (error)
+            *error = "render texture size " + std::to_string(width) + " x " + std::to_string(height) + " out of range";
         return false;
     }
     GLint previous = 0;
@@ -281,8 +293,8 @@ struct GlRenderer::Impl {
         glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.vertices().size() * sizeof(Vertex)), mesh.vertices().data(),
                      GL_STATIC_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices().size() * sizeof(uint32_t)), mesh.indices().data(),
-                     GL_STATIC_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.indices().size() * sizeof(uint32_t)),
+                     mesh.indices().data(), GL_STATIC_DRAW);
         glEnableVertexAttribArray(kAttribPosition);
         glVertexAttribPointer(kAttribPosition, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                               reinterpret_cast<void*>(offsetof(Vertex, position)));
@@ -290,7 +302,8 @@ struct GlRenderer::Impl {
         glVertexAttribPointer(kAttribNormal, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
                               reinterpret_cast<void*>(offsetof(Vertex, normal)));
         glEnableVertexAttribArray(kAttribUv);
-        glVertexAttribPointer(kAttribUv, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(offsetof(Vertex, uv)));
+        glVertexAttribPointer(kAttribUv, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                              reinterpret_cast<void*>(offsetof(Vertex, uv)));
         for (GLuint a = kAttribModel0; a <= kAttribParams; ++a) {
             glEnableVertexAttribArray(a);
             glVertexAttribDivisor(a, 1);
@@ -320,7 +333,8 @@ struct GlRenderer::Impl {
         shadowSize = size;
         glGenTextures(1, &shadowTex);
         glBindTexture(GL_TEXTURE_2D, shadowTex);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT,
+                     nullptr);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -365,8 +379,8 @@ struct GlRenderer::Impl {
         lc.y = std::floor(lc.y / texel) * texel;
         // Casters up to 60 units towards the light from the slice still shade it.
         constexpr float kCasterReach = 60.f;
-        const Mat4 proj = glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius, -lc.z - radius - kCasterReach,
-                                     -lc.z + radius);
+        const Mat4 proj = glm::ortho(lc.x - radius, lc.x + radius, lc.y - radius, lc.y + radius,
+                                     -lc.z - radius - kCasterReach, -lc.z + radius);
         return proj * view0;
     }
 };
@@ -466,8 +480,10 @@ void GlRenderer::Prepare(const RenderWorld& world, const Camera& camera, int wid
         const Bounds b = mesh->bounds().Transformed(model);
         const bool visible = frustum.Intersects(b);
         const bool caster = r.shadowsOn && mr->castShadows && lightFrustum.Intersects(b);
-        if (visible) ++r.stats.renderers;
-        else ++r.stats.culled;
+        if (visible)
+            ++r.stats.renderers;
+        else
+            ++r.stats.culled;
         if (!visible && !caster) continue;
         const float depth = glm::dot(b.center - r.cameraPos, forward);
         const auto& mats = mr->materials();
@@ -667,8 +683,10 @@ void GlRenderer::Submit(RenderTexture* target, bool clear) {
                 glDisable(GL_BLEND);
             }
             glDepthMask(s.zwrite ? GL_TRUE : GL_FALSE);
-            if (s.cull) glEnable(GL_CULL_FACE);
-            else glDisable(GL_CULL_FACE);
+            if (s.cull)
+                glEnable(GL_CULL_FACE);
+            else
+                glDisable(GL_CULL_FACE);
         }
         draw(b);
     }
@@ -695,7 +713,8 @@ bool GlRenderer::RenderFrame(const RenderWorld& world, int width, int height, Re
     for (const Camera* c : world.cameras()) r.cameras.push_back(c);
     // Insertion sort: stable, and unlike std::stable_sort it needs no scratch buffer.
     for (size_t i = 1; i < r.cameras.size(); ++i)
-        for (size_t j = i; j > 0 && r.cameras[j]->depth < r.cameras[j - 1]->depth; --j) std::swap(r.cameras[j], r.cameras[j - 1]);
+        for (size_t j = i; j > 0 && r.cameras[j]->depth < r.cameras[j - 1]->depth; --j)
+            std::swap(r.cameras[j], r.cameras[j - 1]);
     if (r.cameras.empty()) {
         if (target && target->valid()) target->Bind();
         glClearColor(0, 0, 0, 1);

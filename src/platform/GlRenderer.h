@@ -24,24 +24,24 @@ class Image;
 class RenderWorld;
 
 struct RenderStats {
-    int renderers = 0;   // drawn renderers that passed the view test
-    int culled = 0;      // drawn renderers outside the view
-    int instances = 0;   // mesh instances in the main pass (one per renderer and material)
-    int batches = 0;     // instanced draws in the main pass
-    int drawCalls = 0;   // every draw call of the frame (shadow pass, main pass, UI)
-    int triangles = 0;   // main pass
+    int renderers = 0;  // drawn renderers that passed the view test
+    int culled = 0;     // drawn renderers outside the view
+    int instances = 0;  // mesh instances in the main pass (one per renderer and material)
+    int batches = 0;    // instanced draws in the main pass
+    int drawCalls = 0;  // every draw call of the frame (shadow pass, main pass, UI)
+    int triangles = 0;  // main pass
     int shadowCasters = 0;
 };
 
 struct RenderSettings {
-    bool shadows = true;             // also off at quality level 0
-    int shadowMapSize = 2048;        // texels per side at quality level 2; half that at level 1
-    float shadowDistance = 45.f;     // scene units from the camera covered by the shadow map
-    float shadowStrength = 0.82f;    // 0: no darkening, 1: shadowed areas get ambient only
+    bool shadows = true;                         // also off at quality level 0
+    int shadowMapSize = 2048;                    // texels per side at quality level 2; half that at level 1
+    float shadowDistance = 45.f;                 // scene units from the camera covered by the shadow map
+    float shadowStrength = 0.82f;                // 0: no darkening, 1: shadowed areas get ambient only
     Color cutEdgeColor{1.f, 0.93f, 0.55f, 1.f};  // the bright cut of clipped parts
-    float cutEdgeWidth = 0.04f;      // scene units of glowing band under the cut
-    float fogStart = 38.f;           // scene units from the camera where surfaces start to fade
-    float fogEnd = 95.f;             // ... into the camera's background colour
+    float cutEdgeWidth = 0.04f;                  // scene units of glowing band under the cut
+    float fogStart = 38.f;                       // scene units from the camera where surfaces start to fade
+    float fogEnd = 95.f;                         // ... into the camera's background colour
 };
 
 // An offscreen colour (RGBA8) and depth target.

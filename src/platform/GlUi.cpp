@@ -25,8 +25,8 @@ namespace {
 struct UiVertex {
     Vec2 position;  // pixels, bottom-left origin
     Vec2 uv;
-    Vec4 color;     // straight alpha; the shader premultiplies
-    float mode;     // 0 image, 1 glyph
+    Vec4 color;  // straight alpha; the shader premultiplies
+    float mode;  // 0 image, 1 glyph
 };
 
 struct Scissor {
@@ -153,7 +153,8 @@ struct GlUiRenderer::Impl {
         if (name.empty()) return Vec2(0.f);
         Sprite(name);
         auto it = sprites.find(name);
-        return it == sprites.end() || it->second.missing ? Vec2(0.f) : Vec2(float(it->second.width), float(it->second.height));
+        return it == sprites.end() || it->second.missing ? Vec2(0.f)
+                                                         : Vec2(float(it->second.width), float(it->second.height));
     }
 
     // The texture of a sprite; white (with the error logged once) when it cannot be loaded.
@@ -217,15 +218,17 @@ struct GlUiRenderer::Impl {
             const UiRect r = rt.rect();
             if (texSize.x > 0 && r.width() > 0 && r.height() > 0) {
                 // Border as a share of the rect (canvas units) and of the sprite (pixels).
-                const float bx = std::min(0.5f, img.sliceBorder / r.width()), by = std::min(0.5f, img.sliceBorder / r.height());
-                const float tx = std::min(0.5f, img.sliceBorder / texSize.x), ty = std::min(0.5f, img.sliceBorder / texSize.y);
+                const float bx = std::min(0.5f, img.sliceBorder / r.width()),
+                            by = std::min(0.5f, img.sliceBorder / r.height());
+                const float tx = std::min(0.5f, img.sliceBorder / texSize.x),
+                            ty = std::min(0.5f, img.sliceBorder / texSize.y);
                 const float xs[4] = {0.f, bx, 1.f - bx, 1.f}, ys[4] = {0.f, by, 1.f - by, 1.f};
                 const float us[4] = {0.f, tx, 1.f - tx, 1.f}, vs[4] = {0.f, ty, 1.f - ty, 1.f};
                 for (int j = 0; j < 3; ++j)
                     for (int i = 0; i < 3; ++i) {
                         if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
-                        Quad(at({xs[i], ys[j]}), at({xs[i + 1], ys[j]}), at({xs[i + 1], ys[j + 1]}), at({xs[i], ys[j + 1]}),
-                             tex({us[i], vs[j]}), tex({us[i + 1], vs[j + 1]}), color, 0.f);
+                        Quad(at({xs[i], ys[j]}), at({xs[i + 1], ys[j]}), at({xs[i + 1], ys[j + 1]}),
+                             at({xs[i], ys[j + 1]}), tex({us[i], vs[j]}), tex({us[i + 1], vs[j + 1]}), color, 0.f);
                     }
                 return;
             }
@@ -285,8 +288,9 @@ struct GlUiRenderer::Impl {
         const float w = r.width(), h = r.height();
         const float maxWidth = t.wrap && w > 1.f ? w : 1e30f;
         auto measure = [&] {
-            return font.Layout(plain, t.runs(), sizeOf, boldOf, [](float) { return 0.f; },
-                               [](const Glyph&, float, float, float, const TextRun*) {}, maxWidth);
+            return font.Layout(
+                plain, t.runs(), sizeOf, boldOf, [](float) { return 0.f; },
+                [](const Glyph&, float, float, float, const TextRun*) {}, maxWidth);
         };
         Vec2 block;
         if (t.minFontSize > 0 && t.minFontSize < t.fontSize && w > 1.f && h > 1.f) {
@@ -326,7 +330,9 @@ struct GlUiRenderer::Impl {
         }();
         font.Layout(
             plain, t.runs(), sizeOf, boldOf,
-            [&](float lineWidth) { return col == 0 ? 0.f : col == 1 ? (w - lineWidth) * 0.5f : w - lineWidth; },
+            [&](float lineWidth) { return col == 0   ? 0.f
+                                          : col == 1 ? (w - lineWidth) * 0.5f
+                                                     : w - lineWidth; },
             [&](const Glyph& g, float pen, float baseline, float size, const TextRun* run) {
                 if (g.x1 <= g.x0 || g.y1 <= g.y0) return;  // spaces
                 Vec4 color = labelColor;
@@ -354,18 +360,24 @@ struct GlUiRenderer::Impl {
         for (const auto& comp : obj.components()) {
             Component* cp = comp.get();
             if (!cp->IsAlive() || !cp->enabled()) continue;
-            if (auto* g = dynamic_cast<CanvasGroup*>(cp)) alpha = (g->ignoreParentGroups ? 1.f : alpha) * g->alpha;
-            else if (auto* r = dynamic_cast<RectTransform*>(cp)) rt = r;
-            else if (auto* b = dynamic_cast<Button*>(cp)) button = b;
+            if (auto* g = dynamic_cast<CanvasGroup*>(cp))
+                alpha = (g->ignoreParentGroups ? 1.f : alpha) * g->alpha;
+            else if (auto* r = dynamic_cast<RectTransform*>(cp))
+                rt = r;
+            else if (auto* b = dynamic_cast<Button*>(cp))
+                button = b;
         }
         const bool greyed = button && !button->IsInteractable();
         if (rt) {
             for (const auto& comp : obj.components()) {
                 Component* cp = comp.get();
                 if (!cp->IsAlive() || !cp->enabled()) continue;
-                if (auto* img = dynamic_cast<UiImage*>(cp)) DrawImage(*img, *rt, alpha, sc, greyed);
-                else if (auto* txt = dynamic_cast<Text*>(cp)) DrawText(*txt, *rt, alpha, sc);
-                else if (auto* joy = dynamic_cast<FloatingJoystick*>(cp)) DrawJoystick(*joy, alpha, sc);
+                if (auto* img = dynamic_cast<UiImage*>(cp))
+                    DrawImage(*img, *rt, alpha, sc, greyed);
+                else if (auto* txt = dynamic_cast<Text*>(cp))
+                    DrawText(*txt, *rt, alpha, sc);
+                else if (auto* joy = dynamic_cast<FloatingJoystick*>(cp))
+                    DrawJoystick(*joy, alpha, sc);
                 else if (dynamic_cast<RectMask*>(cp)) {
                     const UiRect m = rt->ScreenRect();
                     int x0 = int(std::floor(m.min.x)), y0 = int(std::floor(m.min.y));
@@ -416,13 +428,16 @@ bool GlUiRenderer::Init(std::string* error) {
     glBindVertexArray(u.vao);
     glBindBuffer(GL_ARRAY_BUFFER, u.vbo);
     glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, position)));
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                          reinterpret_cast<void*>(offsetof(UiVertex, position)));
     glEnableVertexAttribArray(1);
     glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, uv)));
     glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, color)));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                          reinterpret_cast<void*>(offsetof(UiVertex, color)));
     glEnableVertexAttribArray(3);
-    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(UiVertex), reinterpret_cast<void*>(offsetof(UiVertex, mode)));
+    glVertexAttribPointer(3, 1, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                          reinterpret_cast<void*>(offsetof(UiVertex, mode)));
     glBindVertexArray(0);
     u.vertices.reserve(16384);
     u.batches.reserve(256);
@@ -479,7 +494,8 @@ void GlUiRenderer::Render(int width, int height) {
             boundTexture = b.texture;
         }
         if (!(b.scissor == boundScissor)) {
-            if (b.scissor.w < 0) glDisable(GL_SCISSOR_TEST);
+            if (b.scissor.w < 0)
+                glDisable(GL_SCISSOR_TEST);
             else {
                 glEnable(GL_SCISSOR_TEST);
                 glScissor(b.scissor.x, b.scissor.y, b.scissor.w, b.scissor.h);

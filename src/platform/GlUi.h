@@ -14,7 +14,7 @@
 namespace pw {
 
 struct UiRenderStats {
-    int graphics = 0;   // images and texts drawn
+    int graphics = 0;  // images and texts drawn
     int glyphs = 0;
     int triangles = 0;
     int drawCalls = 0;

@@ -3,8 +3,8 @@
 // table; a Ref<T> stores the slot index and the generation it saw. Destroying an object bumps
 // the generation at once, so every stored Ref reads as empty from that moment, even though the
 // memory is released only at the end of the frame.
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
 
 namespace pw {

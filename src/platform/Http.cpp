@@ -29,17 +29,28 @@ struct Shared {
 #ifndef __EMSCRIPTEN__
 const char* ReasonPhrase(long status) {
     switch (status) {
-        case 400: return "Bad Request";
-        case 401: return "Unauthorized";
-        case 403: return "Forbidden";
-        case 404: return "Not Found";
-        case 408: return "Request Timeout";
-        case 429: return "Too Many Requests";
-        case 500: return "Internal Server Error";
-        case 502: return "Bad Gateway";
-        case 503: return "Service Unavailable";
-        case 504: return "Gateway Timeout";
-        default: return "";
+        case 400:
+            return "Bad Request";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 408:
+            return "Request Timeout";
+        case 429:
+            return "Too Many Requests";
+        case 500:
+            return "Internal Server Error";
+        case 502:
+            return "Bad Gateway";
+        case 503:
+            return "Service Unavailable";
+        case 504:
+            return "Gateway Timeout";
+        default:
+            return "";
     }
 }
 
@@ -104,13 +115,27 @@ void Perform(Shared& s) {
     curl_easy_cleanup(h);
 
     switch (code) {
-        case CURLE_OK: r.error = r.status >= 400 ? HttpStatusError(r.status) : ""; break;
-        case CURLE_OPERATION_TIMEDOUT: r.error = "Request timeout"; break;
-        case CURLE_COULDNT_CONNECT: r.error = "Cannot connect to destination host"; break;
-        case CURLE_COULDNT_RESOLVE_HOST: r.error = "Cannot resolve destination host"; break;
-        case CURLE_ABORTED_BY_CALLBACK: r.error = "Request aborted"; break;
-        case CURLE_WRITE_ERROR: r.error = "Response body too long"; break;
-        default: r.error = *curlError ? curlError : curl_easy_strerror(code); break;
+        case CURLE_OK:
+            r.error = r.status >= 400 ? HttpStatusError(r.status) : "";
+            break;
+        case CURLE_OPERATION_TIMEDOUT:
+            r.error = "Request timeout";
+            break;
+        case CURLE_COULDNT_CONNECT:
+            r.error = "Cannot connect to destination host";
+            break;
+        case CURLE_COULDNT_RESOLVE_HOST:
+            r.error = "Cannot resolve destination host";
+            break;
+        case CURLE_ABORTED_BY_CALLBACK:
+            r.error = "Request aborted";
+            break;
+        case CURLE_WRITE_ERROR:
+            r.error = "Response body too long";
+            break;
+        default:
+            r.error = *curlError ? curlError : curl_easy_strerror(code);
+            break;
     }
     if (code != CURLE_OK) r.body.clear();
 }
@@ -248,6 +273,8 @@ bool Http::IsNetworkReachable() {
 #endif
 }
 
-void Http::SetReachabilityOverride(int reachable) { gReachabilityOverride.store(reachable < 0 ? -1 : reachable ? 1 : 0); }
+void Http::SetReachabilityOverride(int reachable) {
+    gReachabilityOverride.store(reachable < 0 ? -1 : reachable ? 1 : 0);
+}
 
 }  // namespace pw

@@ -19,16 +19,16 @@
 namespace pw {
 
 struct HttpResponse {
-    long status = 0;     // HTTP status, 0 when no response arrived
+    long status = 0;  // HTTP status, 0 when no response arrived
     std::string body;
-    std::string error;   // empty on success
+    std::string error;  // empty on success
     bool ok() const { return error.empty(); }
 };
 
 struct HttpRequest {
-    std::string url;               // http:// or https:// only
-    float timeoutSeconds = 10.f;   // whole request, connection included
-    size_t maxBodyBytes = 1 << 20; // a longer body fails the request
+    std::string url;                // http:// or https:// only
+    float timeoutSeconds = 10.f;    // whole request, connection included
+    size_t maxBodyBytes = 1 << 20;  // a longer body fails the request
 };
 
 using HttpCallback = std::function<void(const HttpResponse&)>;

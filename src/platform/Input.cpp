@@ -113,8 +113,10 @@ private:
                 return true;
             }
             case EvKind::Axis:
-                if (e.axis == GamepadAxis::LeftX) state_.leftStick.x = e.value;
-                else state_.leftStick.y = e.value;
+                if (e.axis == GamepadAxis::LeftX)
+                    state_.leftStick.x = e.value;
+                else
+                    state_.leftStick.y = e.value;
                 return true;
             case EvKind::Connected:
                 state_.gamepadConnected = e.value != 0;

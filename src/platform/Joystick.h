@@ -20,8 +20,8 @@ namespace pw {
 
 class FloatingJoystick final : public Graphic, public PointerHandler, public UiInputListener {
 public:
-    float radius = 150;    // ring radius, canvas units
-    float deadZone = 0.1f; // fraction of the radius, 0..1
+    float radius = 150;     // ring radius, canvas units
+    float deadZone = 0.1f;  // fraction of the radius, 0..1
     bool keyboardInput = true;
     bool gamepadInput = true;
     float fadeSeconds = 0.12f;  // real time of the fade in and out of the drawn ring

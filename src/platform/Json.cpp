@@ -9,7 +9,10 @@ struct JsonBuilder {
         JsonValue v;
         v.dump_ = j.dump();
         switch (j.type()) {
-            case nlohmann::ordered_json::value_t::boolean: v.kind_ = JsonValue::Kind::Bool; v.bool_ = j.get<bool>(); break;
+            case nlohmann::ordered_json::value_t::boolean:
+                v.kind_ = JsonValue::Kind::Bool;
+                v.bool_ = j.get<bool>();
+                break;
             case nlohmann::ordered_json::value_t::number_integer:
             case nlohmann::ordered_json::value_t::number_unsigned:
             case nlohmann::ordered_json::value_t::number_float:
@@ -30,7 +33,8 @@ struct JsonBuilder {
                 v.members_.reserve(j.size());
                 for (auto it = j.begin(); it != j.end(); ++it) v.members_.emplace_back(it.key(), Build(it.value()));
                 break;
-            default: break;
+            default:
+                break;
         }
         return v;
     }

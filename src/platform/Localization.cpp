@@ -60,8 +60,10 @@ void Load() {
         s.tables[name.substr(0, name.size() - 5)] = std::move(t);
     }
     if (s.current.empty() || !s.tables.count(s.current)) {
-        if (s.tables.count(Localization::kDefaultLanguage)) s.current = std::string(Localization::kDefaultLanguage);
-        else s.current = s.tables.empty() ? std::string(Localization::kDefaultLanguage) : s.tables.begin()->first;
+        if (s.tables.count(Localization::kDefaultLanguage))
+            s.current = std::string(Localization::kDefaultLanguage);
+        else
+            s.current = s.tables.empty() ? std::string(Localization::kDefaultLanguage) : s.tables.begin()->first;
     }
 }
 

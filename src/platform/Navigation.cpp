@@ -12,12 +12,12 @@ namespace pw {
 namespace detail {
 namespace {
 
-constexpr int kMaxGridSide = 1024;   // cells; a larger floor gets coarser cells
-constexpr size_t kMaxGrids = 4;      // cached grids (one per agent radius in use)
-constexpr float kMargin = 1.f;       // units of free floor kept around what the grid covers
-constexpr float kMinProbe = 1e-3f;   // a radius of 0 still needs a probe with some size
+constexpr int kMaxGridSide = 1024;  // cells; a larger floor gets coarser cells
+constexpr size_t kMaxGrids = 4;     // cached grids (one per agent radius in use)
+constexpr float kMargin = 1.f;      // units of free floor kept around what the grid covers
+constexpr float kMinProbe = 1e-3f;  // a radius of 0 still needs a probe with some size
 constexpr float kInf = std::numeric_limits<float>::infinity();
-constexpr float kMinStep = 1e-5f;    // units; an agent's move shorter than this is standing still
+constexpr float kMinStep = 1e-5f;  // units; an agent's move shorter than this is standing still
 // The octile distance is weighted: on a floor of evenly spaced machines plain A* expands most of
 // the grid among paths of equal cost; weighted by 1.2 it expands about a tenth of that, and the
 // string pulling straightens what the grid path gives away (at most 20% before pulling).
@@ -50,7 +50,8 @@ struct Grid {
     std::vector<Vec3> points;
 
     bool Covers(b2Vec2 p) const {
-        return p.x >= origin.x && p.y >= origin.y && p.x < origin.x + float(w) * cell && p.y < origin.y + float(h) * cell;
+        return p.x >= origin.x && p.y >= origin.y && p.x < origin.x + float(w) * cell &&
+               p.y < origin.y + float(h) * cell;
     }
     int Index(b2Vec2 p) const {
         if (!Covers(p)) return -1;
@@ -148,8 +149,10 @@ bool NavigationSystem::StaticSolidsBounds(b2AABB& out) {
     bool any = false;
     PhysicsWorld::Get().ForEachStaticSolid([&](const b2Fixture& f) {
         const b2AABB& box = f.GetAABB(0);
-        if (!any) out = box;
-        else out.Combine(box);
+        if (!any)
+            out = box;
+        else
+            out.Combine(box);
         any = true;
     });
     return any;
@@ -242,7 +245,8 @@ void NavigationSystem::Build(Grid& grid) {
                 const int idx = y * grid.w + x;
                 if (grid.blocked[size_t(idx)]) continue;
                 probe.m_p = grid.Center(idx);
-                if (b2TestOverlap(&probe, 0, f.GetShape(), 0, id, f.GetBody()->GetTransform())) grid.blocked[size_t(idx)] = 1;
+                if (b2TestOverlap(&probe, 0, f.GetShape(), 0, id, f.GetBody()->GetTransform()))
+                    grid.blocked[size_t(idx)] = 1;
             }
         }
     });
@@ -372,8 +376,10 @@ bool NavigationSystem::CalculatePath(Vec3 from, Vec3 to, float radius, NavPath& 
     pts.push_back(from);
     if (relocated) pts.push_back(at(grid.Center(grid.cells.front())));
     for (size_t k = 1; k + 1 < grid.cells.size(); ++k) pts.push_back(at(grid.Center(grid.cells[k])));
-    if (complete) pts.push_back(to);
-    else if (grid.cells.size() > 1) pts.push_back(at(grid.Center(grid.cells.back())));
+    if (complete)
+        pts.push_back(to);
+    else if (grid.cells.size() > 1)
+        pts.push_back(at(grid.Center(grid.cells.back())));
 
     // String pulling: from each corner, go on to the farthest point still in clear sight.
     out.corners.push_back(pts[0]);

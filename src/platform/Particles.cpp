@@ -85,9 +85,7 @@ void ParticleEmitter::OnDisable() {
 
 void ParticleEmitter::OnDestroy() { OnDisable(); }
 
-void ParticleEmitter::Burst(int count) {
-    BurstAt(transform().TransformPoint(offset), count);
-}
+void ParticleEmitter::Burst(int count) { BurstAt(transform().TransformPoint(offset), count); }
 
 void ParticleEmitter::BurstAt(Vec3 worldPoint, int count) {
     ParticleWorld* w = ParticleWorld::Current();
@@ -142,7 +140,8 @@ int ParticleWorld::AddEmitter(ParticleEmitter* e) {
             return i;
         }
     static bool reported = false;
-    if (!reported) Log::Error("particles: more than " + std::to_string(kMaxEmitters) + " emitters; the rest stay silent");
+    if (!reported)
+        Log::Error("particles: more than " + std::to_string(kMaxEmitters) + " emitters; the rest stay silent");
     reported = true;
     return -1;
 }

@@ -82,9 +82,9 @@ private:
         State() = default;
         State(const State&) {}
         State& operator=(const State&) { return *this; }
-        int slot = -1;            // in the world's emitter table while registered
+        int slot = -1;  // in the world's emitter table while registered
         bool emitting = false;
-        float pending = 0;        // fractional particles owed by `rate`
+        float pending = 0;  // fractional particles owed by `rate`
     };
     State state_;
     ParticleShape shape_ = ParticleShape::Soft;
@@ -102,7 +102,7 @@ struct Particle {
     float rotation = 0, spin = 0;  // radians, radians per second
     float gravity = 0, drag = 0;
     float speedEnd = 1;
-    int16_t emitter = -1;          // slot of the emitter that owns it
+    int16_t emitter = -1;  // slot of the emitter that owns it
     ParticleShape shape = ParticleShape::Soft;
     ParticleMaterial material = ParticleMaterial::Alpha;
 
@@ -143,11 +143,11 @@ private:
     float Rand01();
     float Rand(float a, float b) { return a + (b - a) * Rand01(); }
 
-    std::vector<Particle> particles_;          // kCapacity, allocated once
+    std::vector<Particle> particles_;  // kCapacity, allocated once
     int count_ = 0;
     int perMaterial_[kParticleMaterialCount] = {0, 0};
-    std::vector<ParticleEmitter*> emitters_;   // kMaxEmitters slots, null when free
-    std::vector<int> emitting_;                // slots with continuous emission, reserved once
+    std::vector<ParticleEmitter*> emitters_;  // kMaxEmitters slots, null when free
+    std::vector<int> emitting_;               // slots with continuous emission, reserved once
     int emitterCount_ = 0;
     uint64_t dropped_ = 0;
     uint64_t rng_ = 0x2545F4914F6CDD1Dull;

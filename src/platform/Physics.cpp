@@ -158,10 +158,18 @@ void Rigidbody::AddForce(Vec3 force, ForceMode mode) {
     if (!std::isfinite(force.x) || !std::isfinite(force.y) || !std::isfinite(force.z)) return;
     const float m = mass > 1e-4f && std::isfinite(mass) ? mass : 1e-4f;
     switch (mode) {
-        case ForceMode::Force: pendingAcceleration_ += force / m; break;
-        case ForceMode::Acceleration: pendingAcceleration_ += force; break;
-        case ForceMode::Impulse: velocity += force / m; break;
-        case ForceMode::VelocityChange: velocity += force; break;
+        case ForceMode::Force:
+            pendingAcceleration_ += force / m;
+            break;
+        case ForceMode::Acceleration:
+            pendingAcceleration_ += force;
+            break;
+        case ForceMode::Impulse:
+            velocity += force / m;
+            break;
+        case ForceMode::VelocityChange:
+            velocity += force;
+            break;
     }
 }
 
@@ -188,8 +196,8 @@ int Physics::OverlapSphere(Vec3 center, float radius, std::vector<Collider*>& ou
     return w->Overlap(circle, xf, out, layerMask, triggers);
 }
 
-int Physics::OverlapBox(Vec3 center, Vec3 halfExtents, std::vector<Collider*>& out, Quat orientation,
-                        int32_t layerMask, TriggerQuery triggers) {
+int Physics::OverlapBox(Vec3 center, Vec3 halfExtents, std::vector<Collider*>& out, Quat orientation, int32_t layerMask,
+                        TriggerQuery triggers) {
     out.clear();
     auto* w = World();
     const float hx = std::abs(halfExtents.x), hz = std::abs(halfExtents.z);

@@ -55,10 +55,10 @@ struct ColliderShape {
     ColliderKind kind = ColliderKind::Box;
     bool isTrigger = false;
     Vec3 center{0.f};
-    Vec3 size{1.f};         // box
-    float radius = 0.5f;    // sphere, capsule, controller
-    float height = 2.f;     // capsule, controller: full height including the caps
-    int direction = 1;      // capsule axis: 0 = x, 1 = y (upright), 2 = z
+    Vec3 size{1.f};       // box
+    float radius = 0.5f;  // sphere, capsule, controller
+    float height = 2.f;   // capsule, controller: full height including the caps
+    int direction = 1;    // capsule axis: 0 = x, 1 = y (upright), 2 = z
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -186,11 +186,11 @@ constexpr bool Has(RigidbodyConstraints c, RigidbodyConstraints bits) { return (
 // Rigidbody as kinematic.
 class Rigidbody final : public Component {
 public:
-    float mass = 1.f;        // > 0
-    float drag = 0.f;        // linear damping, 1/s
+    float mass = 1.f;  // > 0
+    float drag = 0.f;  // linear damping, 1/s
     bool useGravity = true;
     bool isKinematic = false;
-    Vec3 velocity{0.f};      // units/s; x and z are updated by collisions
+    Vec3 velocity{0.f};  // units/s; x and z are updated by collisions
     RigidbodyConstraints constraints = RigidbodyConstraints::None;
 
     Rigidbody() = default;
@@ -247,8 +247,9 @@ public:
     // cleared and filled in creation order; returns its size.
     static int OverlapSphere(Vec3 center, float radius, std::vector<Collider*>& out, int32_t layerMask = kAllLayers,
                              TriggerQuery triggers = TriggerQuery::Collide);
-    static int OverlapBox(Vec3 center, Vec3 halfExtents, std::vector<Collider*>& out, Quat orientation = Quat(1, 0, 0, 0),
-                          int32_t layerMask = kAllLayers, TriggerQuery triggers = TriggerQuery::Collide);
+    static int OverlapBox(Vec3 center, Vec3 halfExtents, std::vector<Collider*>& out,
+                          Quat orientation = Quat(1, 0, 0, 0), int32_t layerMask = kAllLayers,
+                          TriggerQuery triggers = TriggerQuery::Collide);
 
     // Brings every collider to its transform now (queries do this themselves).
     static void SyncTransforms();

@@ -58,15 +58,24 @@ bool ValidUtf8(std::string_view s) {
         }
         size_t len;
         uint8_t lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) len = 2;
-        else if (c == 0xE0) len = 3, lo = 0xA0;
-        else if (c >= 0xE1 && c <= 0xEC) len = 3;
-        else if (c == 0xED) len = 3, hi = 0x9F;
-        else if (c >= 0xEE && c <= 0xEF) len = 3;
-        else if (c == 0xF0) len = 4, lo = 0x90;
-        else if (c >= 0xF1 && c <= 0xF3) len = 4;
-        else if (c == 0xF4) len = 4, hi = 0x8F;
-        else return false;
+        if (c >= 0xC2 && c <= 0xDF)
+            len = 2;
+        else if (c == 0xE0)
+            len = 3, lo = 0xA0;
+        else if (c >= 0xE1 && c <= 0xEC)
+            len = 3;
+        else if (c == 0xED)
+            len = 3, hi = 0x9F;
+        else if (c >= 0xEE && c <= 0xEF)
+            len = 3;
+        else if (c == 0xF0)
+            len = 4, lo = 0x90;
+        else if (c >= 0xF1 && c <= 0xF3)
+            len = 4;
+        else if (c == 0xF4)
+            len = 4, hi = 0x8F;
+        else
+            return false;
         if (i + len > n) return false;
         const auto c1 = uint8_t(s[i + 1]);
         if (c1 < lo || c1 > hi) return false;
@@ -84,8 +93,10 @@ void AppendJsonString(std::string& out, std::string_view s) {
     size_t extra = 0;
     for (const char ch : s) {
         const auto c = uint8_t(ch);
-        if (c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == '\f') extra += 1;
-        else if (c < 0x20) extra += 5;
+        if (c == '"' || c == '\\' || c == '\n' || c == '\r' || c == '\t' || c == '\b' || c == '\f')
+            extra += 1;
+        else if (c < 0x20)
+            extra += 5;
     }
     const size_t start = out.size();
     out.resize(start + s.size() + extra + 2);
@@ -99,13 +110,27 @@ void AppendJsonString(std::string& out, std::string_view s) {
         }
         *p++ = '\\';
         switch (c) {
-            case '"': *p++ = '"'; break;
-            case '\\': *p++ = '\\'; break;
-            case '\n': *p++ = 'n'; break;
-            case '\r': *p++ = 'r'; break;
-            case '\t': *p++ = 't'; break;
-            case '\b': *p++ = 'b'; break;
-            case '\f': *p++ = 'f'; break;
+            case '"':
+                *p++ = '"';
+                break;
+            case '\\':
+                *p++ = '\\';
+                break;
+            case '\n':
+                *p++ = 'n';
+                break;
+            case '\r':
+                *p++ = 'r';
+                break;
+            case '\t':
+                *p++ = 't';
+                break;
+            case '\b':
+                *p++ = 'b';
+                break;
+            case '\f':
+                *p++ = 'f';
+                break;
             default:
                 *p++ = 'u';
                 *p++ = '0';
@@ -217,7 +242,8 @@ std::optional<Value> ReadEntry(const nlohmann::json& e, std::string& why) {
     const std::string& type = t->get_ref<const std::string&>();
     if (type == "int") {
         if (v->is_number_integer()) {
-            const int64_t i = v->is_number_unsigned() && v->get<uint64_t>() > uint64_t(INT64_MAX) ? INT64_MAX : v->get<int64_t>();
+            const int64_t i =
+                v->is_number_unsigned() && v->get<uint64_t>() > uint64_t(INT64_MAX) ? INT64_MAX : v->get<int64_t>();
             if (i >= INT32_MIN && i <= INT32_MAX) return Value(int32_t(i));
             return why = "int out of range", std::nullopt;
         }
@@ -266,9 +292,12 @@ std::string CheckValue(std::string_view key, const Value& value) {
     const auto it = checks.find(key);
     if (it == checks.end()) return {};
     PrefsValue view;
-    if (const auto* i = std::get_if<int32_t>(&value)) view.type = PrefsValue::Type::Int, view.i = *i;
-    else if (const auto* f = std::get_if<float>(&value)) view.type = PrefsValue::Type::Float, view.f = *f;
-    else view.type = PrefsValue::Type::String, view.s = std::get<std::string>(value);
+    if (const auto* i = std::get_if<int32_t>(&value))
+        view.type = PrefsValue::Type::Int, view.i = *i;
+    else if (const auto* f = std::get_if<float>(&value))
+        view.type = PrefsValue::Type::Float, view.f = *f;
+    else
+        view.type = PrefsValue::Type::String, view.s = std::get<std::string>(value);
     return it->second(view);
 }
 
@@ -355,10 +384,10 @@ struct PrefsStore::Impl {
     float sinceSnapshot = Prefs::kSaveDebounce;  // real seconds; the first change saves at once
     bool writesOff = false;                      // a broken file could not be moved aside
     bool shutDown = false;
-    bool failing = false;                        // the last write failed and was reported
-    uint64_t posted = 0;                         // sequence number of the last snapshot handed over
+    bool failing = false;  // the last write failed and was reported
+    uint64_t posted = 0;   // sequence number of the last snapshot handed over
     uint64_t reportedFailure = 0;
-    std::string snapshot;                        // reused text buffer
+    std::string snapshot;  // reused text buffer
 
     // Writer side: touched only by whoever writes (the writer thread while it runs, else the main
     // thread). What the files are known to hold, so that the backup is always a complete,
@@ -370,11 +399,11 @@ struct PrefsStore::Impl {
     std::string working;
 
     // Shared, under `mutex`.
-    uint64_t done = 0;         // last sequence number handled by the writer
+    uint64_t done = 0;  // last sequence number handled by the writer
     uint64_t lastOk = 0, lastFailed = 0;
     std::string lastError;
     uint64_t writes = 0, failedWrites = 0, snapshots = 0, backupWrites = 0;
-    std::string backupError;  // the first failed backup write of the run
+    std::string backupError;      // the first failed backup write of the run
     bool backupReported = false;  // main thread
 #ifndef __EMSCRIPTEN__
     std::mutex mutex;

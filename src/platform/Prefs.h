@@ -105,8 +105,8 @@ public:
 
     // For tests and benchmarks.
     struct Stats {
-        uint64_t snapshots = 0;    // texts handed to the writer
-        uint64_t writes = 0;       // completed writes of prefs.json
+        uint64_t snapshots = 0;  // texts handed to the writer
+        uint64_t writes = 0;     // completed writes of prefs.json
         uint64_t failedWrites = 0;
         uint64_t backupWrites = 0;  // completed writes of prefs.json.bak
     };

@@ -30,7 +30,7 @@ public:
 private:
     double budgetMs_, holdSeconds_;
     int forced_ = -1;
-    double windowMs_ = 0;   // real time summed over the current window
+    double windowMs_ = 0;  // real time summed over the current window
     uint32_t windowFrames_ = 0;
     uint32_t seenVersion_ = 0;  // Device::qualityVersion when the window started
     int drops_ = 0;

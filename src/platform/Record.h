@@ -12,8 +12,8 @@
 namespace pw {
 
 struct RecordReadResult {
-    bool parsed = false;   // the text was valid JSON holding an object
-    std::string error;     // first problem (parse error or a wrong type), empty when none
+    bool parsed = false;  // the text was valid JSON holding an object
+    std::string error;    // first problem (parse error or a wrong type), empty when none
     // Every field that could not be read, as "path: what was expected"; those fields keep the
     // values they had. Empty when the text did not parse (see `error`).
     std::vector<std::string> fieldErrors;

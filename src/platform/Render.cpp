@@ -22,13 +22,9 @@ namespace pw {
 
 // ============================================================================================
 // Bounds, frustum
-void Bounds::Encapsulate(Vec3 p) {
-    *this = FromMinMax(glm::min(min(), p), glm::max(max(), p));
-}
+void Bounds::Encapsulate(Vec3 p) { *this = FromMinMax(glm::min(min(), p), glm::max(max(), p)); }
 
-void Bounds::Encapsulate(const Bounds& b) {
-    *this = FromMinMax(glm::min(min(), b.min()), glm::max(max(), b.max()));
-}
+void Bounds::Encapsulate(const Bounds& b) { *this = FromMinMax(glm::min(min(), b.min()), glm::max(max(), b.max())); }
 
 bool Bounds::Contains(Vec3 p) const {
     const Vec3 d = glm::abs(p - center);
@@ -73,8 +69,9 @@ bool Frustum::Intersects(const Bounds& b) const {
     for (const Vec4& p : planes) {
         const Vec3 n(p);
         // The corner furthest along the plane's inward normal.
-        const Vec3 corner = b.center + Vec3(n.x >= 0 ? b.extents.x : -b.extents.x, n.y >= 0 ? b.extents.y : -b.extents.y,
-                                            n.z >= 0 ? b.extents.z : -b.extents.z);
+        const Vec3 corner =
+            b.center + Vec3(n.x >= 0 ? b.extents.x : -b.extents.x, n.y >= 0 ? b.extents.y : -b.extents.y,
+                            n.z >= 0 ? b.extents.z : -b.extents.z);
         if (glm::dot(n, corner) + p.w < 0) return false;
     }
     return true;
@@ -109,8 +106,10 @@ struct MeshBuilder {
     void TriOriented(uint32_t a, uint32_t b, uint32_t c) {
         const Vec3 g = glm::cross(v[b].position - v[a].position, v[c].position - v[a].position);
         const Vec3 n = v[a].normal + v[b].normal + v[c].normal;
-        if (glm::dot(g, n) < 0) Tri(a, c, b);
-        else Tri(a, b, c);
+        if (glm::dot(g, n) < 0)
+            Tri(a, c, b);
+        else
+            Tri(a, b, c);
     }
     // A grid of (cols + 1) × (rows + 1) vertices from f(u, v) → (position, normal), u, v in 0..1.
     template <class F>
@@ -125,7 +124,8 @@ struct MeshBuilder {
             }
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < cols; ++c) {
-                const uint32_t a = base + uint32_t(r * (cols + 1) + c), b = a + 1, d = a + uint32_t(cols + 1), e = d + 1;
+                const uint32_t a = base + uint32_t(r * (cols + 1) + c), b = a + 1, d = a + uint32_t(cols + 1),
+                               e = d + 1;
                 TriOriented(a, b, e);
                 TriOriented(a, e, d);
             }
@@ -194,7 +194,8 @@ void Cap(MeshBuilder& b, float y, float up, int segments) {
     const uint32_t first = uint32_t(b.v.size());
     for (int s = 0; s <= segments; ++s) {
         const float a = float(s) / float(segments) * 2.f * kPi;
-        b.Add({0.5f * std::cos(a), y, 0.5f * std::sin(a)}, {0, up, 0}, {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
+        b.Add({0.5f * std::cos(a), y, 0.5f * std::sin(a)}, {0, up, 0},
+              {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
     }
     for (int s = 0; s < segments; ++s) b.TriOriented(centre, first + uint32_t(s), first + uint32_t(s) + 1);
 }
@@ -248,9 +249,11 @@ std::shared_ptr<const Mesh> BuildRoundedCylinder(float bevel) {
         const uint32_t first = uint32_t(b.v.size());
         for (int sgm = 0; sgm <= kSegments; ++sgm) {
             const float a = float(sgm) / float(kSegments) * 2.f * kPi;
-            b.Add({r * std::cos(a), 0.5f * up, r * std::sin(a)}, {0, up, 0}, {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
+            b.Add({r * std::cos(a), 0.5f * up, r * std::sin(a)}, {0, up, 0},
+                  {0.5f + 0.5f * std::cos(a), 0.5f + 0.5f * std::sin(a)});
         }
-        for (int sgm = 0; sgm < kSegments; ++sgm) b.TriOriented(centre, first + uint32_t(sgm), first + uint32_t(sgm) + 1);
+        for (int sgm = 0; sgm < kSegments; ++sgm)
+            b.TriOriented(centre, first + uint32_t(sgm), first + uint32_t(sgm) + 1);
     }
     return b.Finish("rounded_cylinder");
 }
@@ -352,23 +355,36 @@ std::shared_ptr<const Mesh> Meshes::Get(std::string_view name) {
     if (c.failed.count(name)) return nullptr;
     std::shared_ptr<const Mesh> m;
     std::string error;
-    if (name == "box") m = BuildBox();
-    else if (name == "rounded_box") m = BuildRoundedBox(0.1f);
-    else if (name == "sphere") m = BuildSphere();
-    else if (name == "cylinder") m = BuildCylinder();
-    else if (name == "capsule") m = BuildCapsule();
-    else if (name == "rounded_cylinder") m = BuildRoundedCylinder(0.12f);
-    else if (name == "cone") m = BuildCone();
-    else if (name == "quad") m = BuildQuad();
-    else if (name == "plane") m = BuildPlane();
+    if (name == "box")
+        m = BuildBox();
+    else if (name == "rounded_box")
+        m = BuildRoundedBox(0.1f);
+    else if (name == "sphere")
+        m = BuildSphere();
+    else if (name == "cylinder")
+        m = BuildCylinder();
+    else if (name == "capsule")
+        m = BuildCapsule();
+    else if (name == "rounded_cylinder")
+        m = BuildRoundedCylinder(0.12f);
+    else if (name == "cone")
+        m = BuildCone();
+    else if (name == "quad")
+        m = BuildQuad();
+    else if (name == "plane")
+        m = BuildPlane();
     else if (EndsWith(name, ".obj")) {
         const std::optional<std::string> path = Resources::PathOf(name);
         std::optional<std::string> text;
-        if (!path) error = "mesh \"" + std::string(name) + "\": not a valid resource name";
-        else if (!(text = ReadFile(*path, &error))) error = "mesh \"" + std::string(name) + "\": " + error;
-        else if (!(m = ParseObj(*text, std::string(name), &error))) error = *path + ": " + error;
+        if (!path)
+            error = "mesh \"" + std::string(name) + "\": not a valid resource name";
+        else if (!(text = ReadFile(*path, &error)))
+            error = "mesh \"" + std::string(name) + "\": " + error;
+        else if (!(m = ParseObj(*text, std::string(name), &error)))
+            error = *path + ": " + error;
     } else {
-        error = "unknown mesh \"" + std::string(name) + "\" (built-in: box, rounded_box, sphere, cylinder, capsule, "
+        error = "unknown mesh \"" + std::string(name) +
+                "\" (built-in: box, rounded_box, sphere, cylinder, capsule, "
                 "rounded_cylinder, cone, quad, plane; or a .obj file under assets)";
     }
     if (!m) {
@@ -419,7 +435,8 @@ std::shared_ptr<const Mesh> Meshes::ParseObj(std::string_view text, std::string 
             if (!(ls >> t.x >> t.y)) return fail("expected two numbers");
             uvs.push_back(t);
         } else if (tag == "usemtl") {
-            if (submeshes.empty() || submeshes.back().indexCount > 0) submeshes.push_back({uint32_t(indices.size()), 0});
+            if (submeshes.empty() || submeshes.back().indexCount > 0)
+                submeshes.push_back({uint32_t(indices.size()), 0});
         } else if (tag == "f") {
             face.clear();
             std::string corner;
@@ -433,9 +450,11 @@ std::shared_ptr<const Mesh> Meshes::ParseObj(std::string_view text, std::string 
                 } else if (std::sscanf(corner.c_str(), "%d", &vi) != 1) {
                     return fail("bad face corner \"" + corner + "\"");
                 }
-                const int p = resolve(vi, positions.size()), t = resolve(ti, uvs.size()), n = resolve(ni, normals.size());
+                const int p = resolve(vi, positions.size()), t = resolve(ti, uvs.size()),
+                          n = resolve(ni, normals.size());
                 if (p < 0 || size_t(p) >= positions.size()) return fail("vertex index out of range");
-                if ((ti != 0 && (t < 0 || size_t(t) >= uvs.size())) || (ni != 0 && (n < 0 || size_t(n) >= normals.size())))
+                if ((ti != 0 && (t < 0 || size_t(t) >= uvs.size())) ||
+                    (ni != 0 && (n < 0 || size_t(n) >= normals.size())))
                     return fail("texture or normal index out of range");
                 const auto key = std::make_tuple(p, ti ? t : -1, ni ? n : -1);
                 auto it = unique.find(key);
@@ -661,7 +680,8 @@ bool MaterialLibrary::Parse(std::string_view text, const std::string& source, Ma
             if (!v.is_object()) return fail(key, "expected an object of colours");
             for (auto c = v.begin(); c != v.end(); ++c) {
                 Color col;
-                if (!ReadColor(c.value(), col)) return fail(key + "." + c.key(), "expected \"#RRGGBB\" or [r, g, b, a]");
+                if (!ReadColor(c.value(), col))
+                    return fail(key + "." + c.key(), "expected \"#RRGGBB\" or [r, g, b, a]");
                 m.SetColor(c.key(), col);
             }
         } else if (key == "floats" || key == "ints") {
@@ -1078,7 +1098,8 @@ void ProceduralCharacter::Build() {
     };
     auto mesh = [&](const char* name, Transform* parent, const char* meshName, const char* material, Color c, Vec3 pos,
                     Vec3 scale) {
-        SceneObject* o = sc.Create({.name = name, .parent = parent, .localPosition = pos, .localScale = scale, .layer = gameObject().layer});
+        SceneObject* o = sc.Create(
+            {.name = name, .parent = parent, .localPosition = pos, .localScale = scale, .layer = gameObject().layer});
         auto* r = o->AddComponent<MeshRenderer>();
         r->SetMesh(meshName);
         r->SetMaterials({material});
@@ -1107,16 +1128,18 @@ void ProceduralCharacter::Build() {
     SceneObject* armL = node("ArmL", bt, {-shoulderX, shoulderY, 0});
     SceneObject* armR = node("ArmR", bt, {shoulderX, shoulderY, 0});
     for (SceneObject* a : {armL, armR}) {
-        mesh("Sleeve", &a->transform(), "capsule", "Cloth", bodyColor, {0, -arm * 0.44f, 0}, {0.095f * h, arm * 0.44f, 0.095f * h});
+        mesh("Sleeve", &a->transform(), "capsule", "Cloth", bodyColor, {0, -arm * 0.44f, 0},
+             {0.095f * h, arm * 0.44f, 0.095f * h});
         mesh("Hand", &a->transform(), "sphere", "Skin", skinColor, {0, -arm, 0}, Vec3(0.08f * h));
     }
     const float leg = kHip * h;
     SceneObject* legL = node("LegL", rt, {-0.08f * h * w, kHip * h, 0});
     SceneObject* legR = node("LegR", rt, {0.08f * h * w, kHip * h, 0});
     for (SceneObject* l : {legL, legR}) {
-        mesh("Leg", &l->transform(), "capsule", "Cloth", legColor, {0, -leg * 0.5f, 0}, {0.12f * h, leg * 0.47f, 0.12f * h});
-        mesh("Shoe", &l->transform(), "rounded_box", "Rubber", Darker(legColor, 0.55f), {0, -leg + 0.03f * h, 0.03f * h},
-             {0.12f * h, 0.06f * h, 0.17f * h})
+        mesh("Leg", &l->transform(), "capsule", "Cloth", legColor, {0, -leg * 0.5f, 0},
+             {0.12f * h, leg * 0.47f, 0.12f * h});
+        mesh("Shoe", &l->transform(), "rounded_box", "Rubber", Darker(legColor, 0.55f),
+             {0, -leg + 0.03f * h, 0.03f * h}, {0.12f * h, 0.06f * h, 0.17f * h})
             ->GetComponent<MeshRenderer>()
             ->castShadows = false;
     }
@@ -1132,7 +1155,8 @@ void ProceduralCharacter::BuildHair(Transform* bt, float h) {
     if (hairStyle <= 0) return;
     Scene& sc = scene();
     auto mesh = [&](const char* name, const char* meshName, Vec3 pos, Vec3 scale) {
-        SceneObject* o = sc.Create({.name = name, .parent = bt, .localPosition = pos, .localScale = scale, .layer = gameObject().layer});
+        SceneObject* o = sc.Create(
+            {.name = name, .parent = bt, .localPosition = pos, .localScale = scale, .layer = gameObject().layer});
         auto* r = o->AddComponent<MeshRenderer>();
         r->SetMesh(meshName);
         r->SetMaterials({"Cloth"});
@@ -1174,7 +1198,8 @@ void ProceduralCharacter::Pose(float dt) {
     carryBlend_ = Approach(carryBlend_, carry > 0 ? 1.f : 0.f, 8.f, dt);
     // The cycle runs while walking and settles back to the rest pose when the walk fades out.
     constexpr float kTurn = kPi * 2.f;
-    if (moveBlend_ > 0) phase_ = std::fmod(phase_ + dt * stepsPerSecond * kTurn * std::max(moveBlend_, kMinCadence), kTurn);
+    if (moveBlend_ > 0)
+        phase_ = std::fmod(phase_ + dt * stepsPerSecond * kTurn * std::max(moveBlend_, kMinCadence), kTurn);
     breath_ = std::fmod(breath_ + dt * breathsPerSecond * kTurn, kTurn);
     const float s = std::sin(phase_);
     const float swing = s * strideDegrees * moveBlend_;
@@ -1186,11 +1211,14 @@ void ProceduralCharacter::Pose(float dt) {
     // The body bobs twice per cycle, leans into the walk and rolls a little over the stepping leg.
     if (Transform* t = pivot(kBody)) {
         t->SetLocalPosition({0, kHip * h + bob, 0});
-        t->SetLocalEulerAngles({7.f * moveBlend_, std::sin(phase_) * 4.f * moveBlend_, std::cos(phase_) * 2.5f * moveBlend_});
+        t->SetLocalEulerAngles(
+            {7.f * moveBlend_, std::sin(phase_) * 4.f * moveBlend_, std::cos(phase_) * 2.5f * moveBlend_});
     }
     // Standing, the chest rises and falls.
     const float breath = std::sin(breath_) * idle;
-    if (Transform* t = pivot(kTorso)) t->SetLocalScale({torsoScale_.x * (1.f + 0.012f * breath), torsoScale_.y * (1.f + 0.025f * breath), torsoScale_.z * (1.f + 0.02f * breath)});
+    if (Transform* t = pivot(kTorso))
+        t->SetLocalScale({torsoScale_.x * (1.f + 0.012f * breath), torsoScale_.y * (1.f + 0.025f * breath),
+                          torsoScale_.z * (1.f + 0.02f * breath)});
     // Carrying: a load on the back has the arms reach back to steady it (positive X turns a
     // hanging arm towards -Z); one held in front has them reach forward, higher for bigger loads.
     // Either way a little wider for bigger loads, with a trace of the walk left in them.

@@ -137,7 +137,7 @@ enum class BlendFactor : int {
 
 namespace RenderQueue {
 constexpr int kBackground = 1000;
-constexpr int kGeometry = 2000;   // opaque
+constexpr int kGeometry = 2000;  // opaque
 constexpr int kAlphaTest = 2450;
 constexpr int kTransparent = 3000;  // from here on: blended, drawn after opaque, back to front
 constexpr int kOverlay = 4000;
@@ -309,7 +309,7 @@ private:
 //    "backgroundColor": "#7FB2E5", "depth": 0}
 class Camera final : public Component {
 public:
-    float fieldOfView = 60.f;   // vertical, degrees
+    float fieldOfView = 60.f;    // vertical, degrees
     float nearClipPlane = 0.3f;  // scene units
     float farClipPlane = 1000.f;
     Color backgroundColor{0.49f, 0.70f, 0.90f, 1.f};
@@ -456,10 +456,10 @@ public:
 
     // The scene's light and ambient, read by the GPU renderer. Light values are linear (the
     // shaders light in linear space and encode sRGB at the end); material colours are sRGB.
-    Vec3 lightDirection{-0.4f, -0.82f, 0.4f};     // direction the light travels, world space
-    Color lightColor{1.12f, 1.03f, 0.9f, 1.f};    // warm sun
-    Color ambientColor{0.38f, 0.44f, 0.58f, 1.f}; // sky half of the hemisphere ambient
-    Color groundColor{0.3f, 0.26f, 0.22f, 1.f};   // floor half: warm light bounced upwards
+    Vec3 lightDirection{-0.4f, -0.82f, 0.4f};      // direction the light travels, world space
+    Color lightColor{1.12f, 1.03f, 0.9f, 1.f};     // warm sun
+    Color ambientColor{0.38f, 0.44f, 0.58f, 1.f};  // sky half of the hemisphere ambient
+    Color groundColor{0.3f, 0.26f, 0.22f, 1.f};    // floor half: warm light bounced upwards
 
     // The RenderWorld of the running engine, or nullptr when no engine runs.
     static RenderWorld* Current();

@@ -151,15 +151,19 @@ Vec3 Transform::InverseTransformPoint(Vec3 p) const { return Vec3(worldToLocal()
 Vec3 Transform::position() const { return Vec3(localToWorld()[3]); }
 
 void Transform::SetPosition(Vec3 p) {
-    if (parent_) SetLocalPosition(Vec3(parent_->worldToLocal() * Vec4(p, 1.f)));
-    else SetLocalPosition(p);
+    if (parent_)
+        SetLocalPosition(Vec3(parent_->worldToLocal() * Vec4(p, 1.f)));
+    else
+        SetLocalPosition(p);
 }
 
 Quat Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
 
 void Transform::SetRotation(Quat q) {
-    if (parent_) SetLocalRotation(glm::inverse(parent_->rotation()) * q);
-    else SetLocalRotation(q);
+    if (parent_)
+        SetLocalRotation(glm::inverse(parent_->rotation()) * q);
+    else
+        SetLocalRotation(q);
 }
 
 Vec3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
@@ -196,16 +200,18 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     const Vec3 ws = lossyScale();
     DetachFromParent();
     parent_ = parent;
-    if (parent) parent->children_.push_back(this);
-    else owner_->scene().AddRoot(this);
+    if (parent)
+        parent->children_.push_back(this);
+    else
+        owner_->scene().AddRoot(this);
     dirty_ = false;
     MarkDirty();
     if (worldPositionStays) {
         SetPosition(wp);
         SetRotation(wr);
         const Vec3 ps = parent ? parent->lossyScale() : Vec3(1.f);
-        SetLocalScale(Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
-                           ps.z != 0 ? ws.z / ps.z : ws.z));
+        SetLocalScale(
+            Vec3(ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y, ps.z != 0 ? ws.z / ps.z : ws.z));
     }
     owner_->scene().UpdateActivity(owner_, false);
 }
@@ -253,16 +259,16 @@ const char* Component::typeName() const {
     return info ? info->name.c_str() : "?";
 }
 
-bool Component::isActiveAndEnabled() const {
-    return enabled_ && owner_ && owner_->activeInHierarchy() && IsAlive();
-}
+bool Component::isActiveAndEnabled() const { return enabled_ && owner_ && owner_->activeInHierarchy() && IsAlive(); }
 
 void Component::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
     if (!IsAlive() || !owner_ || !owner_->activeInHierarchy() || !awoken_) return;
-    if (enabled && !live_) owner_->scene().ComponentBecameLive(this);
-    else if (!enabled && live_) owner_->scene().ComponentLeftLive(this);
+    if (enabled && !live_)
+        owner_->scene().ComponentBecameLive(this);
+    else if (!enabled && live_)
+        owner_->scene().ComponentLeftLive(this);
 }
 
 SequenceHandle Component::StartSequence(Task task) { return CurrentSequences().Start(this, std::move(task)); }
@@ -435,8 +441,10 @@ void Scene::UpdateActivity(SceneObject* o, bool) {
                      (p ? p->owner_->activeInHierarchy_ : true);
     if (now == o->activeInHierarchy_) return;
     o->activeInHierarchy_ = now;
-    if (now) Activate(o);
-    else Deactivate(o);
+    if (now)
+        Activate(o);
+    else
+        Deactivate(o);
     // The hooks may have changed the object again; the children follow its state as it is now.
     for (size_t i = 0; i < o->transform_.children_.size(); ++i)
         UpdateActivity(o->transform_.children_[i]->owner_, false);
@@ -486,7 +494,8 @@ namespace {
 class RemapVisitor final : public ReferenceVisitor {
 public:
     explicit RemapVisitor(std::vector<std::pair<Handle, Handle>>& map) : map_(map), sorted_(map.size() > kLinear) {
-        if (sorted_) std::sort(map_.begin(), map_.end(), [](const auto& a, const auto& b) { return Less(a.first, b.first); });
+        if (sorted_)
+            std::sort(map_.begin(), map_.end(), [](const auto& a, const auto& b) { return Less(a.first, b.first); });
     }
     void Reference(const char*, Handle& h, RefKind) override {
         if (sorted_) {
@@ -650,8 +659,8 @@ void Scene::FlushDestroyed() {
             CurrentSequences().StopAll(c);
             UnindexComponent(c);
             UnqueueStart(c);
-            auto it = std::find_if(o->components_.begin(), o->components_.end(),
-                                   [c](auto& up) { return up.get() == c; });
+            auto it =
+                std::find_if(o->components_.begin(), o->components_.end(), [c](auto& up) { return up.get() == c; });
             if (it != o->components_.end()) o->components_.erase(it);
         }
         if (!destroyQueue_.empty()) {
@@ -701,9 +710,15 @@ void Scene::RunPhase(int phase) {
         Component* c = list[i];
         if (!c || !c->started_ || !c->IsAlive()) continue;
         switch (phase) {
-            case 0: c->Update(); break;
-            case 1: c->FixedUpdate(); break;
-            default: c->LateUpdate(); break;
+            case 0:
+                c->Update();
+                break;
+            case 1:
+                c->FixedUpdate();
+                break;
+            default:
+                c->LateUpdate();
+                break;
         }
     }
     --phaseDepth_;

@@ -128,9 +128,9 @@ enum PhaseMask : uint8_t { kPhaseUpdate = 1, kPhaseFixedUpdate = 2, kPhaseLateUp
 struct ComponentTypeInfo {
     std::string name;
     int id = -1;
-    Component* (*create)() = nullptr;                  // null for abstract bases
-    Component* (*clone)(const Component&) = nullptr;   // copy-constructs the authored state
-    bool (*isA)(const Component*) = nullptr;           // is the object a T?
+    Component* (*create)() = nullptr;                 // null for abstract bases
+    Component* (*clone)(const Component&) = nullptr;  // copy-constructs the authored state
+    bool (*isA)(const Component*) = nullptr;          // is the object a T?
     uint8_t phases = 0;
 };
 
@@ -140,9 +140,8 @@ public:
     // Type id of any Component subclass, registered or not (abstract bases get one lazily).
     template <class T>
     static int Id() {
-        static const int id = RegisterAnonymous(typeid(T).name(), [](const Component* c) {
-            return dynamic_cast<const T*>(c) != nullptr;
-        });
+        static const int id = RegisterAnonymous(
+            typeid(T).name(), [](const Component* c) { return dynamic_cast<const T*>(c) != nullptr; });
         return id;
     }
     static const ComponentTypeInfo* Get(int id);
@@ -312,8 +311,8 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroyQueued_ = false;
-    bool isTemplate_ = false;  // lives under the scene's template root: never found, never active
-    size_t index_ = 0;  // position in Scene::objects_
+    bool isTemplate_ = false;   // lives under the scene's template root: never found, never active
+    size_t index_ = 0;          // position in Scene::objects_
     int64_t destroySlot_ = -1;  // position in Scene::destroyQueue_ while queued there
 };
 
@@ -385,8 +384,8 @@ private:
     friend class SceneLoader;
 
     void UpdateActivity(SceneObject* o, bool batch);
-    void Activate(SceneObject* o);      // became active in hierarchy
-    void Deactivate(SceneObject* o);    // became inactive in hierarchy
+    void Activate(SceneObject* o);    // became active in hierarchy
+    void Deactivate(SceneObject* o);  // became inactive in hierarchy
     void ComponentBecameLive(Component* c);
     void ComponentLeftLive(Component* c);
     void AttachComponent(SceneObject* o, Component* c, int typeId, bool runHooks);
@@ -499,23 +498,32 @@ int RegisterComponent(const char* name) {
 template <class A>
 A BindingArg(const Binding& b) {
     using D = std::decay_t<A>;
-    if constexpr (std::is_same_v<D, std::string>) return b.argText;
-    else if constexpr (std::is_same_v<D, SceneObject*>) return b.argObject.Get();
-    else if constexpr (std::is_same_v<D, bool>) return b.argNumber != 0;
-    else if constexpr (std::is_enum_v<D>) return static_cast<D>(int(b.argNumber));
-    else return static_cast<D>(b.argNumber);
+    if constexpr (std::is_same_v<D, std::string>)
+        return b.argText;
+    else if constexpr (std::is_same_v<D, SceneObject*>)
+        return b.argObject.Get();
+    else if constexpr (std::is_same_v<D, bool>)
+        return b.argNumber != 0;
+    else if constexpr (std::is_enum_v<D>)
+        return static_cast<D>(int(b.argNumber));
+    else
+        return static_cast<D>(b.argNumber);
 }
 template <class T>
 struct MethodInvoker;
 template <class T>
 struct MethodInvoker<void (T::*)()> {
     template <void (T::*M)()>
-    static void Call(Component* c, const Binding&) { (static_cast<T*>(c)->*M)(); }
+    static void Call(Component* c, const Binding&) {
+        (static_cast<T*>(c)->*M)();
+    }
 };
 template <class T, class A>
 struct MethodInvoker<void (T::*)(A)> {
     template <void (T::*M)(A)>
-    static void Call(Component* c, const Binding& b) { (static_cast<T*>(c)->*M)(BindingArg<A>(b)); }
+    static void Call(Component* c, const Binding& b) {
+        (static_cast<T*>(c)->*M)(BindingArg<A>(b));
+    }
 };
 }  // namespace detail
 
@@ -525,11 +533,11 @@ struct MethodInvoker<void (T::*)(A)> {
 #define PW_CONCAT(a, b) PW_CONCAT_INNER(a, b)
 
 // Registers a component type under its class name.
-#define PW_COMPONENT(T) \
-    static const int PW_CONCAT(pwComponentReg_, __LINE__) = ::pw::detail::RegisterComponent<T>(#T)
+#define PW_COMPONENT(T) static const int PW_CONCAT(pwComponentReg_, __LINE__) = ::pw::detail::RegisterComponent<T>(#T)
 
 // Registers a method that scene bindings may call: PW_METHOD(ProductManager, SelectProduct).
-#define PW_METHOD(T, M)                                                                                      \
-    static const bool PW_CONCAT(pwMethodReg_, __LINE__) = (::pw::Methods::Register(                          \
-        ::pw::ComponentTypes::Id<T>(), #M,                                                                   \
-        &::pw::detail::MethodInvoker<decltype(&T::M)>::template Call<&T::M>), true)
+#define PW_METHOD(T, M)                                                                                \
+    static const bool PW_CONCAT(pwMethodReg_, __LINE__) =                                              \
+        (::pw::Methods::Register(::pw::ComponentTypes::Id<T>(), #M,                                    \
+                                 &::pw::detail::MethodInvoker<decltype(&T::M)>::template Call<&T::M>), \
+         true)

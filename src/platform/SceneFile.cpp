@@ -27,19 +27,26 @@ namespace pw {
 using detail::Json;
 
 namespace {
-constexpr int kMaxDepth = 100;  // levels of "children"; the shipped factory uses 6
+constexpr int kMaxDepth = 100;                // levels of "children"; the shipped factory uses 6
 constexpr size_t kMaxFieldsPerObject = 1000;  // the shipped factory has at most 22
 
 // What a JSON value is, for messages (never the value itself: it may be huge or deeply nested).
 const char* KindOf(const Json& j) {
     switch (j.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "a boolean";
-        case Json::value_t::string: return "a text";
-        case Json::value_t::array: return "a list";
-        case Json::value_t::object: return "an object";
-        case Json::value_t::discarded: return "nothing";
-        default: return "a number";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "a boolean";
+        case Json::value_t::string:
+            return "a text";
+        case Json::value_t::array:
+            return "a list";
+        case Json::value_t::object:
+            return "an object";
+        case Json::value_t::discarded:
+            return "nothing";
+        default:
+            return "a number";
     }
 }
 
@@ -102,9 +109,12 @@ std::string OneLine(const std::string& s, size_t max) {
     std::string out;
     for (const char ch : s) {
         const auto c = uint8_t(ch);
-        if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else if (c == '\t') out += "\\t";
+        if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else if (c == '\t')
+            out += "\\t";
         else if (c < 0x20 || c == 0x7f) {
             static const char* hex = "0123456789abcdef";
             out += "\\x";
@@ -205,8 +215,10 @@ SceneObject* SceneLoader::FindByPath(const std::string& path, SceneObject* scope
     const std::string rest = slash == std::string::npos ? "" : path.substr(slash + 1);
     SceneObject* head = nullptr;
     if (scopeRoot) {
-        if (scopeRoot->name == first) head = scopeRoot;
-        else head = FindInSubtree(&scopeRoot->transform(), first);
+        if (scopeRoot->name == first)
+            head = scopeRoot;
+        else
+            head = FindInSubtree(&scopeRoot->transform(), first);
     }
     if (!head) head = FirstByNameOutsideTemplates(first);
     if (!head) head = FindTemplate(first);
@@ -291,7 +303,8 @@ SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::
     std::string tag = o->tag;
     int layer = o->layer;
     bool active = o->activeSelf();
-    Vec3 pos = o->transform().localPosition(), rot = o->transform().localEulerAngles(), scl = o->transform().localScale();
+    Vec3 pos = o->transform().localPosition(), rot = o->transform().localEulerAngles(),
+         scl = o->transform().localScale();
     r("tag", tag)("layer", layer)("active", active)("position", pos)("rotation", rot)("scale", scl);
     r.FinishObject();
     for (auto& e : errs) errors_.push_back(e);
@@ -310,7 +323,8 @@ SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::
         std::unordered_set<int> typesPresent;  // of a prefab instance, as it is built up
         if (prefab)
             for (auto& ec : o->components()) typesPresent.insert(ec->typeId());
-        if (!comps.is_array()) Error(path + ".components", "expected a list");
+        if (!comps.is_array())
+            Error(path + ".components", "expected a list");
         else
             for (size_t i = 0; i < comps.size(); ++i) {
                 const Json& c = comps[i];
@@ -334,7 +348,8 @@ SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::
 
     if (node.contains("children")) {
         const Json& ch = node["children"];
-        if (!ch.is_array()) Error(path + ".children", "expected a list");
+        if (!ch.is_array())
+            Error(path + ".children", "expected a list");
         else if (!ch.empty() && depth >= kMaxDepth)
             Error(path + ".children", "nested deeper than " + std::to_string(kMaxDepth) + " levels");
         else
@@ -397,20 +412,22 @@ LoadResult SceneLoader::Load(const Json& doc) {
         // Templates first, complete with their fields, so prefab instances copy finished objects.
         if (doc.contains("templates")) {
             const Json& t = doc["templates"];
-            if (!t.is_array()) Error("templates", "expected a list");
+            if (!t.is_array())
+                Error("templates", "expected a list");
             else
                 for (size_t i = 0; i < t.size(); ++i) {
                     std::vector<Pending> pend;
                     const std::string name = NameForPath(t[i], "?");
-                    Build(t[i], &scene_.templatesRoot_->transform(), "templates[" + std::to_string(i) + "](" + name + ")",
-                          nullptr, pend, 1);
+                    Build(t[i], &scene_.templatesRoot_->transform(),
+                          "templates[" + std::to_string(i) + "](" + name + ")", nullptr, pend, 1);
                     for (auto& p : pend) ReadFields(p);
                 }
         }
         std::vector<Pending> pend;
         if (doc.contains("objects")) {
             const Json& objs = doc["objects"];
-            if (!objs.is_array()) Error("objects", "expected a list");
+            if (!objs.is_array())
+                Error("objects", "expected a list");
             else
                 for (size_t i = 0; i < objs.size(); ++i) {
                     const std::string name = NameForPath(objs[i], "?");

@@ -12,9 +12,9 @@ public:
     static constexpr int kDefaultHeight = 1920;
     static constexpr float kDefaultDpi = 400.f;
 
-    static int width();    // pixels
-    static int height();   // pixels
-    static float dpi();    // dots per inch
+    static int width();   // pixels
+    static int height();  // pixels
+    static float dpi();   // dots per inch
     // Sizes below one pixel become one pixel; a dpi that is not positive keeps the old value.
     static void Set(int width, int height, float dpi);
     // Back to 1080 × 1920 at 400 dpi with no insets (tests that change the screen restore it with this).

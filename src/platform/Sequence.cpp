@@ -59,11 +59,22 @@ void WaitAwaiter::await_suspend(Task::Handle h) const noexcept {
     Sequences& s = CurrentSequences();
     p.wake = kind;
     switch (kind) {
-        case WakeKind::GameTime: p.wakeAt = s.gameTime + double(seconds); p.suspendedAt = s.frame; break;
-        case WakeKind::RealTime: p.wakeAt = s.realTime + double(seconds); p.suspendedAt = s.frame; break;
-        case WakeKind::NextFrame: p.suspendedAt = s.frame; break;
-        case WakeKind::NextFixedStep: p.suspendedAt = s.fixedStep; break;
-        default: break;
+        case WakeKind::GameTime:
+            p.wakeAt = s.gameTime + double(seconds);
+            p.suspendedAt = s.frame;
+            break;
+        case WakeKind::RealTime:
+            p.wakeAt = s.realTime + double(seconds);
+            p.suspendedAt = s.frame;
+            break;
+        case WakeKind::NextFrame:
+            p.suspendedAt = s.frame;
+            break;
+        case WakeKind::NextFixedStep:
+            p.suspendedAt = s.fixedStep;
+            break;
+        default:
+            break;
     }
 }
 
@@ -117,7 +128,8 @@ void Sequences::Resume(uint32_t index) {
 void Sequences::Finish(uint32_t index) {
     Entry& e = entries_[index];
     if (!e.running) return;
-    if (std::find(resuming_.begin(), resuming_.end(), index) != resuming_.end()) {  // its frame is executing: end it once it suspends
+    if (std::find(resuming_.begin(), resuming_.end(), index) !=
+        resuming_.end()) {  // its frame is executing: end it once it suspends
         e.stopRequested = true;
         return;
     }
@@ -140,9 +152,7 @@ void Sequences::Stop(SequenceHandle h) {
     if (Find(h)) Finish(h.index);
 }
 
-bool Sequences::IsRunning(SequenceHandle h) const {
-    return const_cast<Sequences*>(this)->Find(h) != nullptr;
-}
+bool Sequences::IsRunning(SequenceHandle h) const { return const_cast<Sequences*>(this)->Find(h) != nullptr; }
 
 void Sequences::StopAll(const Component* owner) {
     for (uint32_t i = 0; i < entries_.size(); ++i) {
@@ -180,11 +190,20 @@ void Sequences::FramePass(double gTime, double rTime, uint64_t frameNo) {
         auto& p = e.coro.promise();
         bool wake = false;
         switch (p.wake) {
-            case WakeKind::GameTime: wake = p.suspendedAt < frameNo && gTime >= p.wakeAt - 1e-9; break;
-            case WakeKind::RealTime: wake = p.suspendedAt < frameNo && rTime >= p.wakeAt - 1e-9; break;
-            case WakeKind::NextFrame: wake = p.suspendedAt < frameNo; break;
-            case WakeKind::Predicate: wake = p.predicate(p.predicateState); break;
-            default: break;
+            case WakeKind::GameTime:
+                wake = p.suspendedAt < frameNo && gTime >= p.wakeAt - 1e-9;
+                break;
+            case WakeKind::RealTime:
+                wake = p.suspendedAt < frameNo && rTime >= p.wakeAt - 1e-9;
+                break;
+            case WakeKind::NextFrame:
+                wake = p.suspendedAt < frameNo;
+                break;
+            case WakeKind::Predicate:
+                wake = p.predicate(p.predicateState);
+                break;
+            default:
+                break;
         }
         if (wake) Resume(i);
     }

@@ -31,8 +31,8 @@ class Task {
 public:
     struct promise_type {
         WakeKind wake = WakeKind::None;
-        double wakeAt = 0;        // game or real time, seconds
-        uint64_t suspendedAt = 0; // frame or fixed-step counter when it suspended
+        double wakeAt = 0;         // game or real time, seconds
+        uint64_t suspendedAt = 0;  // frame or fixed-step counter when it suspended
         bool (*predicate)(void*) = nullptr;
         void* predicateState = nullptr;
 

@@ -22,8 +22,20 @@ constexpr float kTwoPi = 6.28318530717959f;
 constexpr double kTimeSlack = 1e-6;
 
 enum class Kind : uint8_t {
-    Move, LocalMove, LocalMoveAxis, MoveBy, Rotate, LocalRotate, Scale,
-    PunchScale, PunchPosition, ShakePosition, ShakeRotation, LookAt, Path, Value,
+    Move,
+    LocalMove,
+    LocalMoveAxis,
+    MoveBy,
+    Rotate,
+    LocalRotate,
+    Scale,
+    PunchScale,
+    PunchPosition,
+    ShakePosition,
+    ShakeRotation,
+    LookAt,
+    Path,
+    Value,
 };
 
 enum : uint16_t {
@@ -117,19 +129,19 @@ struct Tweens::State {
         Kind kind = Kind::Value;
         pw::Ease ease = kDefaultEase;
         LoopType loopType = LoopType::Restart;
-        uint8_t sub = 0;  // LocalMoveAxis: the axis; Value: the ValueKind
-        int32_t loops = 1;     // cycles in all; -1 forever
-        float duration = 0;    // seconds (a speed until a speed-based tween starts)
-        float delay = 0;       // seconds
-        float lastS = 0;       // MoveBy: the fraction of the offset applied so far
-        float vibrato = 10;    // punches and shakes: swings per second
-        float aux = 1;         // punch elasticity, shake randomness (degrees)
-        double startClock = 0; // clock value at creation (game, real or fixed time)
-        Handle object;         // the moved scene object
-        Handle target;         // the kill key and owner; defaults to the object
-        Vec4 from{0.f}, to{0.f};  // vectors, colours, Euler angles; quaternions as (x, y, z, w)
+        uint8_t sub = 0;            // LocalMoveAxis: the axis; Value: the ValueKind
+        int32_t loops = 1;          // cycles in all; -1 forever
+        float duration = 0;         // seconds (a speed until a speed-based tween starts)
+        float delay = 0;            // seconds
+        float lastS = 0;            // MoveBy: the fraction of the offset applied so far
+        float vibrato = 10;         // punches and shakes: swings per second
+        float aux = 1;              // punch elasticity, shake randomness (degrees)
+        double startClock = 0;      // clock value at creation (game, real or fixed time)
+        Handle object;              // the moved scene object
+        Handle target;              // the kill key and owner; defaults to the object
+        Vec4 from{0.f}, to{0.f};    // vectors, colours, Euler angles; quaternions as (x, y, z, w)
         double dFrom = 0, dTo = 0;  // Int, Long, Double
-        Vec3 param{0.f};       // punch, shake strength, look-at point
+        Vec3 param{0.f};            // punch, shake strength, look-at point
     };
     // What the pass reads each frame for a running tween of the common kinds (moves, scales and
     // value tweens without OnUpdate), in one cache line per tween: derived from the Core by Sync
@@ -138,27 +150,27 @@ struct Tweens::State {
     enum : uint8_t { kSlow, kValue, kMove, kLocalMove, kLocalMoveAxis, kScale };
     enum : uint8_t { kHotYoyo = 1 << 0, kHotIncremental = 1 << 1, kHotRealtime = 1 << 2, kHotFixed = 1 << 3 };
     struct alignas(64) Hot {
-        double start = 0;          // clock at which progress is 0: creation clock + delay
-        double endAt = 0;          // seconds after `start` at which the tween completes; +inf if endless
-        float invDuration = 0;     // 1 / seconds per cycle
+        double start = 0;       // clock at which progress is 0: creation clock + delay
+        double endAt = 0;       // seconds after `start` at which the tween completes; +inf if endless
+        float invDuration = 0;  // 1 / seconds per cycle
         uint8_t mode = kSlow;
         pw::Ease ease = kDefaultEase;
         uint8_t bits = 0;
-        uint8_t sub = 0;           // Value: the ValueKind; LocalMoveAxis: the axis
+        uint8_t sub = 0;  // Value: the ValueKind; LocalMoveAxis: the axis
         Vec4 from{0.f}, to{0.f};
-        Handle check;              // the object or owner whose death ends the tween; empty: none
+        Handle check;  // the object or owner whose death ends the tween; empty: none
     };
     static_assert(sizeof(Hot) == 64, "one cache line per running tween");
     struct Cold {
         TweenCallback onUpdate, onComplete;
-        std::vector<Vec3> points;   // path control points; punch and shake offsets
-        std::vector<Vec3> samples;  // the path's polyline
-        std::vector<float> lengths; // cumulative length at each sample
+        std::vector<Vec3> points;    // path control points; punch and shake offsets
+        std::vector<Vec3> samples;   // the path's polyline
+        std::vector<float> lengths;  // cumulative length at each sample
     };
     struct Chunk {
         Hot hot[kChunkSize];
-        uint32_t gen[kChunkSize];  // generation of each record; 0 is never issued
-        Setter setter[kChunkSize]; // value tweens' setters, next to the hot lines the pass walks
+        uint32_t gen[kChunkSize];   // generation of each record; 0 is never issued
+        Setter setter[kChunkSize];  // value tweens' setters, next to the hot lines the pass walks
         Core core[kChunkSize];
         Cold cold[kChunkSize];
         Chunk() { std::fill(std::begin(gen), std::end(gen), 1u); }
@@ -290,7 +302,10 @@ struct Tweens::State {
     void BuildPath(Cold& cd, Vec3 start) {
         const std::vector<Vec3>& pts = cd.points;
         const int n = int(pts.size()) + 1;  // the start plus the given points
-        auto P = [&](int j) { j = std::clamp(j, 0, n - 1); return j == 0 ? start : pts[size_t(j - 1)]; };
+        auto P = [&](int j) {
+            j = std::clamp(j, 0, n - 1);
+            return j == 0 ? start : pts[size_t(j - 1)];
+        };
         cd.samples.clear();
         cd.lengths.clear();
         cd.samples.reserve(size_t((n - 1) * kPathSamplesPerSpan + 1));
@@ -322,21 +337,26 @@ struct Tweens::State {
 
     float Distance(const Core& c, const Cold& cd) const {
         switch (c.kind) {
-            case Kind::LocalMoveAxis: return std::abs(c.to.x - c.from.x);
-            case Kind::MoveBy: return glm::length(c.param);
+            case Kind::LocalMoveAxis:
+                return std::abs(c.to.x - c.from.x);
+            case Kind::MoveBy:
+                return glm::length(c.param);
             case Kind::Rotate:
             case Kind::LocalRotate:
                 if (c.flags & kFullWay) return glm::length(Vec3(c.to) - Vec3(c.from));
                 return AngleBetween(ToQuat(c.from), ToQuat(c.to));
-            case Kind::LookAt: return AngleBetween(ToQuat(c.from), ToQuat(c.to));
-            case Kind::Path: return cd.lengths.back();
+            case Kind::LookAt:
+                return AngleBetween(ToQuat(c.from), ToQuat(c.to));
+            case Kind::Path:
+                return cd.lengths.back();
             case Kind::Value: {
                 const auto vk = ValueKind(c.sub);
                 if (vk == ValueKind::Int || vk == ValueKind::Long || vk == ValueKind::Double)
                     return float(std::abs(c.dTo - c.dFrom));
                 return glm::length(c.to - c.from);
             }
-            default: return glm::length(Vec3(c.to) - Vec3(c.from));
+            default:
+                return glm::length(Vec3(c.to) - Vec3(c.from));
         }
     }
 
@@ -344,10 +364,18 @@ struct Tweens::State {
         Transform* tr = o ? &o->transform() : nullptr;
         bool speedApplies = true;
         switch (c.kind) {
-            case Kind::Move: c.from = Vec4(tr->position(), 0); break;
-            case Kind::LocalMove: c.from = Vec4(tr->localPosition(), 0); break;
-            case Kind::LocalMoveAxis: c.from.x = tr->localPosition()[c.sub]; break;
-            case Kind::MoveBy: c.lastS = 0; break;
+            case Kind::Move:
+                c.from = Vec4(tr->position(), 0);
+                break;
+            case Kind::LocalMove:
+                c.from = Vec4(tr->localPosition(), 0);
+                break;
+            case Kind::LocalMoveAxis:
+                c.from.x = tr->localPosition()[c.sub];
+                break;
+            case Kind::MoveBy:
+                c.lastS = 0;
+                break;
             case Kind::Rotate:
             case Kind::LocalRotate: {
                 const Quat cur = c.kind == Kind::Rotate ? tr->rotation() : tr->localRotation();
@@ -361,7 +389,9 @@ struct Tweens::State {
                 }
                 break;
             }
-            case Kind::Scale: c.from = Vec4(tr->localScale(), 0); break;
+            case Kind::Scale:
+                c.from = Vec4(tr->localScale(), 0);
+                break;
             case Kind::PunchScale:
                 c.from = Vec4(tr->localScale(), 0);
                 BuildPunch(c, cd);
@@ -390,8 +420,11 @@ struct Tweens::State {
                 c.to = ToVec4(to);
                 break;
             }
-            case Kind::Path: BuildPath(cd, tr->position()); break;
-            case Kind::Value: break;
+            case Kind::Path:
+                BuildPath(cd, tr->position());
+                break;
+            case Kind::Value:
+                break;
         }
         if ((c.flags & kSpeedBased) && speedApplies) {
             const float speed = c.duration;
@@ -449,7 +482,9 @@ struct Tweens::State {
                 setter(&x);
                 break;
             }
-            case ValueKind::Double: setter(&dv); break;
+            case ValueKind::Double:
+                setter(&dv);
+                break;
             case ValueKind::Color: {
                 const Color x = Color::FromVec4(v);
                 setter(&x);
@@ -477,8 +512,12 @@ struct Tweens::State {
         Transform& tr = o->transform();
         const Vec3 from(c.from), to(c.to);
         switch (c.kind) {
-            case Kind::Move: tr.SetPosition(from + (to - from) * s); break;
-            case Kind::LocalMove: tr.SetLocalPosition(from + (to - from) * s); break;
+            case Kind::Move:
+                tr.SetPosition(from + (to - from) * s);
+                break;
+            case Kind::LocalMove:
+                tr.SetLocalPosition(from + (to - from) * s);
+                break;
             case Kind::LocalMoveAxis: {
                 Vec3 lp = tr.localPosition();
                 lp[c.sub] = c.from.x + (c.to.x - c.from.x) * s;
@@ -493,12 +532,18 @@ struct Tweens::State {
             case Kind::LocalRotate: {
                 const Quat q = (c.flags & kFullWay) ? QuatFromEuler(from + (to - from) * s)
                                                     : Slerp(ToQuat(c.from), ToQuat(c.to), s);
-                if (c.kind == Kind::Rotate) tr.SetRotation(q);
-                else tr.SetLocalRotation(q);
+                if (c.kind == Kind::Rotate)
+                    tr.SetRotation(q);
+                else
+                    tr.SetLocalRotation(q);
                 break;
             }
-            case Kind::Scale: tr.SetLocalScale(from + (to - from) * s); break;
-            case Kind::PunchScale: tr.SetLocalScale(from + Waypoint(cd.points, p)); break;
+            case Kind::Scale:
+                tr.SetLocalScale(from + (to - from) * s);
+                break;
+            case Kind::PunchScale:
+                tr.SetLocalScale(from + Waypoint(cd.points, p));
+                break;
             case Kind::PunchPosition:
             case Kind::ShakePosition: {
                 Vec3 lp = from + Waypoint(cd.points, p);
@@ -506,15 +551,20 @@ struct Tweens::State {
                 tr.SetLocalPosition(lp);
                 break;
             }
-            case Kind::ShakeRotation: tr.SetLocalRotation(ToQuat(c.from) * QuatFromEuler(Waypoint(cd.points, p))); break;
-            case Kind::LookAt: tr.SetRotation(Slerp(ToQuat(c.from), ToQuat(c.to), s)); break;
+            case Kind::ShakeRotation:
+                tr.SetLocalRotation(ToQuat(c.from) * QuatFromEuler(Waypoint(cd.points, p)));
+                break;
+            case Kind::LookAt:
+                tr.SetRotation(Slerp(ToQuat(c.from), ToQuat(c.to), s));
+                break;
             case Kind::Path: {
                 Vec3 pos = PathAt(cd, p);
                 if (c.loopType == LoopType::Incremental) pos += (cd.samples.back() - cd.samples.front()) * float(k);
                 tr.SetPosition(pos);
                 break;
             }
-            case Kind::Value: break;
+            case Kind::Value:
+                break;
         }
     }
 
@@ -574,10 +624,18 @@ struct Tweens::State {
         uint8_t mode = kSlow;
         Handle check = c.object;
         switch (c.kind) {
-            case Kind::Move: mode = kMove; break;
-            case Kind::LocalMove: mode = kLocalMove; break;
-            case Kind::LocalMoveAxis: mode = kLocalMoveAxis; break;
-            case Kind::Scale: mode = kScale; break;
+            case Kind::Move:
+                mode = kMove;
+                break;
+            case Kind::LocalMove:
+                mode = kLocalMove;
+                break;
+            case Kind::LocalMoveAxis:
+                mode = kLocalMoveAxis;
+                break;
+            case Kind::Scale:
+                mode = kScale;
+                break;
             case Kind::Value: {
                 const auto vk = ValueKind(c.sub);
                 if (vk == ValueKind::Int || vk == ValueKind::Long || vk == ValueKind::Double) return;
@@ -585,7 +643,8 @@ struct Tweens::State {
                 check = c.target;
                 break;
             }
-            default: return;
+            default:
+                return;
         }
         if (c.kind != Kind::Value && c.target.generation && !(c.target == c.object)) return;
         h.start = c.startClock + double(c.delay);
@@ -651,15 +710,21 @@ struct Tweens::State {
         Transform& tr = static_cast<SceneObject*>(checked)->transform();
         const Vec3 from(h.from), to(h.to);
         switch (h.mode) {
-            case kMove: tr.SetPosition(from + (to - from) * s); break;
-            case kLocalMove: tr.SetLocalPosition(from + (to - from) * s); break;
+            case kMove:
+                tr.SetPosition(from + (to - from) * s);
+                break;
+            case kLocalMove:
+                tr.SetLocalPosition(from + (to - from) * s);
+                break;
             case kLocalMoveAxis: {
                 Vec3 lp = tr.localPosition();
                 lp[h.sub] = h.from.x + (h.to.x - h.from.x) * s;
                 tr.SetLocalPosition(lp);
                 break;
             }
-            default: tr.SetLocalScale(from + (to - from) * s); break;
+            default:
+                tr.SetLocalScale(from + (to - from) * s);
+                break;
         }
         return true;
     }
@@ -698,15 +763,19 @@ struct Tweens::State {
             if (h.mode != kSlow && bool(h.bits & kHotFixed) == fixedList &&
                 AdvanceFast(ch, j, h, (h.bits & kHotRealtime) && !fixedList ? realNow : gameNow)) {
                 // A setter that killed or changed its tween invalidated the hot line.
-                if (h.mode != kSlow || (ch.core[j].flags & kAlive)) list[w++] = e;
-                else Release(e.index);
+                if (h.mode != kSlow || (ch.core[j].flags & kAlive))
+                    list[w++] = e;
+                else
+                    Release(e.index);
                 continue;
             }
             Core& c = ch.core[j];
             if (bool(c.flags & kFixed) != fixedList) continue;  // moved to the other list
             if (c.flags & kAlive) Advance(e.index, (c.flags & kRealtime) && !fixedList ? realNow : gameNow);
-            if (c.flags & kAlive) list[w++] = e;
-            else Release(e.index);
+            if (c.flags & kAlive)
+                list[w++] = e;
+            else
+                Release(e.index);
         }
         for (size_t r = n; r < list.size(); ++r) list[w++] = list[r];
         list.resize(w);
@@ -747,9 +816,7 @@ Tweens::~Tweens() = default;
 
 Tweens& Tweens::Get() { return Engine::Get().System<Tweens>(); }
 
-Tween Tweens::Make(uint32_t index) {
-    return index == kNone ? Tween() : Tween(id_, index, s_->gen(index));
-}
+Tween Tweens::Make(uint32_t index) { return index == kNone ? Tween() : Tween(id_, index, s_->gen(index)); }
 
 uint32_t Tweens::BeginTransform(int kind, const Ref<SceneObject>& target, Vec3 to, float duration) {
     const uint32_t i = s_->Begin(Kind(kind), target.handle(), target.handle(), duration);
@@ -888,8 +955,10 @@ int Tweens::Kill(Handle target, bool complete) {
         if (!(c.flags & kAlive)) return;  // ended by an earlier completion callback
         ++count;
         s_->Invalidate(i);
-        if (complete) s_->Complete(i);
-        else c.flags &= uint16_t(~kAlive);
+        if (complete)
+            s_->Complete(i);
+        else
+            c.flags &= uint16_t(~kAlive);
     });
     return count;
 }
@@ -964,12 +1033,12 @@ Tweens* Tween::System() const {
 }
 
 // Resolves the live record behind this handle, or returns *this from the calling option.
-#define PW_TWEEN_LIVE(c)                                  \
-    Tweens* sys = System();                               \
-    if (!sys) return *this;                               \
-    Tweens::State& st = *sys->s_;                         \
+#define PW_TWEEN_LIVE(c)                                   \
+    Tweens* sys = System();                                \
+    if (!sys) return *this;                                \
+    Tweens::State& st = *sys->s_;                          \
     Tweens::State::Core* c = st.Live(index_, generation_); \
-    if (!c) return *this;                                 \
+    if (!c) return *this;                                  \
     st.Invalidate(index_) /* the pass re-derives it */
 
 Tween& Tween::Ease(pw::Ease e) {
@@ -994,15 +1063,19 @@ Tween& Tween::Loops(int count, LoopType type) {
 Tween& Tween::SpeedBased(bool on) {
     PW_TWEEN_LIVE(c);
     if (c->flags & kStarted) return *this;
-    if (on) c->flags |= kSpeedBased;
-    else c->flags &= uint16_t(~kSpeedBased);
+    if (on)
+        c->flags |= kSpeedBased;
+    else
+        c->flags &= uint16_t(~kSpeedBased);
     return *this;
 }
 
 Tween& Tween::OnUpdate(TweenCallback fn) {
     PW_TWEEN_LIVE(c);
-    if (fn) c->flags |= kHasOnUpdate;
-    else c->flags &= uint16_t(~kHasOnUpdate);
+    if (fn)
+        c->flags |= kHasOnUpdate;
+    else
+        c->flags &= uint16_t(~kHasOnUpdate);
     c->flags |= kOnUpdateSet;
     st.cold(index_).onUpdate = std::move(fn);
     return *this;
@@ -1028,8 +1101,10 @@ Tween& Tween::UpdateOnFixed() {
 Tween& Tween::Realtime(bool on) {
     PW_TWEEN_LIVE(c);
     const double elapsed = st.Now(c->flags) - c->startClock;
-    if (on) c->flags |= kRealtime;
-    else c->flags &= uint16_t(~kRealtime);
+    if (on)
+        c->flags |= kRealtime;
+    else
+        c->flags &= uint16_t(~kRealtime);
     c->startClock = st.Now(c->flags) - elapsed;
     return *this;
 }
@@ -1055,8 +1130,10 @@ void Tween::Kill(bool complete) {
     Tweens::State::Core* c = sys->s_->Live(index_, generation_);
     if (!c) return;
     sys->s_->Invalidate(index_);
-    if (complete) sys->s_->Complete(index_);
-    else c->flags &= uint16_t(~kAlive);
+    if (complete)
+        sys->s_->Complete(index_);
+    else
+        c->flags &= uint16_t(~kAlive);
 }
 
 PW_ENGINE_SYSTEM(Tweens, 20);

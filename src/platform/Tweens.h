@@ -78,8 +78,8 @@ public:
 
 private:
     template <class D>
-    static constexpr bool kFitsInline = sizeof(D) <= kInlineBytes && alignof(D) <= alignof(std::max_align_t) &&
-                                        std::is_nothrow_move_constructible_v<D>;
+    static constexpr bool kFitsInline =
+        sizeof(D) <= kInlineBytes && alignof(D) <= alignof(std::max_align_t) && std::is_nothrow_move_constructible_v<D>;
 
     template <class D, class F>
     void Emplace(F&& f) {
@@ -101,8 +101,10 @@ private:
             call_ = [](void* b, A... a) -> R { return (**static_cast<D**>(b))(std::forward<A>(a)...); };
             manage_ = [](void* self, void* dst) {
                 D* q = *static_cast<D**>(self);
-                if (dst) ::new (dst) D*(q);
-                else delete q;
+                if (dst)
+                    ::new (dst) D*(q);
+                else
+                    delete q;
             };
         }
     }
@@ -205,8 +207,8 @@ public:
     // Punches: oscillate around the start value and return to it exactly. `vibrato` is in
     // oscillations per second; `elasticity` (0..1) is how far each swing goes back past the start.
     Tween PunchScale(Ref<SceneObject> target, Vec3 punch, float duration, int vibrato = 10, float elasticity = 1.f);
-    Tween PunchPosition(Ref<SceneObject> target, Vec3 punch, float duration, int vibrato = 10,
-                        float elasticity = 1.f, bool snapping = false);
+    Tween PunchPosition(Ref<SceneObject> target, Vec3 punch, float duration, int vibrato = 10, float elasticity = 1.f,
+                        bool snapping = false);
     // Shakes of the local position (strength in units) or local rotation (strength in degrees),
     // drawn from the engine's seeded Random. `randomness` (0..180 degrees) is how far each
     // swing's direction may turn from straight back; the shake ends on the start value.
@@ -275,9 +277,7 @@ public:
     int Kill(const Ref<T>& target, bool complete = false) {
         return Kill(target.handle(), complete);
     }
-    int Kill(const Object* target, bool complete = false) {
-        return target ? Kill(target->handle(), complete) : 0;
-    }
+    int Kill(const Object* target, bool complete = false) { return target ? Kill(target->handle(), complete) : 0; }
     // Ends every tween, running no callback.
     void KillAll();
     bool IsTweening(Handle target) const;

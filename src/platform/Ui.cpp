@@ -81,8 +81,10 @@ void UiEvent::AddListener(std::function<void()> f) {
 }
 
 void UiEvent::RemoveAllListeners() {
-    if (invoking_) clearRequested_ = true;
-    else listeners_.clear();
+    if (invoking_)
+        clearRequested_ = true;
+    else
+        listeners_.clear();
 }
 
 void UiEvent::Invoke() {
@@ -148,8 +150,10 @@ Vec2 RectTransform::anchoredPosition() const {
 void RectTransform::SetAnchoredPosition(Vec2 v) {
     SyncFromTransform();
     anchoredPosition_ = v;
-    if (placed_) Place();
-    else MarkDirty();
+    if (placed_)
+        Place();
+    else
+        MarkDirty();
 }
 
 void RectTransform::SetAnchorMin(Vec2 v) {
@@ -305,7 +309,8 @@ void UiImage::Visit(Fields& f) {
         if (!(sliceBorder >= 0)) sliceBorder = 0;
         if (imageType != ImageType::Simple && imageType != ImageType::Sliced && imageType != ImageType::Filled)
             imageType = ImageType::Simple;
-        if (fillMethod != FillMethod::Horizontal && fillMethod != FillMethod::Vertical && fillMethod != FillMethod::Radial360)
+        if (fillMethod != FillMethod::Horizontal && fillMethod != FillMethod::Vertical &&
+            fillMethod != FillMethod::Radial360)
             fillMethod = FillMethod::Radial360;
     }
 }
@@ -316,12 +321,16 @@ FillGeometry UiImage::Fill() const {
     const float a = Clamp01(fillAmount);
     switch (fillMethod) {
         case FillMethod::Horizontal:
-            if (fillOrigin == 1) g.uvMin.x = 1 - a;
-            else g.uvMax.x = a;
+            if (fillOrigin == 1)
+                g.uvMin.x = 1 - a;
+            else
+                g.uvMax.x = a;
             break;
         case FillMethod::Vertical:
-            if (fillOrigin == 1) g.uvMin.y = 1 - a;
-            else g.uvMax.y = a;
+            if (fillOrigin == 1)
+                g.uvMin.y = 1 - a;
+            else
+                g.uvMax.y = a;
             break;
         case FillMethod::Radial360: {
             static const float kStart[4] = {-90.f, 0.f, 90.f, 180.f};  // bottom, right, top, left
@@ -519,8 +528,8 @@ void GridLayoutGroup::Visit(Fields& f) {
 
 uint64_t GridLayoutGroup::LayoutSignature() const {
     Digest d;
-    d << LayoutGroup::LayoutSignature() << cellSize.x << cellSize.y << spacing.x << spacing.y << startCorner << startAxis
-      << constraint << constraintCount;
+    d << LayoutGroup::LayoutSignature() << cellSize.x << cellSize.y << spacing.x << spacing.y << startCorner
+      << startAxis << constraint << constraintCount;
     return d.h;
 }
 
@@ -624,8 +633,10 @@ void ScrollRect::Clamp() {
         if (a == 0 ? !horizontal : !vertical) continue;
         const float minOffset = view.min[a] - c.min[a];
         const float maxOffset = view.max[a] - c.max[a];
-        if (minOffset < -0.001f) offset[a] = minOffset;
-        else if (maxOffset > 0.001f) offset[a] = maxOffset;
+        if (minOffset < -0.001f)
+            offset[a] = minOffset;
+        else if (maxOffset > 0.001f)
+            offset[a] = maxOffset;
     }
     MoveContent(*View(), *content.Get(), offset);
 }

@@ -61,9 +61,15 @@ struct UiRect {
 };
 
 enum class TextAnchor : int32_t {
-    UpperLeft, UpperCenter, UpperRight,
-    MiddleLeft, MiddleCenter, MiddleRight,
-    LowerLeft, LowerCenter, LowerRight,
+    UpperLeft,
+    UpperCenter,
+    UpperRight,
+    MiddleLeft,
+    MiddleCenter,
+    MiddleRight,
+    LowerLeft,
+    LowerCenter,
+    LowerRight,
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -229,7 +235,7 @@ struct FillGeometry {
 // image the renderer decodes sprites into.)
 class UiImage final : public Graphic {
 public:
-    std::string sprite;  // a PNG in assets/, by name; empty draws a plain colour
+    std::string sprite;                       // a PNG in assets/, by name; empty draws a plain colour
     ImageType imageType = ImageType::Simple;  // authored as "imageType" ("type" names the component)
     FillMethod fillMethod = FillMethod::Radial360;
     float fillAmount = 1;  // 0..1
@@ -301,9 +307,9 @@ private:
 class Button final : public Component, public PointerHandler {
 public:
     bool interactable = true;
-    Binding onClick;    // authored: {"target": "ProjectDesk", "call": "SelectProduct", "arg": 3}
-    UiEvent onPress;    // pointer went down on the button while it was interactable
-    UiEvent onRelease;  // that pointer was released (wherever), or the press was taken by a drag
+    Binding onClick;         // authored: {"target": "ProjectDesk", "call": "SelectProduct", "arg": 3}
+    UiEvent onPress;         // pointer went down on the button while it was interactable
+    UiEvent onRelease;       // that pointer was released (wherever), or the press was taken by a drag
     UiEvent onBlockedPress;  // pointer went down on the button while it was not interactable
 
     Button() = default;

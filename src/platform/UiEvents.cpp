@@ -125,12 +125,24 @@ void Send(SceneObject* o, Ev ev, const PointerEventData& e) {
         if (!IsHandler(c, drag)) continue;
         auto* h = dynamic_cast<PointerHandler*>(c);
         switch (ev) {
-            case Ev::Down: h->OnPointerDown(e); break;
-            case Ev::Up: h->OnPointerUp(e); break;
-            case Ev::Click: h->OnPointerClick(e); break;
-            case Ev::BeginDrag: h->OnBeginDrag(e); break;
-            case Ev::Drag: h->OnDrag(e); break;
-            case Ev::EndDrag: h->OnEndDrag(e); break;
+            case Ev::Down:
+                h->OnPointerDown(e);
+                break;
+            case Ev::Up:
+                h->OnPointerUp(e);
+                break;
+            case Ev::Click:
+                h->OnPointerClick(e);
+                break;
+            case Ev::BeginDrag:
+                h->OnBeginDrag(e);
+                break;
+            case Ev::Drag:
+                h->OnDrag(e);
+                break;
+            case Ev::EndDrag:
+                h->OnEndDrag(e);
+                break;
         }
     }
 }

@@ -8,8 +8,8 @@
 // usual rules: children get their minimum sizes when space is short, grow towards their preferred
 // sizes, and share what is left by their flexible sizes; child alignment places what is left over.
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 
 #include "platform/Screen.h"
 #include "platform/Ui.h"
@@ -44,10 +44,14 @@ struct UiLayout {
             Component* c = comp.get();
             if (!c->IsAlive() || !c->enabled()) continue;
             const int id = c->typeId();
-            if (id == kH || id == kV || id == kG) rt.group_ = static_cast<LayoutGroup*>(c);
-            else if (id == kFit) rt.fitter_ = static_cast<ContentSizeFitter*>(c);
-            else if (id == kElem) rt.element_ = static_cast<LayoutElement*>(c);
-            else if (id == kText) rt.text_ = static_cast<Text*>(c);
+            if (id == kH || id == kV || id == kG)
+                rt.group_ = static_cast<LayoutGroup*>(c);
+            else if (id == kFit)
+                rt.fitter_ = static_cast<ContentSizeFitter*>(c);
+            else if (id == kElem)
+                rt.element_ = static_cast<LayoutElement*>(c);
+            else if (id == kText)
+                rt.text_ = static_cast<Text*>(c);
         }
         PrepareChildren(rt.transform());
         if (LayoutGroup* g = rt.group_) {
@@ -64,8 +68,10 @@ struct UiLayout {
     static void PrepareChildren(Transform& t) {
         for (Transform* child : t.children()) {
             if (!child->gameObject().activeInHierarchy()) continue;
-            if (RectTransform* cr = RectOf(child->gameObject())) Prepare(*cr);
-            else PrepareChildren(*child);
+            if (RectTransform* cr = RectOf(child->gameObject()))
+                Prepare(*cr);
+            else
+                PrepareChildren(*child);
         }
     }
 
@@ -73,8 +79,10 @@ struct UiLayout {
     static void CalcChildren(Transform& t, int axis) {
         for (Transform* child : t.children()) {
             if (!child->gameObject().activeInHierarchy()) continue;
-            if (RectTransform* cr = RectOf(child->gameObject())) Calc(*cr, axis);
-            else CalcChildren(*child, axis);
+            if (RectTransform* cr = RectOf(child->gameObject()))
+                Calc(*cr, axis);
+            else
+                CalcChildren(*child, axis);
         }
     }
 
@@ -82,8 +90,10 @@ struct UiLayout {
         CalcChildren(rt.transform(), axis);
         float mn = 0, pf = 0, fx = 0;
         if (LayoutGroup* g = rt.group_) {
-            if (auto* hv = dynamic_cast<HorizontalOrVerticalLayoutGroup*>(g)) CalcLinear(*hv, axis);
-            else CalcGrid(static_cast<GridLayoutGroup&>(*g), rt, axis);
+            if (auto* hv = dynamic_cast<HorizontalOrVerticalLayoutGroup*>(g))
+                CalcLinear(*hv, axis);
+            else
+                CalcGrid(static_cast<GridLayoutGroup&>(*g), rt, axis);
             mn = g->totalMin_[axis];
             pf = g->totalPreferred_[axis];
             fx = g->totalFlexible_[axis];
@@ -103,7 +113,8 @@ struct UiLayout {
         rt.flexible_[axis] = fx;
     }
 
-    static void ChildSizes(const RectTransform& c, int axis, bool control, bool expand, float& mn, float& pf, float& fx) {
+    static void ChildSizes(const RectTransform& c, int axis, bool control, bool expand, float& mn, float& pf,
+                           float& fx) {
         if (!control) {
             mn = pf = c.sizeDelta_[axis];
             fx = 0;
@@ -151,10 +162,13 @@ struct UiLayout {
         float size = 0;
         if (axis == 0) {
             int minCols = 1, prefCols = int(std::ceil(std::sqrt(float(n))));
-            if (g.constraint == GridLayoutGroup::Constraint::FixedColumnCount) minCols = prefCols = k;
-            else if (g.constraint == GridLayoutGroup::Constraint::FixedRowCount) minCols = prefCols = CeilCount(n, k);
+            if (g.constraint == GridLayoutGroup::Constraint::FixedColumnCount)
+                minCols = prefCols = k;
+            else if (g.constraint == GridLayoutGroup::Constraint::FixedRowCount)
+                minCols = prefCols = CeilCount(n, k);
             g.totalMin_[0] = g.padding.horizontal() + (g.cellSize.x + g.spacing.x) * float(minCols) - g.spacing.x;
-            g.totalPreferred_[0] = g.padding.horizontal() + (g.cellSize.x + g.spacing.x) * float(prefCols) - g.spacing.x;
+            g.totalPreferred_[0] =
+                g.padding.horizontal() + (g.cellSize.x + g.spacing.x) * float(prefCols) - g.spacing.x;
             g.totalFlexible_[0] = 0;
             return;
         }
@@ -217,12 +231,15 @@ struct UiLayout {
             return;
         }
         float pos = axis == 0 ? g.padding.left : g.padding.top;
-        const float totalMin = g.totalMin_[axis], totalPref = g.totalPreferred_[axis], totalFlex = g.totalFlexible_[axis];
+        const float totalMin = g.totalMin_[axis], totalPref = g.totalPreferred_[axis],
+                    totalFlex = g.totalFlexible_[axis];
         float flexMultiplier = 0;
         const float surplus = size - totalPref;
         if (surplus > 0) {
-            if (totalFlex == 0) pos = StartOffset(g, rt, axis, totalPref - pad);
-            else if (totalFlex > 0) flexMultiplier = surplus / totalFlex;
+            if (totalFlex == 0)
+                pos = StartOffset(g, rt, axis, totalPref - pad);
+            else if (totalFlex > 0)
+                flexMultiplier = surplus / totalFlex;
         }
         float minMaxLerp = 0;
         if (totalMin != totalPref) minMaxLerp = Clamp01((size - totalMin) / (totalPref - totalMin));
@@ -261,10 +278,13 @@ struct UiLayout {
             if (n > cellsY) cellsX = n / cellsY + (n % cellsY > 0 ? 1 : 0);
         } else {
             const float stepX = g.cellSize.x + g.spacing.x, stepY = g.cellSize.y + g.spacing.y;
-            cellsX = stepX <= 0 ? INT_MAX
-                                : std::max(1, int(std::floor((width - g.padding.horizontal() + g.spacing.x + 0.001f) / stepX)));
-            cellsY = stepY <= 0 ? INT_MAX
-                                : std::max(1, int(std::floor((height - g.padding.vertical() + g.spacing.y + 0.001f) / stepY)));
+            cellsX =
+                stepX <= 0
+                    ? INT_MAX
+                    : std::max(1, int(std::floor((width - g.padding.horizontal() + g.spacing.x + 0.001f) / stepX)));
+            cellsY = stepY <= 0
+                         ? INT_MAX
+                         : std::max(1, int(std::floor((height - g.padding.vertical() + g.spacing.y + 0.001f) / stepY)));
         }
         const int cornerX = int(g.startCorner) % 2, cornerY = int(g.startCorner) / 2;
         int perMain, actualX, actualY;
@@ -301,8 +321,10 @@ struct UiLayout {
     // resolves its own rect against this one.
     static void SetChildren(RectTransform& rt, int axis) {
         if (LayoutGroup* g = rt.group_) {
-            if (auto* hv = dynamic_cast<HorizontalOrVerticalLayoutGroup*>(g)) SetLinear(*hv, rt, axis);
-            else SetGrid(static_cast<GridLayoutGroup&>(*g), rt, axis);
+            if (auto* hv = dynamic_cast<HorizontalOrVerticalLayoutGroup*>(g))
+                SetLinear(*hv, rt, axis);
+            else
+                SetGrid(static_cast<GridLayoutGroup&>(*g), rt, axis);
         }
         const float min = -rt.pivot_[axis] * rt.size_[axis];
         SetThrough(rt.transform(), axis, min, rt.size_[axis]);
@@ -312,8 +334,10 @@ struct UiLayout {
     static void SetThrough(Transform& t, int axis, float parentMin, float parentSize) {
         for (Transform* child : t.children()) {
             if (!child->gameObject().activeInHierarchy()) continue;
-            if (RectTransform* cr = RectOf(child->gameObject())) Set(*cr, axis, parentMin, parentSize);
-            else SetThrough(*child, axis, 0, 0);
+            if (RectTransform* cr = RectOf(child->gameObject()))
+                Set(*cr, axis, parentMin, parentSize);
+            else
+                SetThrough(*child, axis, 0, 0);
         }
     }
 

@@ -24,8 +24,8 @@ struct TextRun {
     uint32_t length = 0;  // bytes
     Color color;          // meaningful only with hasColor
     bool hasColor = false;
-    float size = 0;       // pixels; 0 means the label's own font size
-    bool bold = false;    // from <b>; the label's own bold flag adds to it
+    float size = 0;     // pixels; 0 means the label's own font size
+    bool bold = false;  // from <b>; the label's own bold flag adds to it
 };
 
 // Clears and fills `plain` and `runs`. Consecutive characters of one style share one run; runs

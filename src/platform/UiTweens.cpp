@@ -38,32 +38,37 @@ Tween Drive(W& widget, V to, float duration, Get get, Set set) {
 }  // namespace
 
 Tween UiTweens::AnchorPos(RectTransform& rect, Vec2 to, float duration) {
-    return Drive(rect, to, duration, [](RectTransform& r) { return r.anchoredPosition(); },
-                 [](RectTransform& r, Vec2 v) { r.SetAnchoredPosition(v); });
+    return Drive(
+        rect, to, duration, [](RectTransform& r) { return r.anchoredPosition(); },
+        [](RectTransform& r, Vec2 v) { r.SetAnchoredPosition(v); });
 }
 
 Tween UiTweens::SizeDelta(RectTransform& rect, Vec2 to, float duration) {
-    return Drive(rect, to, duration, [](RectTransform& r) { return r.sizeDelta(); },
-                 [](RectTransform& r, Vec2 v) { r.SetSizeDelta(v); });
+    return Drive(
+        rect, to, duration, [](RectTransform& r) { return r.sizeDelta(); },
+        [](RectTransform& r, Vec2 v) { r.SetSizeDelta(v); });
 }
 
 Tween UiTweens::Fill(UiImage& image, float to, float duration) {
-    return Drive(image, to, duration, [](UiImage& i) { return i.fillAmount; },
-                 [](UiImage& i, float v) { i.fillAmount = Clamp01(v); });
+    return Drive(
+        image, to, duration, [](UiImage& i) { return i.fillAmount; },
+        [](UiImage& i, float v) { i.fillAmount = Clamp01(v); });
 }
 
 Tween UiTweens::ColorTo(Graphic& graphic, Color to, float duration) {
-    return Drive(graphic, to, duration, [](Graphic& g) { return g.color; }, [](Graphic& g, Color c) { g.color = c; });
+    return Drive(
+        graphic, to, duration, [](Graphic& g) { return g.color; }, [](Graphic& g, Color c) { g.color = c; });
 }
 
 Tween UiTweens::Fade(Graphic& graphic, float alpha, float duration) {
-    return Drive(graphic, alpha, duration, [](Graphic& g) { return g.color.a; },
-                 [](Graphic& g, float a) { g.color.a = a; });
+    return Drive(
+        graphic, alpha, duration, [](Graphic& g) { return g.color.a; }, [](Graphic& g, float a) { g.color.a = a; });
 }
 
 Tween UiTweens::Fade(CanvasGroup& group, float alpha, float duration) {
-    return Drive(group, alpha, duration, [](CanvasGroup& g) { return g.alpha; },
-                 [](CanvasGroup& g, float a) { g.alpha = Clamp01(a); });
+    return Drive(
+        group, alpha, duration, [](CanvasGroup& g) { return g.alpha; },
+        [](CanvasGroup& g, float a) { g.alpha = Clamp01(a); });
 }
 
 Tween UiTweens::PopIn(SceneObject& panel, float duration, Ease ease, Vec3 scale) {

@@ -28,16 +28,25 @@ EM_JS(void, pw_web_host_listen, (), {
         Module["_pw_web_host_visibility"](isHidden ? 1 : 0);
         var audio = Module["SDL2"] && Module["SDL2"].audioContext;
         if (isHidden) {
-            if (typeof navigator.vibrate === "function") try { navigator.vibrate(0); } catch (e) {}
-            if (audio && audio.state === "running") { Module["pwAudioWasRunning"] = true; audio.suspend(); }
+            if (typeof navigator.vibrate == = "function") try {
+                    navigator.vibrate(0);
+                } catch (e) {
+                }
+            if (audio&& audio.state == = "running") {
+                Module["pwAudioWasRunning"] = true;
+                audio.suspend();
+            }
         } else if (audio && Module["pwAudioWasRunning"]) {
             Module["pwAudioWasRunning"] = false;
             audio.resume();
         }
     }
-    document.addEventListener("visibilitychange", function() { hidden(document.visibilityState === "hidden"); });
-    window.addEventListener("pagehide", function() { hidden(true); });
-    window.addEventListener("pageshow", function() { hidden(document.visibilityState === "hidden"); });
+    document.addEventListener(
+        "visibilitychange", function() { hidden(document.visibilityState == = "hidden"); });
+    window.addEventListener(
+        "pagehide", function() { hidden(true); });
+    window.addEventListener(
+        "pageshow", function() { hidden(document.visibilityState == = "hidden"); });
 });
 
 EM_JS(void, pw_web_host_status, (const char* text), {

@@ -13,8 +13,8 @@ namespace {
 struct StorageState {
     bool mounted = false;
     void (*ready)(bool) = nullptr;
-    bool syncing = false;   // a write to IndexedDB is running
-    bool queued = false;    // another one was asked for while it ran
+    bool syncing = false;  // a write to IndexedDB is running
+    bool queued = false;   // another one was asked for while it ran
     uint64_t completed = 0, failed = 0;
     bool reportedFailure = false;
 };
@@ -37,17 +37,19 @@ EM_JS(void, pw_web_storage_mount, (const char* dir), {
         Module["_pw_web_storage_loaded"](0);
         return;
     }
-    FS.syncfs(true, function(err) {
-        if (err) console.error("printworks: cannot load " + path + " from IndexedDB: " + err);
-        Module["_pw_web_storage_loaded"](err ? 0 : 1);
-    });
+    FS.syncfs(
+        true, function(err) {
+            if (err) console.error("printworks: cannot load " + path + " from IndexedDB: " + err);
+            Module["_pw_web_storage_loaded"](err ? 0 : 1);
+        });
 });
 
 EM_JS(void, pw_web_storage_sync, (), {
-    FS.syncfs(false, function(err) {
-        if (err) console.error("printworks: cannot store the data folder in IndexedDB: " + err);
-        Module["_pw_web_storage_synced"](err ? 0 : 1);
-    });
+    FS.syncfs(
+        false, function(err) {
+            if (err) console.error("printworks: cannot store the data folder in IndexedDB: " + err);
+            Module["_pw_web_storage_synced"](err ? 0 : 1);
+        });
 });
 
 extern "C" {
@@ -68,7 +70,8 @@ EMSCRIPTEN_KEEPALIVE void pw_web_storage_synced(int ok) {
         gStorage.reportedFailure = false;
     } else {
         ++gStorage.failed;
-        if (!gStorage.reportedFailure) Log::Error("web storage: writing to IndexedDB failed; will retry on the next save");
+        if (!gStorage.reportedFailure)
+            Log::Error("web storage: writing to IndexedDB failed; will retry on the next save");
         gStorage.reportedFailure = true;
     }
     if (gStorage.queued) {

@@ -1,8 +1,8 @@
 #include "platform/Window.h"
 
 // epoxy's GL header must come before any EGL header.
-#include <epoxy/gl.h>
 #include <epoxy/egl.h>
+#include <epoxy/gl.h>
 
 #include <SDL2/SDL.h>
 
@@ -30,9 +30,7 @@
 #endif
 #endif
 #ifdef PW_LSAN_SUPPRESSIONS
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:swrast_dri.so\nleak:libLLVM\nleak:libgallium\n";
-}
+extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\nleak:libLLVM\nleak:libgallium\n"; }
 #endif
 
 namespace pw {
@@ -43,24 +41,42 @@ Key KeyFromScancode(SDL_Scancode s) {
     if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9) return Key(int(Key::Num1) + (s - SDL_SCANCODE_1));
     if (s >= SDL_SCANCODE_F1 && s <= SDL_SCANCODE_F12) return Key(int(Key::F1) + (s - SDL_SCANCODE_F1));
     switch (s) {
-        case SDL_SCANCODE_0: return Key::Num0;
-        case SDL_SCANCODE_UP: return Key::Up;
-        case SDL_SCANCODE_DOWN: return Key::Down;
-        case SDL_SCANCODE_LEFT: return Key::Left;
-        case SDL_SCANCODE_RIGHT: return Key::Right;
-        case SDL_SCANCODE_ESCAPE: return Key::Escape;
-        case SDL_SCANCODE_SPACE: return Key::Space;
-        case SDL_SCANCODE_RETURN: return Key::Enter;
-        case SDL_SCANCODE_KP_ENTER: return Key::Enter;
-        case SDL_SCANCODE_TAB: return Key::Tab;
-        case SDL_SCANCODE_BACKSPACE: return Key::Backspace;
-        case SDL_SCANCODE_LSHIFT: return Key::LeftShift;
-        case SDL_SCANCODE_RSHIFT: return Key::RightShift;
-        case SDL_SCANCODE_LCTRL: return Key::LeftCtrl;
-        case SDL_SCANCODE_RCTRL: return Key::RightCtrl;
-        case SDL_SCANCODE_LALT: return Key::LeftAlt;
-        case SDL_SCANCODE_RALT: return Key::RightAlt;
-        default: return Key::None;
+        case SDL_SCANCODE_0:
+            return Key::Num0;
+        case SDL_SCANCODE_UP:
+            return Key::Up;
+        case SDL_SCANCODE_DOWN:
+            return Key::Down;
+        case SDL_SCANCODE_LEFT:
+            return Key::Left;
+        case SDL_SCANCODE_RIGHT:
+            return Key::Right;
+        case SDL_SCANCODE_ESCAPE:
+            return Key::Escape;
+        case SDL_SCANCODE_SPACE:
+            return Key::Space;
+        case SDL_SCANCODE_RETURN:
+            return Key::Enter;
+        case SDL_SCANCODE_KP_ENTER:
+            return Key::Enter;
+        case SDL_SCANCODE_TAB:
+            return Key::Tab;
+        case SDL_SCANCODE_BACKSPACE:
+            return Key::Backspace;
+        case SDL_SCANCODE_LSHIFT:
+            return Key::LeftShift;
+        case SDL_SCANCODE_RSHIFT:
+            return Key::RightShift;
+        case SDL_SCANCODE_LCTRL:
+            return Key::LeftCtrl;
+        case SDL_SCANCODE_RCTRL:
+            return Key::RightCtrl;
+        case SDL_SCANCODE_LALT:
+            return Key::LeftAlt;
+        case SDL_SCANCODE_RALT:
+            return Key::RightAlt;
+        default:
+            return Key::None;
     }
 }
 
@@ -96,8 +112,9 @@ struct EglContext {
         EGLConfig config = nullptr;
         EGLint count = 0;
         if (!eglChooseConfig(display, configAttribs, &config, 1, &count) || count == 0) config = nullptr;
-        const EGLint contextAttribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                         EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
+        const EGLint contextAttribs[] = {
+            EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+            EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
         context = eglCreateContext(display, config, EGL_NO_CONTEXT, contextAttribs);
         if (context == EGL_NO_CONTEXT) {
             error = "cannot create an EGL GL 3.3 core context";
@@ -337,8 +354,10 @@ std::unique_ptr<Window> Window::Open(const WindowDesc& desc, std::string* error)
             w.sdlInited = !k.usesEgl;
             gRetained = RetainedContext{};
             gWindowOpen = true;
-            if (w.usesEgl) eglMakeCurrent(w.egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, w.egl.context);
-            else SDL_GL_MakeCurrent(w.window, w.gl);
+            if (w.usesEgl)
+                eglMakeCurrent(w.egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, w.egl.context);
+            else
+                SDL_GL_MakeCurrent(w.window, w.gl);
             if (w.offscreen) {
                 if (!w.target.Create(w.width, w.height)) return fail("cannot create the offscreen framebuffer");
             } else {
@@ -387,7 +406,8 @@ std::unique_ptr<Window> Window::Open(const WindowDesc& desc, std::string* error)
         SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
         Uint32 flags = SDL_WINDOW_OPENGL;
-        if (w.offscreen) flags |= SDL_WINDOW_HIDDEN;
+        if (w.offscreen)
+            flags |= SDL_WINDOW_HIDDEN;
         else {
             if (desc.resizable) flags |= SDL_WINDOW_RESIZABLE;
             if (desc.highDpi) flags |= SDL_WINDOW_ALLOW_HIGHDPI;
@@ -427,17 +447,20 @@ std::unique_ptr<Window> Window::Open(const WindowDesc& desc, std::string* error)
     }
 
 #ifndef __EMSCRIPTEN__  // the browser's context is WebGL2 (ES 3.0) or none at all
-    if (epoxy_gl_version() < 33) return fail("OpenGL " + std::to_string(epoxy_gl_version() / 10) + "." +
-                                             std::to_string(epoxy_gl_version() % 10) + " is below the 3.3 needed");
+    if (epoxy_gl_version() < 33)
+        return fail("OpenGL " + std::to_string(epoxy_gl_version() / 10) + "." +
+                    std::to_string(epoxy_gl_version() % 10) + " is below the 3.3 needed");
 #endif
     w.description = std::string(reinterpret_cast<const char*>(glGetString(GL_VERSION))) + " / " +
                     reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     if (w.offscreen) {
         if (!w.target.Create(w.width, w.height)) return fail("cannot create the offscreen framebuffer");
     } else {
-        if (desc.vsync && SDL_GL_SetSwapInterval(1) != 0) Log::Info("vsync not available: " + std::string(SDL_GetError()));
+        if (desc.vsync && SDL_GL_SetSwapInterval(1) != 0)
+            Log::Info("vsync not available: " + std::string(SDL_GetError()));
         float ddpi = 0;
-        if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(w.window), &ddpi, nullptr, nullptr) == 0 && ddpi > 0) w.dpi = ddpi;
+        if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(w.window), &ddpi, nullptr, nullptr) == 0 && ddpi > 0)
+            w.dpi = ddpi;
     }
     w.UpdateSizes();
     w.opened = true;
@@ -458,8 +481,10 @@ void Window::RequestQuit() { impl_->quit = true; }
 bool Window::focused() const { return impl_->focused; }
 
 void Window::MakeCurrent() {
-    if (impl_->usesEgl) eglMakeCurrent(impl_->egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, impl_->egl.context);
-    else SDL_GL_MakeCurrent(impl_->window, impl_->gl);
+    if (impl_->usesEgl)
+        eglMakeCurrent(impl_->egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, impl_->egl.context);
+    else
+        SDL_GL_MakeCurrent(impl_->window, impl_->gl);
     BindFramebuffer();
 }
 
@@ -481,10 +506,14 @@ void Window::PollEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT: w.quit = true; break;
+            case SDL_QUIT:
+                w.quit = true;
+                break;
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
-                    case SDL_WINDOWEVENT_CLOSE: w.quit = true; break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        w.quit = true;
+                        break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                         if (!w.offscreen) w.UpdateSizes();
                         break;
@@ -501,18 +530,27 @@ void Window::PollEvents() {
                             Device::RaiseApplicationFocus(false);
                         }
                         break;
-                    default: break;
+                    default:
+                        break;
                 }
                 break;
-            case SDL_APP_WILLENTERBACKGROUND: Device::RaiseApplicationPause(true); break;
-            case SDL_APP_DIDENTERFOREGROUND: Device::RaiseApplicationPause(false); break;
-            case SDL_APP_LOWMEMORY: Device::RaiseLowMemory(); break;
+            case SDL_APP_WILLENTERBACKGROUND:
+                Device::RaiseApplicationPause(true);
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                Device::RaiseApplicationPause(false);
+                break;
+            case SDL_APP_LOWMEMORY:
+                Device::RaiseLowMemory();
+                break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
                 // Touches also arrive as synthetic mouse events; the finger events below carry them.
                 if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-                if (e.type == SDL_MOUSEBUTTONDOWN) Input::PointerDown(Input::kMouseId, w.ToPixels(float(e.button.x), float(e.button.y)));
-                else Input::PointerUp(Input::kMouseId, w.ToPixels(float(e.button.x), float(e.button.y)));
+                if (e.type == SDL_MOUSEBUTTONDOWN)
+                    Input::PointerDown(Input::kMouseId, w.ToPixels(float(e.button.x), float(e.button.y)));
+                else
+                    Input::PointerUp(Input::kMouseId, w.ToPixels(float(e.button.x), float(e.button.y)));
                 break;
             case SDL_MOUSEMOTION:
                 if (e.motion.which == SDL_TOUCH_MOUSEID || !(e.motion.state & SDL_BUTTON_LMASK)) break;
@@ -524,8 +562,10 @@ void Window::PollEvents() {
                 const int slot = w.FingerSlot(e.tfinger.fingerId, e.type == SDL_FINGERDOWN);
                 if (slot < 0) break;
                 const Vec2 p{e.tfinger.x * float(w.drawW), (1.f - e.tfinger.y) * float(w.drawH)};
-                if (e.type == SDL_FINGERDOWN) Input::PointerDown(slot + 1, p);
-                else if (e.type == SDL_FINGERMOTION) Input::PointerMove(slot + 1, p);
+                if (e.type == SDL_FINGERDOWN)
+                    Input::PointerDown(slot + 1, p);
+                else if (e.type == SDL_FINGERMOTION)
+                    Input::PointerMove(slot + 1, p);
                 else {
                     Input::PointerUp(slot + 1, p);
                     w.fingerUsed[slot] = false;
@@ -537,19 +577,28 @@ void Window::PollEvents() {
                 if (e.key.repeat) break;
                 const Key k = KeyFromScancode(e.key.keysym.scancode);
                 if (k == Key::None) break;
-                if (e.type == SDL_KEYDOWN) Input::KeyDown(k);
-                else Input::KeyUp(k);
+                if (e.type == SDL_KEYDOWN)
+                    Input::KeyDown(k);
+                else
+                    Input::KeyUp(k);
                 break;
             }
-            case SDL_CONTROLLERDEVICEADDED: w.OpenPad(e.cdevice.which); break;
-            case SDL_CONTROLLERDEVICEREMOVED: w.ClosePad(e.cdevice.which); break;
+            case SDL_CONTROLLERDEVICEADDED:
+                w.OpenPad(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                w.ClosePad(e.cdevice.which);
+                break;
             case SDL_CONTROLLERAXISMOTION:
                 if (e.caxis.which != w.padId) break;
-                if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) Input::SetGamepadAxis(GamepadAxis::LeftX, StickValue(e.caxis.value));
+                if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX)
+                    Input::SetGamepadAxis(GamepadAxis::LeftX, StickValue(e.caxis.value));
                 // SDL's stick y grows downwards; ours grows upwards.
-                if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) Input::SetGamepadAxis(GamepadAxis::LeftY, -StickValue(e.caxis.value));
+                if (e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY)
+                    Input::SetGamepadAxis(GamepadAxis::LeftY, -StickValue(e.caxis.value));
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     RumbleRequest rumble;

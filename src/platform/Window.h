@@ -56,9 +56,9 @@ public:
     // "GL version / renderer" as the driver reports it.
     const std::string& glDescription() const;
 
-    int width() const;           // points
+    int width() const;  // points
     int height() const;
-    int drawableWidth() const;   // pixels; the size Screen reports
+    int drawableWidth() const;  // pixels; the size Screen reports
     int drawableHeight() const;
 
     // Makes this window's context current and binds its framebuffer for drawing.

@@ -40,7 +40,8 @@ void AdjustGridLayoutCellSize::UpdateCellSize() {
 
 // ---- ScrollContentStabilizer -------------------------------------------------------------------
 void ScrollContentStabilizer::Awake() {
-    if (const UiAnimation* anim = gameObject().GetComponentInParent<UiAnimation>()) uiAnimLength_ = anim->Length(anim->clip);
+    if (const UiAnimation* anim = gameObject().GetComponentInParent<UiAnimation>())
+        uiAnimLength_ = anim->Length(anim->clip);
     scrollRect_ = gameObject().GetComponentInParent<ScrollRect>();
     content_ = GetComponent<RectTransform>();
     if (const RectTransform* c = content_.Get()) defaultPos_ = c->anchoredPosition();

@@ -16,8 +16,7 @@ class TextCounter {
 public:
     // Integers: the plain decimal text unless a converter is given. Rich-text labels are Texts
     // too, so their counters are these.
-    static Tween CountInt(Text& text, int from, int to, float duration,
-                          std::function<std::string(int)> converter = {});
+    static Tween CountInt(Text& text, int from, int to, float duration, std::function<std::string(int)> converter = {});
     // Floats: the general text form ("12.5") unless a converter is given.
     static Tween CountFloat(Text& text, float from, float to, float duration,
                             std::function<std::string(float)> converter = {});

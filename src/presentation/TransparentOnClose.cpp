@@ -32,12 +32,13 @@ void AbstractTranparentOnClose::FadeTo(float alpha) {
         std::vector<Material>& materials = renderer->materials();
         for (size_t i = 0; i < materials.size(); ++i) {
             const Color from = materials[i].color();
-            Tweens::Get().ColorTo(from, Extensions::SetAlpha(from, alpha), AlphaTransitionDuration,
-                                  [r, i](Color c) {
-                                      if (MeshRenderer* live = r.Get(); live && i < live->materials().size())
-                                          live->materials()[i].SetColor(c);
-                                  },
-                                  renderer->handle());
+            Tweens::Get().ColorTo(
+                from, Extensions::SetAlpha(from, alpha), AlphaTransitionDuration,
+                [r, i](Color c) {
+                    if (MeshRenderer* live = r.Get(); live && i < live->materials().size())
+                        live->materials()[i].SetColor(c);
+                },
+                renderer->handle());
         }
     }
     for (const Ref<UiImage>& image : ImagesToMakeTransparent) FadeGraphic(image.Get(), alpha, AlphaTransitionDuration);

@@ -48,7 +48,8 @@ SceneObject* UIMover::MakeCopy(Transform* parent) {
     const Transform& own = transform();
     const Vec3 position = own.position();
     const Quat rotation = own.rotation();
-    SceneObject* copy = scene().Instantiate(gameObject(), {.parent = parent, .position = &position, .rotation = &rotation});
+    SceneObject* copy =
+        scene().Instantiate(gameObject(), {.parent = parent, .position = &position, .rotation = &rotation});
     // The copy only flies: it must not fly copies of its own.
     if (UIMover* mover = copy->GetComponent<UIMover>()) scene().Destroy(mover);
     return copy;
@@ -56,8 +57,10 @@ SceneObject* UIMover::MakeCopy(Transform* parent) {
 
 void UIMover::Fly() {
     if (isSingleMode) {
-        if (cloneThisObject) MoveObject(*MakeCopy(&transform()));
-        else MoveObject(gameObject());
+        if (cloneThisObject)
+            MoveObject(*MakeCopy(&transform()));
+        else
+            MoveObject(gameObject());
         return;
     }
     MakeWait();
@@ -80,15 +83,12 @@ void UIMover::MoveObject(SceneObject& movingObject) {
     Ref<SceneObject> node = &movingObject;
     Tweens::Get().Kill(node);
     const Ref<UIMover> self = this;
-    Tweens::Get()
-        .Move(node, target->transform().position(), flyDuration)
-        .Ease(moveEase)
-        .OnComplete([self, node] {
-            UIMover* mover = self.Get();
-            if (!mover) return;
-            if (mover->destroyCloneAfterComplete) mover->scene().Destroy(node);
-            if (mover->isSingleMode) mover->RaiseComplete();
-        });
+    Tweens::Get().Move(node, target->transform().position(), flyDuration).Ease(moveEase).OnComplete([self, node] {
+        UIMover* mover = self.Get();
+        if (!mover) return;
+        if (mover->destroyCloneAfterComplete) mover->scene().Destroy(node);
+        if (mover->isSingleMode) mover->RaiseComplete();
+    });
 }
 
 }  // namespace pw

@@ -75,10 +75,10 @@ void Initialise(GlobalFields& f) {
     // 9-10.
     f.isOverYPhone = DeviceProfile::IsOverYPhone();
     f.isTablet = DeviceProfile::IsTablet();
-    UtilScript::Log(Global::logTag, "Width: " + std::to_string(f.screenWidth) + ", Height: " +
-                                        std::to_string(f.screenHeight) + ", isOverYPhone: " + TrueFalse(f.isOverYPhone) +
-                                        ", isTablet: " + TrueFalse(f.isTablet) +
-                                        ", isLowMemoryDevice: " + TrueFalse(f.isLowMemoryDevice));
+    UtilScript::Log(Global::logTag,
+                    "Width: " + std::to_string(f.screenWidth) + ", Height: " + std::to_string(f.screenHeight) +
+                        ", isOverYPhone: " + TrueFalse(f.isOverYPhone) + ", isTablet: " + TrueFalse(f.isTablet) +
+                        ", isLowMemoryDevice: " + TrueFalse(f.isLowMemoryDevice));
 }
 
 void AssetProblem(const std::string& what) {

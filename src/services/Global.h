@@ -26,21 +26,21 @@ struct GlobalFields {
     bool isLowMemoryDevice = false;
     bool lowerResolutionOnLowMemoryDevice = false;
     bool lowerQualityOnLowMemory = false;
-    int screenWidth = 0;   // pixels at start, lowered with the resolution
+    int screenWidth = 0;  // pixels at start, lowered with the resolution
     int screenHeight = 0;
     std::vector<std::string> adKeywords;
     std::vector<std::string> adTestDevices;  // deployment setting; none shipped
     std::string rcCrossPromote;
     std::string platform;
-    int adPerGame = 3;                       // interstitial every this many games; 0: no ads
-    float minInterstitialAdSeconds = 40.f;   // least seconds between two interstitials
-    DateTime lastInterstitialShownDate;      // local time
+    int adPerGame = 3;                      // interstitial every this many games; 0: no ads
+    float minInterstitialAdSeconds = 40.f;  // least seconds between two interstitials
+    DateTime lastInterstitialShownDate;     // local time
     std::vector<std::string> languages;
-    std::vector<std::string> netCheckURLs;   // [0]: answers every request with an empty 204
-    float netCheckTimeoutSeconds = 10.f;     // time-out of the connectivity request
+    std::vector<std::string> netCheckURLs;  // [0]: answers every request with an empty 204
+    float netCheckTimeoutSeconds = 10.f;    // time-out of the connectivity request
     Color halfOpacityColor{1.f, 1.f, 1.f, 0.5f};
     float popScaleDown = 0.85f;
-    int gameCount = 0;                       // games since the last interstitial
+    int gameCount = 0;  // games since the last interstitial
 };
 
 // The two switches whose value is a property of the build, not of the device. The initialiser
@@ -69,17 +69,17 @@ public:
     static const std::string& defaultLanguage() { return fields().defaultLanguage; }
 
     // ---- user settings, read from and written to the secured preferences at every access ---
-    static int level();                    // "level", default 0
+    static int level();  // "level", default 0
     static void SetLevel(int value);
-    static int vibration();                // "vibration", 1 = on, default 0
-    static void SetVibration(int value);   // then the Maintainer's vibration switch
-    static int sound();                    // "sound", 1 = on, default 1
-    static void SetSound(int value);       // then the Maintainer's sound switch
-    static int adsRemoved();               // "adsRemoved", non-zero = no ads, default 0
+    static int vibration();               // "vibration", 1 = on, default 0
+    static void SetVibration(int value);  // then the Maintainer's vibration switch
+    static int sound();                   // "sound", 1 = on, default 1
+    static void SetSound(int value);      // then the Maintainer's sound switch
+    static int adsRemoved();              // "adsRemoved", non-zero = no ads, default 0
     static void SetAdsRemoved(int value);
-    static std::string language();         // "lang", default defaultLanguage
+    static std::string language();  // "lang", default defaultLanguage
     static void SetLanguage(std::string_view value);
-    static bool canShowAd();               // adsRemoved is 0 and adPerGame is not 0
+    static bool canShowAd();  // adsRemoved is 0 and adPerGame is not 0
 
     // The settings asset "GlobalData", loaded on first use and kept. nullptr when the asset is
     // missing, unreadable, or has no password or a salt of the wrong length; that is reported

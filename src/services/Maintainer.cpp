@@ -140,11 +140,10 @@ Task Maintainer::ConnectivityCheck(std::function<void(bool)> action) {
         bool ok = false;
     };
     auto outcome = std::make_shared<Outcome>();
-    Http::Get({.url = g.netCheckURLs[0], .timeoutSeconds = g.netCheckTimeoutSeconds},
-              [outcome](const HttpResponse& r) {
-                  outcome->done = true;
-                  outcome->ok = r.ok();
-              });
+    Http::Get({.url = g.netCheckURLs[0], .timeoutSeconds = g.netCheckTimeoutSeconds}, [outcome](const HttpResponse& r) {
+        outcome->done = true;
+        outcome->ok = r.ok();
+    });
     while (!outcome->done) co_await NextFrame();
     if (action) action(outcome->ok);
 }

@@ -34,8 +34,10 @@ void ItemPool::SetPosition(Vec3 edgePoint) {
     Transform& t = transform();
     t.SetPosition(edgePoint);
     // Facing along origin -> edgePoint; no direction at the origin itself keeps no rotation.
-    if (glm::length(edgePoint) < 1e-6f) t.SetRotation(Quat(1, 0, 0, 0));
-    else t.LookAt(edgePoint * 2.f);
+    if (glm::length(edgePoint) < 1e-6f)
+        t.SetRotation(Quat(1, 0, 0, 0));
+    else
+        t.LookAt(edgePoint * 2.f);
 }
 
 PW_COMPONENT(ItemPool);

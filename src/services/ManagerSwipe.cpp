@@ -31,10 +31,14 @@ SwipeState& S() {
 
 // In this order: the first one that qualifies wins.
 const std::pair<Swipe, Vec2> kCardinalDirections[] = {
-    {Swipe::Up, CardinalDirection::Up},           {Swipe::Down, CardinalDirection::Down},
-    {Swipe::Right, CardinalDirection::Right},     {Swipe::Left, CardinalDirection::Left},
-    {Swipe::UpRight, CardinalDirection::UpRight}, {Swipe::UpLeft, CardinalDirection::UpLeft},
-    {Swipe::DownRight, CardinalDirection::DownRight}, {Swipe::DownLeft, CardinalDirection::DownLeft},
+    {Swipe::Up, CardinalDirection::Up},
+    {Swipe::Down, CardinalDirection::Down},
+    {Swipe::Right, CardinalDirection::Right},
+    {Swipe::Left, CardinalDirection::Left},
+    {Swipe::UpRight, CardinalDirection::UpRight},
+    {Swipe::UpLeft, CardinalDirection::UpLeft},
+    {Swipe::DownRight, CardinalDirection::DownRight},
+    {Swipe::DownLeft, CardinalDirection::DownLeft},
 };
 
 // The first touch (the mouse is not a touch). Whether a stroke is ready to be judged.
@@ -72,15 +76,24 @@ bool Query(Swipe s) {
 
 const char* SwipeName(Swipe s) {
     switch (s) {
-        case Swipe::None: return "None";
-        case Swipe::Up: return "Up";
-        case Swipe::Down: return "Down";
-        case Swipe::Left: return "Left";
-        case Swipe::Right: return "Right";
-        case Swipe::UpLeft: return "UpLeft";
-        case Swipe::UpRight: return "UpRight";
-        case Swipe::DownLeft: return "DownLeft";
-        case Swipe::DownRight: return "DownRight";
+        case Swipe::None:
+            return "None";
+        case Swipe::Up:
+            return "Up";
+        case Swipe::Down:
+            return "Down";
+        case Swipe::Left:
+            return "Left";
+        case Swipe::Right:
+            return "Right";
+        case Swipe::UpLeft:
+            return "UpLeft";
+        case Swipe::UpRight:
+            return "UpRight";
+        case Swipe::DownLeft:
+            return "DownLeft";
+        case Swipe::DownRight:
+            return "DownRight";
     }
     return "None";
 }

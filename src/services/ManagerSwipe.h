@@ -15,7 +15,17 @@
 
 namespace pw {
 
-enum class Swipe : int32_t { None = 0, Up = 1, Down = 2, Left = 3, Right = 4, UpLeft = 5, UpRight = 6, DownLeft = 7, DownRight = 8 };
+enum class Swipe : int32_t {
+    None = 0,
+    Up = 1,
+    Down = 2,
+    Left = 3,
+    Right = 4,
+    UpLeft = 5,
+    UpRight = 6,
+    DownLeft = 7,
+    DownRight = 8
+};
 const char* SwipeName(Swipe s);
 
 // The compass vectors; the diagonals are not normalised (length √2).
@@ -38,7 +48,7 @@ public:
     static constexpr float defaultDPI = 72.f;
     static constexpr float dpcmFactor = 2.54f;  // centimetres per inch
 
-    float minSwipeLength = 0.5f;           // centimetres
+    float minSwipeLength = 0.5f;  // centimetres
     // Judge the stroke while the finger is still down. The lifted position is only recorded when
     // the finger lifts, so a held stroke is measured against the previous stroke's end.
     bool triggerSwipeAtMinLength = false;

@@ -51,13 +51,20 @@ std::string DecodeUtf8(std::span<const uint8_t> b) {
         }
         size_t len = 0;
         uint8_t lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) len = 2;
-        else if (c == 0xE0) len = 3, lo = 0xA0;
-        else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) len = 3;
-        else if (c == 0xED) len = 3, hi = 0x9F;
-        else if (c == 0xF0) len = 4, lo = 0x90;
-        else if (c >= 0xF1 && c <= 0xF3) len = 4;
-        else if (c == 0xF4) len = 4, hi = 0x8F;
+        if (c >= 0xC2 && c <= 0xDF)
+            len = 2;
+        else if (c == 0xE0)
+            len = 3, lo = 0xA0;
+        else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
+            len = 3;
+        else if (c == 0xED)
+            len = 3, hi = 0x9F;
+        else if (c == 0xF0)
+            len = 4, lo = 0x90;
+        else if (c >= 0xF1 && c <= 0xF3)
+            len = 4;
+        else if (c == 0xF4)
+            len = 4, hi = 0x8F;
         if (len == 0) {
             out += kReplacement;
             ++i;
@@ -109,12 +116,12 @@ std::string SecuredPrefs::Encrypt(std::string_view plain, std::string_view passw
 std::string SecuredPrefs::Encrypt(std::string_view plain, std::string_view password, std::string_view salt) {
     if (!useSecure) return std::string(plain);
     if (salt.size() < crypto::kDesBlockSize) return std::string(plain);
-    const CryptoResult key = crypto::Pbkdf2HmacSha1(crypto::AsBytes(password), crypto::AsBytes(salt), Iterations,
-                                                    crypto::kDesKeySize);
+    const CryptoResult key =
+        crypto::Pbkdf2HmacSha1(crypto::AsBytes(password), crypto::AsBytes(salt), Iterations, crypto::kDesKeySize);
     if (!key) return std::string(plain);
     const auto saltBytes = crypto::AsBytes(salt);
-    const CryptoResult cipher = crypto::DesCbcEncrypt(key.bytes, saltBytes.first(crypto::kDesBlockSize),
-                                                      crypto::AsBytes(plain));
+    const CryptoResult cipher =
+        crypto::DesCbcEncrypt(key.bytes, saltBytes.first(crypto::kDesBlockSize), crypto::AsBytes(plain));
     if (!cipher) return std::string(plain);
     Bytes all(saltBytes.begin(), saltBytes.end());
     all.insert(all.end(), cipher.bytes.begin(), cipher.bytes.end());
@@ -127,8 +134,7 @@ std::string SecuredPrefs::Decrypt(std::string_view secured, std::string_view pas
     if (!raw || raw.bytes.size() < kSaltLength + crypto::kDesBlockSize) return std::string(secured);
     const std::span<const uint8_t> all(raw.bytes);
     const std::span<const uint8_t> salt = all.first(kSaltLength);
-    const CryptoResult key =
-        crypto::Pbkdf2HmacSha1(crypto::AsBytes(password), salt, Iterations, crypto::kDesKeySize);
+    const CryptoResult key = crypto::Pbkdf2HmacSha1(crypto::AsBytes(password), salt, Iterations, crypto::kDesKeySize);
     if (!key) return std::string(secured);
     const CryptoResult plain =
         crypto::DesCbcDecrypt(key.bytes, salt.first(crypto::kDesBlockSize), all.subspan(kSaltLength));

@@ -16,9 +16,18 @@
 namespace pw {
 
 // ---- node and position helpers -----------------------------------------------------------
-void Extensions::SetLocalX(Transform& t, float x) { const Vec3 p = t.localPosition(); t.SetLocalPosition({x, p.y, p.z}); }
-void Extensions::SetLocalY(Transform& t, float y) { const Vec3 p = t.localPosition(); t.SetLocalPosition({p.x, y, p.z}); }
-void Extensions::SetLocalZ(Transform& t, float z) { const Vec3 p = t.localPosition(); t.SetLocalPosition({p.x, p.y, z}); }
+void Extensions::SetLocalX(Transform& t, float x) {
+    const Vec3 p = t.localPosition();
+    t.SetLocalPosition({x, p.y, p.z});
+}
+void Extensions::SetLocalY(Transform& t, float y) {
+    const Vec3 p = t.localPosition();
+    t.SetLocalPosition({p.x, y, p.z});
+}
+void Extensions::SetLocalZ(Transform& t, float z) {
+    const Vec3 p = t.localPosition();
+    t.SetLocalPosition({p.x, p.y, z});
+}
 void Extensions::AddLocalX(Transform& t, float d) { t.SetLocalPosition(t.localPosition() + Vec3(d, 0, 0)); }
 void Extensions::AddLocalY(Transform& t, float d) { t.SetLocalPosition(t.localPosition() + Vec3(0, d, 0)); }
 void Extensions::AddLocalZ(Transform& t, float d) { t.SetLocalPosition(t.localPosition() + Vec3(0, 0, d)); }
@@ -46,9 +55,7 @@ Quat Extensions::GetLookAtRotation(const Transform& node, Vec3 target) {
     return LookRotation(target - node.position());
 }
 
-void Extensions::LookAtY(Transform& node, Vec3 point) {
-    node.LookAt({point.x, node.position().y, point.z});
-}
+void Extensions::LookAtY(Transform& node, Vec3 point) { node.LookAt({point.x, node.position().y, point.z}); }
 
 // ---- numbers and strings -----------------------------------------------------------------
 bool Extensions::IsNumberBetweenRange(float number, float bound1, float bound2) {
@@ -104,8 +111,10 @@ std::string Extensions::FormatAsDotted(std::string_view text) {
     if (!fraction.empty() && fraction[0] >= '5') {  // half away from zero
         size_t i = digits.size();
         while (i > 0 && digits[i - 1] == '9') digits[--i] = '0';
-        if (i == 0) digits.insert(digits.begin(), '1');
-        else ++digits[i - 1];
+        if (i == 0)
+            digits.insert(digits.begin(), '1');
+        else
+            ++digits[i - 1];
     }
     const size_t firstNonZero = digits.find_first_not_of('0');
     digits = firstNonZero == std::string::npos ? "0" : digits.substr(firstNonZero);
@@ -214,14 +223,16 @@ void Extensions::SetSnapToChild(const ScrollRect& scrollView, RectTransform& con
     const Vec3 c = view.InverseTransformPoint(content.transform().position());
     const Vec3 i = view.InverseTransformPoint(item.transform().position());
     const Vec2 old = content.anchoredPosition();
-    if (isX) content.SetAnchoredPosition({c.x - i.x - item.rect().width(), old.y});
-    else content.SetAnchoredPosition({old.x, c.y - i.y - item.rect().height()});
+    if (isX)
+        content.SetAnchoredPosition({c.x - i.x - item.rect().width(), old.y});
+    else
+        content.SetAnchoredPosition({old.x, c.y - i.y - item.rect().height()});
 }
 
 // ---- copying a component -----------------------------------------------------------------
 namespace {
-using FieldValue = std::variant<bool, int32_t, int64_t, float, double, std::string, Vec2, Vec3, Vec4, Color,
-                                Handle, Binding, size_t /* list size */, std::monostate /* record */>;
+using FieldValue = std::variant<bool, int32_t, int64_t, float, double, std::string, Vec2, Vec3, Vec4, Color, Handle,
+                                Binding, size_t /* list size */, std::monostate /* record */>;
 
 // Records every field of a component in Visit order.
 class FieldRecorder final : public Fields {

@@ -65,8 +65,10 @@ std::string FormatCustom(double value, int precision, int maxDecimals, bool grou
             std::string all = whole + fraction;
             size_t i = all.size();
             while (i > 0 && all[i - 1] == '9') all[--i] = '0';
-            if (i == 0) all.insert(all.begin(), '1');
-            else ++all[i - 1];
+            if (i == 0)
+                all.insert(all.begin(), '1');
+            else
+                ++all[i - 1];
             whole = all.substr(0, all.size() - fraction.size());
             fraction = all.substr(all.size() - fraction.size());
         }
@@ -133,7 +135,7 @@ int MathsAndPhysics::GenerateRandomInteger(int min, int max, bool maxIncluded, c
     // The candidate range in 64 bits, so that [min, INT_MAX] can be drawn too.
     const int64_t lo = min;
     const int64_t hi = maxIncluded ? int64_t(max) + 1 : int64_t(max);  // exclusive
-    const uint64_t span = hi > lo ? uint64_t(hi - lo) : 1;               // an empty range draws min
+    const uint64_t span = hi > lo ? uint64_t(hi - lo) : 1;             // an empty range draws min
     // Refuse up front when the exclusions cover every candidate: the draw would never end.
     std::vector<int> inRange;
     for (int e : excluded)

@@ -41,8 +41,7 @@ public:
     // ---- random picks ------------------------------------------------------------------------
     // A draw from [min, max) (or [min, max] when `maxIncluded`) that is not in `excluded`.
     // An empty range draws `min`. Throws std::invalid_argument when every candidate is excluded.
-    static int GenerateRandomInteger(int min, int max, bool maxIncluded = false,
-                                     const std::vector<int>& excluded = {});
+    static int GenerateRandomInteger(int min, int max, bool maxIncluded = false, const std::vector<int>& excluded = {});
     // `count` distinct integers of [min, max). Throws std::invalid_argument when the range holds
     // fewer than `count` values.
     static std::vector<int> GenerateRandomUniqueIntegers(int min, int max, int count);

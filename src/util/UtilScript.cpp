@@ -58,7 +58,9 @@ void UtilScript::Log(std::string_view source, std::string_view message, Color co
     pw::Log::Info("<color=#" + ColorToHex(Color32::FromColor(color)) + ">##" + Tagged(source, message) + "</color>");
 }
 
-void UtilScript::LogError(std::string_view source, std::string_view message) { pw::Log::Error(Tagged(source, message)); }
+void UtilScript::LogError(std::string_view source, std::string_view message) {
+    pw::Log::Error(Tagged(source, message));
+}
 
 // ---- file cache --------------------------------------------------------------------------
 std::string UtilScript::CacheFolder() { return Engine::Get().dataDir() + "/" + kCacheFolderName; }
@@ -115,8 +117,7 @@ bool UtilScript::CacheDelete(std::string_view fileName) {
 // ---- textures and sprites ----------------------------------------------------------------
 std::optional<Image> UtilScript::GetTextureFromByte(std::string_view bytes) {
     std::string error;
-    std::optional<Image> image =
-        Image::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &error);
+    std::optional<Image> image = Image::Decode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &error);
     if (!image) LogError(logTag, "cannot decode the image: " + error);
     return image;
 }
@@ -229,8 +230,10 @@ void UtilScript::OpenURL(std::string_view url) {
         return;
     }
     const std::string text(url);
-    if (Opener()) Opener()(text);
-    else Log(logTag, "OpenURL: " + text);
+    if (Opener())
+        Opener()(text);
+    else
+        Log(logTag, "OpenURL: " + text);
 }
 
 void UtilScript::SetUrlOpener(UrlOpener opener) { Opener() = std::move(opener); }

@@ -55,8 +55,9 @@ struct Outcome {
 Outcome Play(const std::string& scene, const std::string& dir) {
     Outcome o;
     fs::remove_all(dir);
-    const std::string cmd = std::string(PW_BINARY) + " --headless --autoplay --seconds 150 --seed 11 --reset-save --scene " +
-                            scene + " --data-dir " + dir + " 2>&1";
+    const std::string cmd = std::string(PW_BINARY) +
+                            " --headless --autoplay --seconds 150 --seed 11 --reset-save --scene " + scene +
+                            " --data-dir " + dir + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p) return o;
     char buf[4096];
@@ -95,7 +96,8 @@ TEST(CharacterAnimation, WalkingBreathingAndSwayingChangeNothingThatThePlayerKee
     EXPECT_EQ(animated.summary.find("sales=0 "), std::string::npos) << "the run reaches a sale: " << animated.summary;
     // The characters' rigs are objects of their own; everything else must match.
     auto withoutObjects = [](std::string line) {
-        if (const size_t at = line.find(" objects="); at != std::string::npos) line.erase(at, line.find_first_of(" \n", at + 1) - at);
+        if (const size_t at = line.find(" objects="); at != std::string::npos)
+            line.erase(at, line.find_first_of(" \n", at + 1) - at);
         return line;
     };
     EXPECT_EQ(withoutObjects(animated.summary), withoutObjects(plain.summary));

@@ -79,8 +79,10 @@ TEST(EffectsAutoplay, TheWalletAndTheSaveAreTheSameWithTheEffectsAsWithout) {
         if (!effects) engine.scene().Destroy(engine.scene().Find("Effects"));
         engine.scene().Create({.name = "Autopilot"})->AddComponent<Autopilot>();
         engine.RunFor(240.0);
-        if (effects) EXPECT_GT(engine.System<ParticleWorld>().emitterCount(), 0);
-        else EXPECT_EQ(engine.System<ParticleWorld>().emitterCount(), 0);
+        if (effects)
+            EXPECT_GT(engine.System<ParticleWorld>().emitterCount(), 0);
+        else
+            EXPECT_EQ(engine.System<ParticleWorld>().emitterCount(), 0);
         return Outcome{Prefs::GetFloat("TotalMoney", -1.f), Prefs::GetString("GameData", "")};
     };
     const Outcome with = play(true, "fx-with");

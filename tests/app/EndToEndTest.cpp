@@ -39,7 +39,8 @@ struct Summary {
         while (std::getline(ss, item, ',')) {
             const size_t colon = item.find(':'), slash = item.find('/');
             if (colon == std::string::npos || slash == std::string::npos) return -1;
-            sum += std::atoi(item.substr(colon + 1, slash - colon - 1).c_str()) + std::atoi(item.substr(slash + 1).c_str());
+            sum += std::atoi(item.substr(colon + 1, slash - colon - 1).c_str()) +
+                   std::atoi(item.substr(slash + 1).c_str());
         }
         return sum;
     }

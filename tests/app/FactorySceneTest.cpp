@@ -124,13 +124,16 @@ std::optional<NameKind> KindOf(const std::string& type, const std::string& field
         const char *type, *field;
         NameKind kind;
     } kTable[] = {
-        {"Product", "productIcon", NameKind::Sprite},      {"ProductPart", "icon", NameKind::Sprite},
-        {"RemainingPartUI", "mergeCompleteBG", NameKind::Sprite}, {"ManagerSound", "clipClick", NameKind::Clip},
-        {"Text", "localizationKey", NameKind::TextKey},    {"LanguageSetterText", "key", NameKind::TextKey},
+        {"Product", "productIcon", NameKind::Sprite},
+        {"ProductPart", "icon", NameKind::Sprite},
+        {"RemainingPartUI", "mergeCompleteBG", NameKind::Sprite},
+        {"ManagerSound", "clipClick", NameKind::Clip},
+        {"Text", "localizationKey", NameKind::TextKey},
+        {"LanguageSetterText", "key", NameKind::TextKey},
     };
     for (const auto& e : kTable)
         if (type == e.type && field == e.field) return e.kind;
-    if (type == "UiAnimation") return std::nullopt;  // its "clip" names one of its own clips, checked below
+    if (type == "UiAnimation") return std::nullopt;      // its "clip" names one of its own clips, checked below
     if (type == "ParticleEmitter") return std::nullopt;  // "material" there is a particle blend (alpha, glow)
     if (field == "mesh") return NameKind::Mesh;
     if (field == "material" || field == "materials") return NameKind::Material;
@@ -146,7 +149,8 @@ struct AuthoredName {
 
 void CollectNames(const JsonValue& node, const std::string& where, std::vector<AuthoredName>& out) {
     if (node.IsArray()) {
-        for (size_t i = 0; i < node.items().size(); ++i) CollectNames(node.items()[i], where + "[" + std::to_string(i) + "]", out);
+        for (size_t i = 0; i < node.items().size(); ++i)
+            CollectNames(node.items()[i], where + "[" + std::to_string(i) + "]", out);
         return;
     }
     if (!node.IsObject()) return;
@@ -161,7 +165,8 @@ void CollectNames(const JsonValue& node, const std::string& where, std::vector<A
         bool found = !clip || !clip->IsString() || clip->String().empty();
         if (clips)
             for (const JsonValue& c : clips->items())
-                if (const JsonValue* n = c.Find("name"); n && clip && n->IsString() && n->String() == clip->String()) found = true;
+                if (const JsonValue* n = c.Find("name"); n && clip && n->IsString() && n->String() == clip->String())
+                    found = true;
         EXPECT_TRUE(found) << here << ": UiAnimation plays a clip it does not have";
     }
     for (const auto& [key, value] : node.members()) {
@@ -191,7 +196,9 @@ TEST_F(FactoryScene, EveryMeshMaterialSpriteClipAndTextKeyTheSceneNamesExists) {
     const std::vector<std::string> languages = Localization::Languages();
     for (const AuthoredName& n : names) {
         switch (n.kind) {
-            case NameKind::Mesh: EXPECT_NE(Meshes::Get(n.name), nullptr) << n.where << ": no mesh '" << n.name << "'"; break;
+            case NameKind::Mesh:
+                EXPECT_NE(Meshes::Get(n.name), nullptr) << n.where << ": no mesh '" << n.name << "'";
+                break;
             case NameKind::Material:
                 EXPECT_NE(MaterialLibrary::Find(n.name), nullptr) << n.where << ": no material '" << n.name << "'";
                 break;
@@ -200,11 +207,14 @@ TEST_F(FactoryScene, EveryMeshMaterialSpriteClipAndTextKeyTheSceneNamesExists) {
                 EXPECT_TRUE(Image::LoadResource(n.name, &why)) << n.where << ": sprite '" << n.name << "': " << why;
                 break;
             }
-            case NameKind::Clip: EXPECT_NE(Audio::FindClip(n.name), nullptr) << n.where << ": no clip '" << n.name << "'"; break;
+            case NameKind::Clip:
+                EXPECT_NE(Audio::FindClip(n.name), nullptr) << n.where << ": no clip '" << n.name << "'";
+                break;
             case NameKind::TextKey:
                 for (const std::string& lang : languages) {
                     ASSERT_TRUE(Localization::SetLanguage(lang));
-                    EXPECT_TRUE(Localization::HasText(n.name)) << n.where << ": key '" << n.name << "' missing in " << lang;
+                    EXPECT_TRUE(Localization::HasText(n.name))
+                        << n.where << ": key '" << n.name << "' missing in " << lang;
                 }
                 break;
         }

@@ -16,9 +16,7 @@ TEST(FrameStats, PercentilesStayWithinABinOverMoreFramesThanAnyFixedBuffer) {
     for (int i = 0; i < kFrames; ++i) s.Add(1.0 + 19.0 * double(i) / double(kFrames - 1), 3, 2, i % 2);
     s.Add(500.0, 7, 1, 10);
     EXPECT_EQ(s.frames(), uint64_t(kFrames + 1));
-    const struct {
-        double p, expect;
-    } cases[] = {{0.0, 1.0}, {0.5, 10.5}, {0.95, 19.05}, {0.99, 19.81}};
+    const struct { double p, expect; } cases[] = {{0.0, 1.0}, {0.5, 10.5}, {0.95, 19.05}, {0.99, 19.81}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.p);
         EXPECT_NEAR(s.PercentileMs(c.p), c.expect, c.expect * 0.021);

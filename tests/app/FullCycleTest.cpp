@@ -17,7 +17,8 @@
 using namespace pw;
 
 TEST(FullCycle, TheFirstSaleAddsExactlyTheProductsPriceOnceEveryPieceHasArrived) {
-    Engine engine{EngineConfig{.dataDir = ::testing::TempDir() + "/full-cycle-" + std::to_string(getpid()), .seed = 21}};
+    Engine engine{
+        EngineConfig{.dataDir = ::testing::TempDir() + "/full-cycle-" + std::to_string(getpid()), .seed = 21}};
     ASSERT_TRUE(engine.LoadScene(DefaultScenePath()).ok);
     engine.scene().Create({.name = "Autopilot"})->AddComponent<Autopilot>();
     engine.Step(2);

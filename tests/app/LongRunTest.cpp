@@ -33,7 +33,8 @@ TEST(LongRun, TheObjectCountStaysBoundedWhileSalesGoOn) {
         size_t fewest = std::numeric_limits<size_t>::max();
         while (engine.time().time < seconds) {
             // A finished level's "Next" reloads the scene, and the autopilot with it.
-            if (!engine.scene().FindFirst<Autopilot>()) engine.scene().Create({.name = "Autopilot"})->AddComponent<Autopilot>();
+            if (!engine.scene().FindFirst<Autopilot>())
+                engine.scene().Create({.name = "Autopilot"})->AddComponent<Autopilot>();
             engine.RunFrame(kFrame);
             if (engine.time().time >= seconds - 600) fewest = std::min(fewest, engine.scene().objectCount());
         }

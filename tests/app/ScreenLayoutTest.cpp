@@ -5,12 +5,6 @@
 #include <unistd.h>
 
 #include "app/App.h"
-#include "platform/Engine.h"
-#include "platform/Render.h"
-#include "platform/Scene.h"
-#include "platform/Screen.h"
-#include "platform/Localization.h"
-#include "platform/Ui.h"
 #include "game/frame/GameManager.h"
 #include "game/frame/MoneyManager.h"
 #include "game/frame/UIManager.h"
@@ -18,6 +12,12 @@
 #include "game/production/ProductPart.h"
 #include "game/progression/GuideMarker.h"
 #include "game/worker/PlayerController.h"
+#include "platform/Engine.h"
+#include "platform/Localization.h"
+#include "platform/Render.h"
+#include "platform/Scene.h"
+#include "platform/Screen.h"
+#include "platform/Ui.h"
 
 using namespace pw;
 
@@ -30,16 +30,16 @@ struct ScreenSize {
 void PrintTo(const ScreenSize& s, std::ostream* os) { *os << s.name; }
 
 const ScreenSize kScreens[] = {
-    {"9x16", 1080, 1920}, {"9x19_5", 1080, 2340}, {"9x21", 1080, 2520},
-    {"phone390", 390, 844}, {"16x10", 1280, 800}, {"16x9", 1920, 1080},
+    {"9x16", 1080, 1920},   {"9x19_5", 1080, 2340}, {"9x21", 1080, 2520},
+    {"phone390", 390, 844}, {"16x10", 1280, 800},   {"16x9", 1920, 1080},
 };
 
 struct ShippedScene : ::testing::TestWithParam<ScreenSize> {
     std::unique_ptr<Engine> engine;
     void SetUp() override {
         Screen::Set(GetParam().width, GetParam().height, 400);
-        engine = std::make_unique<Engine>(EngineConfig{
-            .dataDir = ::testing::TempDir() + "/screen-layout-" + std::to_string(getpid()) + GetParam().name});
+        engine = std::make_unique<Engine>(EngineConfig{.dataDir = ::testing::TempDir() + "/screen-layout-" +
+                                                                  std::to_string(getpid()) + GetParam().name});
         engine->System<WorldLabelSystem>().SetActive(true);  // placed as in a drawn run
         const LoadResult r = engine->LoadScene(DefaultScenePath());
         ASSERT_TRUE(r.ok) << r.error;
@@ -113,7 +113,8 @@ TEST_P(ShippedScene, AtStartEveryStationIsInsideTheViewWithAMarginAndTheWorkerIn
     EXPECT_GT(w2.x, 0.1f);
     EXPECT_LT(w2.x, 0.9f);
     const Bounds floorBounds = Find("Floor")->GetComponent<MeshRenderer>()->bounds();
-    const Vec3 side = cam->WorldToViewportPoint({floorBounds.min().x, floorBounds.max().y, worker->transform().position().z});
+    const Vec3 side =
+        cam->WorldToViewportPoint({floorBounds.min().x, floorBounds.max().y, worker->transform().position().z});
     if (cam->transform().position().x != camAtStart.x) {
         EXPECT_LE(side.x, 0.f) << "moved sideways only while the floor fills the side";
     }
@@ -196,7 +197,8 @@ TEST_P(ShippedScene, VisibleWorldLabelsAndTheHudNeverOverlap) {
     for (size_t i = 0; i < shown.size(); ++i) {
         for (size_t j = i + 1; j < shown.size(); ++j)
             EXPECT_TRUE(disjoint(shown[i].second, shown[j].second)) << shown[i].first << " meets " << shown[j].first;
-        for (const auto& [name, r] : hud) EXPECT_TRUE(disjoint(shown[i].second, r)) << shown[i].first << " meets " << name;
+        for (const auto& [name, r] : hud)
+            EXPECT_TRUE(disjoint(shown[i].second, r)) << shown[i].first << " meets " << name;
     }
 }
 

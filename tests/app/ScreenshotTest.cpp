@@ -46,8 +46,8 @@ TEST(Screenshot, TheFactoryRendersWithFloorWorkerAndHud) {
     const std::string dir = ::testing::TempDir() + "/shot-" + std::to_string(getpid());
     std::filesystem::remove_all(dir);
     const std::string png = dir + ".png";
-    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " PW_BINARY " --screenshot " + png +
-                            " --at 2 --data-dir " + dir + " > " + dir + ".log 2>&1";
+    const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 " PW_BINARY " --screenshot " + png + " --at 2 --data-dir " +
+                            dir + " > " + dir + ".log 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0) << "see " << dir << ".log";
     std::string error;
     std::optional<Image> img = Image::LoadFile(png, &error);
@@ -98,4 +98,3 @@ TEST(Screenshot, AtZeroWritesTheFirstFrameAndExits) {
     }
     EXPECT_NE(text.find("stats: frames=1 "), std::string::npos) << text;
 }
-

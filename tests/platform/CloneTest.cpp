@@ -70,7 +70,9 @@ public:
         path_.push_back(n ? n : "[]");
         return true;
     }
-    void Element(size_t index) override { path_.back() = path_.back().substr(0, path_.back().find('#')) + "#" + std::to_string(index); }
+    void Element(size_t index) override {
+        path_.back() = path_.back().substr(0, path_.back().find('#')) + "#" + std::to_string(index);
+    }
     void EndList() override { path_.pop_back(); }
 
 private:

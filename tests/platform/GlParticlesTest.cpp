@@ -87,7 +87,8 @@ TEST_F(GlParticlesFixture, EachMaterialIsOneInstancedDrawAndParticlesShowInTheir
 }
 
 TEST_F(GlParticlesFixture, ParticlesBehindAWallAreHidden) {
-    SceneObject* wall = engine->scene().Create({.name = "Wall", .localPosition = {0, 0, 0}, .localScale = {6, 6, 0.2f}});
+    SceneObject* wall =
+        engine->scene().Create({.name = "Wall", .localPosition = {0, 0, 0}, .localScale = {6, 6, 0.2f}});
     auto* r = wall->AddComponent<MeshRenderer>();
     r->SetMesh("box");
     r->SetMaterials({"Unlit"});

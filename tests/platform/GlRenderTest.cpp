@@ -15,7 +15,6 @@ using namespace pw;
 namespace {
 constexpr int kW = 160, kH = 120;
 
-
 struct Stats {
     Color mean;
     int count = 0;
@@ -166,7 +165,9 @@ TEST_F(GlFixture, TransparentSurfacesDrawBackToFront) {
 
 TEST_F(GlFixture, CullingAndInstancedBatches) {
     // A grid of 60 identical boxes with one material, one box behind the camera.
-    for (int i = 0; i < 60; ++i) Add("box", "Metal", {(float(i % 10) - 4.5f) * 0.8f, 0.25f, 4.f + float(i / 10)}, {0.4f, 0.4f, 0.4f}, Color(0.6f, 0.6f, 0.6f));
+    for (int i = 0; i < 60; ++i)
+        Add("box", "Metal", {(float(i % 10) - 4.5f) * 0.8f, 0.25f, 4.f + float(i / 10)}, {0.4f, 0.4f, 0.4f},
+            Color(0.6f, 0.6f, 0.6f));
     Add("box", "Metal", {0, 0, -20}, {1, 1, 1}, Color(1, 1, 1));
     renderer.settings.shadows = false;
     Draw();

@@ -64,8 +64,10 @@ TEST_F(HttpTest, AnswersAndFailuresFromALocalServer) {
         ASSERT_TRUE(r);
         EXPECT_EQ(r->status, c.status) << int(c.mode);
         EXPECT_EQ(r->body, c.body) << int(c.mode);
-        if (*c.error) EXPECT_EQ(r->error.rfind(c.error, 0), 0u) << int(c.mode) << ": " << r->error;
-        else EXPECT_TRUE(r->ok()) << int(c.mode) << ": " << r->error;
+        if (*c.error)
+            EXPECT_EQ(r->error.rfind(c.error, 0), 0u) << int(c.mode) << ": " << r->error;
+        else
+            EXPECT_TRUE(r->ok()) << int(c.mode) << ": " << r->error;
         EXPECT_EQ(server.connections(), 1) << int(c.mode);
     }
 }

@@ -46,11 +46,8 @@ TEST_F(InputFixture, PointerEdgesHoldForOneFrame) {
         bool present, down, held, up;
         Vec2 position, delta;
     } want[] = {
-        {true, true, true, false, {10, 20}, {0, 0}},
-        {true, false, true, false, {18, 24}, {8, 4}},  // two moves add up
-        {true, false, true, false, {18, 24}, {0, 0}},
-        {true, false, false, true, {30, 30}, {12, 6}},
-        {false},
+        {true, true, true, false, {10, 20}, {0, 0}},  {true, false, true, false, {18, 24}, {8, 4}},  // two moves add up
+        {true, false, true, false, {18, 24}, {0, 0}}, {true, false, false, true, {30, 30}, {12, 6}}, {false},
     };
     ASSERT_EQ(probe->seen.size(), 5u);
     for (int i = 0; i < 5; ++i) {
@@ -112,7 +109,7 @@ TEST_F(InputFixture, EventsReportedDuringAFrameAreSeenInTheNext) {
 TEST_F(InputFixture, OddEventsAreIgnoredAndStateIsBounded) {
     Input::PointerMove(9, {1, 1});  // never went down
     Input::PointerUp(9, {1, 1});
-    Input::KeyUp(Key::A);           // never held
+    Input::KeyUp(Key::A);  // never held
     Input::KeyDown(Key::None);
     for (int i = 0; i < InputState::kMaxPointers + 3; ++i) Input::PointerDown(100 + i, {float(i), 0});
     Input::PointerDown(100, {42, 42});  // a second down of a held pointer moves it

@@ -55,11 +55,10 @@ TEST_F(JoystickFixture, DragsMapToAxesWithDeadZoneAndClamp) {
         Vec2 axes;
         Vec2 handleOffset;
     } cases[] = {
-        {{50, 0}, {0.5f, 0}, {50, 0}},
-        {{0, -100}, {0, -1}, {0, -100}},
-        {{300, 400}, {0.6f, 0.8f}, {60, 80}},   // beyond the ring: clamped to the unit circle
-        {{10, 10}, {0, 0}, {10, 10}},           // inside the dead zone (0.2 of the radius)
-        {{30, 0}, {0.3f, 0}, {30, 0}},          // just past it: not rescaled
+        {{50, 0}, {0.5f, 0}, {50, 0}},        {{0, -100}, {0, -1}, {0, -100}},
+        {{300, 400}, {0.6f, 0.8f}, {60, 80}},  // beyond the ring: clamped to the unit circle
+        {{10, 10}, {0, 0}, {10, 10}},          // inside the dead zone (0.2 of the radius)
+        {{30, 0}, {0.3f, 0}, {30, 0}},         // just past it: not rescaled
         {{-70, 0}, {-0.7f, 0}, {-70, 0}},
     };
     const Vec2 press{600, 700};
@@ -119,14 +118,14 @@ TEST_F(JoystickFixture, KeysAndTheGamepadFeedTheSameAxes) {
     } cases[] = {
         {{Key::W}, {0, 0}, {0, 1}},
         {{Key::Down}, {0, 0}, {0, -1}},
-        {{Key::W, Key::D}, {0, 0}, {d, d}},          // diagonals have length 1
+        {{Key::W, Key::D}, {0, 0}, {d, d}},  // diagonals have length 1
         {{Key::Left, Key::S}, {0, 0}, {-d, -d}},
-        {{Key::A, Key::D}, {0, 0}, {0, 0}},          // opposite keys cancel
-        {{Key::A, Key::D}, {0.5f, 0}, {0.5f, 0}},    // ... and leave the stick in charge
-        {{}, {0.1f, 0.1f}, {0, 0}},                          // the stick passes the dead zone
+        {{Key::A, Key::D}, {0, 0}, {0, 0}},        // opposite keys cancel
+        {{Key::A, Key::D}, {0.5f, 0}, {0.5f, 0}},  // ... and leave the stick in charge
+        {{}, {0.1f, 0.1f}, {0, 0}},                // the stick passes the dead zone
         {{}, {0.5f, -0.5f}, {0.5f, -0.5f}},
-        {{}, {1, 1}, {d, d}},                                // and the unit-circle clamp
-        {{Key::Right}, {0, -1}, {1, 0}},                 // keys win over the stick
+        {{}, {1, 1}, {d, d}},             // and the unit-circle clamp
+        {{Key::Right}, {0, -1}, {1, 0}},  // keys win over the stick
     };
     for (const Case& c : cases) {
         for (Key k : c.keys) Input::KeyDown(k);

@@ -53,10 +53,18 @@ TEST_F(NavigationFixture, PathsGoAroundWallsAndTellWhenTheTargetCannotBeReached)
         float endNearTo;  // the end's largest distance from the target (0: exactly the target)
     };
     const Case cases[] = {
-        {"open floor is one straight line", [](NavigationFixture&) {}, {0, 0, 0}, {10, 0, 0},
-         NavPathStatus::Complete, 0},
+        {"open floor is one straight line",
+         [](NavigationFixture&) {},
+         {0, 0, 0},
+         {10, 0, 0},
+         NavPathStatus::Complete,
+         0},
         {"around the end of a wall",
-         [](NavigationFixture& f) { f.Wall(4.8f, -10, 5.2f, 1); }, {0, 0, 0}, {10, 0, 0}, NavPathStatus::Complete, 0},
+         [](NavigationFixture& f) { f.Wall(4.8f, -10, 5.2f, 1); },
+         {0, 0, 0},
+         {10, 0, 0},
+         NavPathStatus::Complete,
+         0},
         {"through a door in a room",
          [](NavigationFixture& f) {
              f.Wall(2.6f, -3, 3, -0.8f);  // the west wall of a room around (5, 0), with a door at z = 0
@@ -65,15 +73,34 @@ TEST_F(NavigationFixture, PathsGoAroundWallsAndTellWhenTheTargetCannotBeReached)
              f.Wall(2.6f, 3, 7.4f, 3.4f);
              f.Wall(7, -3, 7.4f, 3);
          },
-         {-5, 0, 4}, {5, 0, 0}, NavPathStatus::Complete, 0},
-        {"target walled in gives a partial path", [](NavigationFixture& f) { f.Room(10, 0, 1.5f); }, {0, 0, 0},
-         {10, 0, 0}, NavPathStatus::Partial, 2.8f},
-        {"target inside a solid gives a partial path", [](NavigationFixture& f) { f.Wall(8, -2, 12, 2); },
-         {0, 0, 0}, {10, 0, 0}, NavPathStatus::Partial, 2.8f},
-        {"start walled in reaches only its room", [](NavigationFixture& f) { f.Room(0, 0, 1.5f); }, {0, 0, 0},
-         {10, 0, 0}, NavPathStatus::Partial, 9.3f},
-        {"start buried in a solid is invalid", [](NavigationFixture& f) { f.Wall(-4, -4, 4, 4); }, {0, 0, 0},
-         {10, 0, 0}, NavPathStatus::Invalid, 0},
+         {-5, 0, 4},
+         {5, 0, 0},
+         NavPathStatus::Complete,
+         0},
+        {"target walled in gives a partial path",
+         [](NavigationFixture& f) { f.Room(10, 0, 1.5f); },
+         {0, 0, 0},
+         {10, 0, 0},
+         NavPathStatus::Partial,
+         2.8f},
+        {"target inside a solid gives a partial path",
+         [](NavigationFixture& f) { f.Wall(8, -2, 12, 2); },
+         {0, 0, 0},
+         {10, 0, 0},
+         NavPathStatus::Partial,
+         2.8f},
+        {"start walled in reaches only its room",
+         [](NavigationFixture& f) { f.Room(0, 0, 1.5f); },
+         {0, 0, 0},
+         {10, 0, 0},
+         NavPathStatus::Partial,
+         9.3f},
+        {"start buried in a solid is invalid",
+         [](NavigationFixture& f) { f.Wall(-4, -4, 4, 4); },
+         {0, 0, 0},
+         {10, 0, 0},
+         NavPathStatus::Invalid,
+         0},
     };
     const float radius = 0.5f;
     for (const Case& c : cases) {
@@ -89,14 +116,18 @@ TEST_F(NavigationFixture, PathsGoAroundWallsAndTellWhenTheTargetCannotBeReached)
             ASSERT_GE(path.corners.size(), 2u);
             EXPECT_EQ(path.corners.front(), c.from);
             const float endDist = glm::length(path.corners.back() - c.to);
-            if (c.endNearTo == 0) EXPECT_NEAR(endDist, 0.f, 1e-5f);
-            else EXPECT_LT(endDist, c.endNearTo);
+            if (c.endNearTo == 0)
+                EXPECT_NEAR(endDist, 0.f, 1e-5f);
+            else
+                EXPECT_LT(endDist, c.endNearTo);
             ExpectClear(path, radius);
             if (c.status == NavPathStatus::Complete && std::string(c.name).find("open") == std::string::npos) {
                 EXPECT_GT(path.corners.size(), 2u) << "it had to turn";
                 EXPECT_GT(path.Length(), glm::length(c.to - c.from));
             }
-            if (std::string(c.name).find("open") != std::string::npos) { EXPECT_EQ(path.corners.size(), 2u); }
+            if (std::string(c.name).find("open") != std::string::npos) {
+                EXPECT_EQ(path.corners.size(), 2u);
+            }
         }
         scene.Clear();
     }
@@ -171,7 +202,7 @@ TEST_F(NavigationFixture, AgentComputesOnItsNextUpdateWalksAroundAndStops) {
     EXPECT_NEAR(agent->remainingDistance(), total - 4.f / 60.f, 1e-3f) << "it walked one frame";
 
     float last = agent->remainingDistance();
-    for (int frame = 0; frame < 600 && agent->velocity() != Vec3(0.f) ; ++frame) {
+    for (int frame = 0; frame < 600 && agent->velocity() != Vec3(0.f); ++frame) {
         engine.Step(1);
         ASSERT_TRUE(Navigation::IsClear(o->transform().position(), 0.45f)) << "frame " << frame;
         ASSERT_LE(agent->remainingDistance(), last + 1e-4f);

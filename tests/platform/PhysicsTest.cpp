@@ -13,9 +13,9 @@ namespace {
 
 struct Report {
     uint64_t step;
-    std::string who;   // the object that heard it
-    std::string what;  // Enter, Stay, Exit
-    std::string other; // the other collider's object
+    std::string who;    // the object that heard it
+    std::string what;   // Enter, Stay, Exit
+    std::string other;  // the other collider's object
 };
 std::vector<Report> gReports;
 
@@ -29,7 +29,9 @@ public:
     void OnTriggerExit(Collider& o) override { Add("Exit", o); }
 
 private:
-    void Add(const char* what, Collider& o) { gReports.push_back({FixedStep(), gameObject().name, what, o.gameObject().name}); }
+    void Add(const char* what, Collider& o) {
+        gReports.push_back({FixedStep(), gameObject().name, what, o.gameObject().name});
+    }
 };
 PW_COMPONENT(Recorder);
 
@@ -252,8 +254,8 @@ TEST_F(PhysicsFixture, ExitComesWhenEitherSideIsDisabledDeactivatedOrDestroyed) 
     };
     const Case cases[] = {
         {"zone collider disabled",
-         [](Scene&, SceneObject*, SceneObject* z) { z->GetComponent<BoxCollider>()->SetEnabled(false); }, true, true, true,
-         [](Scene&, SceneObject*, SceneObject* z) { z->GetComponent<BoxCollider>()->SetEnabled(true); }},
+         [](Scene&, SceneObject*, SceneObject* z) { z->GetComponent<BoxCollider>()->SetEnabled(false); }, true, true,
+         true, [](Scene&, SceneObject*, SceneObject* z) { z->GetComponent<BoxCollider>()->SetEnabled(true); }},
         {"worker trigger disabled",
          [](Scene&, SceneObject* w, SceneObject*) { w->GetComponent<SphereCollider>()->SetEnabled(false); }, true, true,
          true, [](Scene&, SceneObject* w, SceneObject*) { w->GetComponent<SphereCollider>()->SetEnabled(true); }},
@@ -261,7 +263,8 @@ TEST_F(PhysicsFixture, ExitComesWhenEitherSideIsDisabledDeactivatedOrDestroyed) 
          [](Scene&, SceneObject* w, SceneObject*) { w->SetActive(true); }},
         {"zone's parent deactivated",
          [](Scene&, SceneObject*, SceneObject* z) { z->transform().parent()->gameObject().SetActive(false); }, true,
-         false, true, [](Scene&, SceneObject*, SceneObject* z) { z->transform().parent()->gameObject().SetActive(true); }},
+         false, true,
+         [](Scene&, SceneObject*, SceneObject* z) { z->transform().parent()->gameObject().SetActive(true); }},
         {"zone destroyed", [](Scene& s, SceneObject*, SceneObject* z) { s.Destroy(z); }, true, false, false, nullptr},
         {"worker destroyed", [](Scene& s, SceneObject* w, SceneObject*) { s.Destroy(w); }, false, true, false, nullptr},
     };
@@ -332,7 +335,9 @@ TEST_F(PhysicsFixture, ManyCollidersDestroyedTogetherAllLeaveAtTheNextStepAndThe
     engine.Step(1, 0.04f);
     EXPECT_EQ(Count("Worker", "Exit"), 6);
     for (auto& r : gReports)
-        if (r.what == "Exit") { EXPECT_EQ(r.step, gReports.front().step) << r.who << " hears " << r.other << " late"; }
+        if (r.what == "Exit") {
+            EXPECT_EQ(r.step, gReports.front().step) << r.who << " hears " << r.other << " late";
+        }
     for (int k : kept) EXPECT_EQ(Count("Worker", "Stay", "Z" + std::to_string(k)), 2);
     StepOnce();
     EXPECT_EQ(Count("Worker", "Exit"), 6) << "no exit twice";
@@ -374,8 +379,8 @@ TEST_F(PhysicsFixture, ReportsComeInCreationOrderExitsFirstAndReplayExactly) {
     const std::vector<std::string> first = run(engine);
     const std::vector<std::string> want = {
         "1 Enter Z2", "1 Enter Z0", "1 Enter Z1",  // creation order of the colliders
-        "2 Stay Z2",  "2 Stay Z0",  "2 Stay Z1",
-        "3 Exit Z2",  "3 Exit Z0",  "3 Exit Z1", "3 Enter Far",  // exits before enters
+        "2 Stay Z2",  "2 Stay Z0",  "2 Stay Z1",   "3 Exit Z2",
+        "3 Exit Z0",  "3 Exit Z1",  "3 Enter Far",  // exits before enters
     };
     EXPECT_EQ(first, want);
     scene.Clear();
@@ -404,7 +409,8 @@ TEST_F(PhysicsFixture, ReportsAreTheSameWhetherFewOrManyBodiesMove) {
         }
         StepOnce(70);
         std::vector<std::string> log;
-        for (auto& r : gReports) log.push_back(std::to_string(r.step - start) + " " + r.who + " " + r.what + " " + r.other);
+        for (auto& r : gReports)
+            log.push_back(std::to_string(r.step - start) + " " + r.who + " " + r.what + " " + r.other);
         scene.Clear();
         return log;
     };
@@ -443,19 +449,37 @@ TEST_F(PhysicsFixture, MovedStillTriggersAreSyncedFromTheirTransforms) {
         void (*moveOut)(SceneObject* zone, SceneObject* holder);
     };
     const Case cases[] = {
-        {"set by code", [](SceneObject* z, SceneObject*) { z->transform().SetPosition({0, 0, 0}); },
-         [](SceneObject* z, SceneObject*) { z->transform().SetPosition({-9, 0, 0}); }},
-        {"parent moved", [](SceneObject*, SceneObject* h) { h->transform().SetPosition({-9, 0, 0}); },
-         [](SceneObject*, SceneObject* h) { h->transform().SetPosition({-18, 0, 0}); }},
-        {"re-parented keeping the local place",
+        {"set by code",
          [](SceneObject* z, SceneObject*) {
-             z->transform().SetParent(&z->scene().Find("Anchor")->transform(), false);
+             z->transform().SetPosition({0, 0, 0});
          },
+         [](SceneObject* z, SceneObject*) {
+             z->transform().SetPosition({-9, 0, 0});
+         }},
+        {"parent moved",
+         [](SceneObject*, SceneObject* h) {
+             h->transform().SetPosition({-9, 0, 0});
+         },
+         [](SceneObject*, SceneObject* h) {
+             h->transform().SetPosition({-18, 0, 0});
+         }},
+        {"re-parented keeping the local place",
+         [](SceneObject* z, SceneObject*) { z->transform().SetParent(&z->scene().Find("Anchor")->transform(), false); },
          [](SceneObject* z, SceneObject*) { z->transform().SetParent(nullptr, false); }},
-        {"scaled up", [](SceneObject* z, SceneObject*) { z->transform().SetLocalScale({20, 1, 20}); },
-         [](SceneObject* z, SceneObject*) { z->transform().SetLocalScale({1, 1, 1}); }},
-        {"resized by code", [](SceneObject* z, SceneObject*) { z->GetComponent<BoxCollider>()->size = {20, 1, 20}; },
-         [](SceneObject* z, SceneObject*) { z->GetComponent<BoxCollider>()->size = {2, 1, 2}; }},
+        {"scaled up",
+         [](SceneObject* z, SceneObject*) {
+             z->transform().SetLocalScale({20, 1, 20});
+         },
+         [](SceneObject* z, SceneObject*) {
+             z->transform().SetLocalScale({1, 1, 1});
+         }},
+        {"resized by code",
+         [](SceneObject* z, SceneObject*) {
+             z->GetComponent<BoxCollider>()->size = {20, 1, 20};
+         },
+         [](SceneObject* z, SceneObject*) {
+             z->GetComponent<BoxCollider>()->size = {2, 1, 2};
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -492,7 +516,9 @@ TEST_F(PhysicsFixture, ReportsReachTheMoverObjectOfAChildTriggerVolume) {
     // zone at x = 5 - 12 × 0.3 = 1.4, in the 12th walking step (fixed step 13).
     ASSERT_EQ(Count("Volume", "Enter", "Zone"), 1);
     for (auto& r : gReports)
-        if (r.who == "Volume" && r.what == "Enter") { EXPECT_EQ(r.step, 13u); }
+        if (r.who == "Volume" && r.what == "Enter") {
+            EXPECT_EQ(r.step, 13u);
+        }
     EXPECT_EQ(Count("Worker", "Enter", "Zone"), 1);
     EXPECT_EQ(Count("Zone", "Enter", "Volume"), 1);
     EXPECT_EQ(Count("Worker", "Stay", "Zone"), Count("Volume", "Stay", "Zone"));
@@ -524,14 +550,46 @@ TEST_F(PhysicsFixture, RaycastsHitPrismsOfTheMaskedLayersOnly) {
     const float inf = Physics::kInfinity;
     const Case cases[] = {
         {"nearest solid", {0, 1, 0}, {1, 0, 0}, inf, kAllLayers, TriggerQuery::Ignore, "A", 4.5f, {-1, 0, 0}},
-        {"triggers are hit by default", {0, 0.2f, 0}, {1, 0, 0}, inf, kAllLayers, TriggerQuery::Collide, "T", 1.5f, {-1, 0, 0}},
+        {"triggers are hit by default",
+         {0, 0.2f, 0},
+         {1, 0, 0},
+         inf,
+         kAllLayers,
+         TriggerQuery::Collide,
+         "T",
+         1.5f,
+         {-1, 0, 0}},
         {"masked out", {0, 0.5f, 0}, {1, 0, 0}, inf, notA, TriggerQuery::Ignore, "B", 7.5f, {-1, 0, 0}},
         {"too short", {0, 1, 0}, {1, 0, 0}, 4.f, kAllLayers, TriggerQuery::Ignore, nullptr, 0, {}},
         {"over the tops", {0, 2.5f, 0}, {1, 0, 0}, inf, kAllLayers, TriggerQuery::Collide, nullptr, 0, {}},
-        {"down onto a top, unnormalised", {5, 6, 0}, {0, -3, 0}, inf, kAllLayers, TriggerQuery::Ignore, "A", 4.f, {0, 1, 0}},
+        {"down onto a top, unnormalised",
+         {5, 6, 0},
+         {0, -3, 0},
+         inf,
+         kAllLayers,
+         TriggerQuery::Ignore,
+         "A",
+         4.f,
+         {0, 1, 0}},
         {"slanting onto a top", {2, 5, 0}, {3, -3, 0}, inf, kAllLayers, TriggerQuery::Ignore, "A", 4.2426f, {0, 1, 0}},
-        {"from inside A it is skipped", {5, 1, 0}, {1, 0, 0}, inf, kAllLayers, TriggerQuery::Ignore, "B", 2.5f, {-1, 0, 0}},
-        {"lying capsule, its round end", {-5, 0, 6}, {1, 0, 0}, inf, kAllLayers, TriggerQuery::Ignore, "C", 3.f, {-1, 0, 0}},
+        {"from inside A it is skipped",
+         {5, 1, 0},
+         {1, 0, 0},
+         inf,
+         kAllLayers,
+         TriggerQuery::Ignore,
+         "B",
+         2.5f,
+         {-1, 0, 0}},
+        {"lying capsule, its round end",
+         {-5, 0, 6},
+         {1, 0, 0},
+         inf,
+         kAllLayers,
+         TriggerQuery::Ignore,
+         "C",
+         3.f,
+         {-1, 0, 0}},
         {"lying capsule, its side", {0, 0, 0}, {0, 0, 1}, inf, kAllLayers, TriggerQuery::Ignore, "C", 5.5f, {0, 0, -1}},
         {"zero direction", {0, 1, 0}, {0, 0, 0}, inf, kAllLayers, TriggerQuery::Collide, nullptr, 0, {}},
     };
@@ -641,8 +699,12 @@ TEST_F(PhysicsFixture, FrozenAxesHoldABodyAndTheLockShorthandsReplaceTheConstrai
         EXPECT_EQ(p.x != 0.f, c.movesX) << p.x;
         EXPECT_EQ(p.y != 2.f, c.movesY) << p.y;
         EXPECT_EQ(p.z != 0.f, c.movesZ) << p.z;
-        if (!c.movesX) { EXPECT_EQ(rb->velocity.x, 0.f); }
-        if (!c.movesY) { EXPECT_EQ(rb->velocity.y, 0.f); }
+        if (!c.movesX) {
+            EXPECT_EQ(rb->velocity.x, 0.f);
+        }
+        if (!c.movesY) {
+            EXPECT_EQ(rb->velocity.y, 0.f);
+        }
         scene.Clear();
     }
 

@@ -67,9 +67,9 @@ uint32_t Bits(float f) {
 
 TEST_F(PrefsFixture, EveryTypeAndDeletionSurviveARestart) {
     const std::pair<const char*, int> ints[] = {{"zero", 0}, {"CurrentLevel", 7}, {"min", INT_MIN}, {"max", INT_MAX}};
-    const std::pair<const char*, float> floats[] = {
-        {"TotalMoney", 12.6f}, {"tenth", 0.1f}, {"negZero", -0.f}, {"whole", 5.f}, {"tiny", 1e-45f},
-        {"huge", FLT_MAX}, {"third", 1.f / 3.f}, {"inf", INFINITY}, {"negInf", -INFINITY}};
+    const std::pair<const char*, float> floats[] = {{"TotalMoney", 12.6f}, {"tenth", 0.1f},   {"negZero", -0.f},
+                                                    {"whole", 5.f},        {"tiny", 1e-45f},  {"huge", FLT_MAX},
+                                                    {"third", 1.f / 3.f},  {"inf", INFINITY}, {"negInf", -INFINITY}};
     const std::pair<const char*, std::string> strings[] = {
         {"GameData", R"({"playerSpeedLevel":1,"completedTutorials":["go_to_select_project"]})"},
         {"empty", ""},
@@ -282,7 +282,9 @@ TEST_F(PrefsFixture, ACorruptFileWithNoGoodBackupStartsEmptyAndKeepsTheBrokenCop
         ASSERT_TRUE(EnsureDirectory(dir));
         const std::string broken = R"({"GameData": {"t": "string", "v": "{\"playerSpee)";
         ASSERT_TRUE(WriteFileAtomic(file, broken));
-        if (brokenBackup) { ASSERT_TRUE(WriteFileAtomic(backup, "{{{")); }
+        if (brokenBackup) {
+            ASSERT_TRUE(WriteFileAtomic(backup, "{{{"));
+        }
 
         Restart();
         EXPECT_FALSE(Prefs::HasKey("GameData"));
@@ -298,7 +300,9 @@ TEST_F(PrefsFixture, ACorruptFileWithNoGoodBackupStartsEmptyAndKeepsTheBrokenCop
         Prefs::SetInt("CurrentLevel", 2);
         ASSERT_TRUE(store().Save());
         EXPECT_EQ(ReadFile(aside[0]), broken);
-        if (brokenBackup) { EXPECT_EQ(ReadFile(asideBackup[0]), "{{{"); }
+        if (brokenBackup) {
+            EXPECT_EQ(ReadFile(asideBackup[0]), "{{{");
+        }
         Restart();
         EXPECT_EQ(Prefs::GetInt("CurrentLevel"), 2);
         EXPECT_EQ(ErrorLines(), 0u);
@@ -332,11 +336,13 @@ TEST_F(PrefsFixture, UnreadableEntriesTakeTheBackupsValueAndTheRepairingRunKeeps
     EXPECT_EQ(Prefs::GetFloat("money"), 7.f);
     EXPECT_EQ(Prefs::GetFloat("TotalMoney"), 12.6f);
     EXPECT_EQ(Prefs::GetInt("badType"), 8);
-    for (const char* gone : {"badValue", "outOfRange", "tooBigForAFloat", "plain"}) EXPECT_FALSE(Prefs::HasKey(gone)) << gone;
+    for (const char* gone : {"badValue", "outOfRange", "tooBigForAFloat", "plain"})
+        EXPECT_FALSE(Prefs::HasKey(gone)) << gone;
 
     ASSERT_EQ(ErrorLines(), 1u);
     const std::string line = Log::Captured().back().text;
-    EXPECT_NE(line.find(R"("TotalMoney" float value is not a number, taken from )" + backup), std::string::npos) << line;
+    EXPECT_NE(line.find(R"("TotalMoney" float value is not a number, taken from )" + backup), std::string::npos)
+        << line;
     EXPECT_NE(line.find(R"("outOfRange" int out of range, dropped)"), std::string::npos) << line;
     EXPECT_NE(line.find(R"("tooBigForAFloat" float value out of range, dropped)"), std::string::npos) << line;
     EXPECT_NE(line.find(R"("plain" not an object, dropped)"), std::string::npos) << line;
@@ -418,7 +424,8 @@ TEST_F(PrefsFixture, AnObstacleAtTheBackupsPathNeverStopsTheMainFileFromBeingSav
     for (int i = 3; i <= 5; ++i) {
         Prefs::SetInt("n", i);
         EXPECT_TRUE(store().Save()) << i;
-        EXPECT_NE(ReadFile(file).value_or("").find(R"("n": {"t": "int", "v": )" + std::to_string(i)), std::string::npos);
+        EXPECT_NE(ReadFile(file).value_or("").find(R"("n": {"t": "int", "v": )" + std::to_string(i)),
+                  std::string::npos);
     }
     engine->Step(3);
     EXPECT_EQ(ErrorLines(), 1u);
@@ -440,7 +447,8 @@ TEST_F(PrefsFixture, AStoreThatIsNotARegularFileIsRefusedAtOnceAndTheBackupLoads
         fs::remove_all(dir);
         ASSERT_TRUE(EnsureDirectory(dir));
         ASSERT_TRUE(WriteFileAtomic(backup, R"({"TotalMoney": {"t": "float", "v": 12.6}})"));
-        const int made = std::string(kind) == "fifo" ? ::mkfifo(file.c_str(), 0644) : ::symlink("/dev/zero", file.c_str());
+        const int made =
+            std::string(kind) == "fifo" ? ::mkfifo(file.c_str(), 0644) : ::symlink("/dev/zero", file.c_str());
         ASSERT_EQ(made, 0);
         Restart();
         EXPECT_EQ(Prefs::GetFloat("TotalMoney"), 12.6f);

@@ -20,7 +20,8 @@ struct RenderFixture : ::testing::Test {
         return o->AddComponent<MeshRenderer>();
     }
     Camera* AddCamera(Vec3 pos, Vec3 euler = Vec3(0.f), const char* tag = "MainCamera") {
-        SceneObject* o = engine.scene().Create({.name = "Cam", .localPosition = pos, .localEulerAngles = euler, .tag = tag});
+        SceneObject* o =
+            engine.scene().Create({.name = "Cam", .localPosition = pos, .localEulerAngles = euler, .tag = tag});
         return o->AddComponent<Camera>();
     }
 };
@@ -165,7 +166,7 @@ TEST(Meshes, PrimitivesHaveTheirDocumentedBounds) {
         const char* name;
         Vec3 size;
     };
-    const Case cases[] = {{"box", {1, 1, 1}},     {"rounded_box", {1, 1, 1}}, {"sphere", {1, 1, 1}},
+    const Case cases[] = {{"box", {1, 1, 1}},      {"rounded_box", {1, 1, 1}}, {"sphere", {1, 1, 1}},
                           {"cylinder", {1, 1, 1}}, {"capsule", {1, 2, 1}},     {"quad", {1, 1, 0}},
                           {"plane", {1, 0, 1}}};
     for (const Case& c : cases) {
@@ -179,7 +180,8 @@ TEST(Meshes, PrimitivesHaveTheirDocumentedBounds) {
         const auto& idx = m->indices();
         int inward = 0;
         for (size_t i = 0; i < idx.size(); i += 3) {
-            const Vec3 g = glm::cross(v[idx[i + 1]].position - v[idx[i]].position, v[idx[i + 2]].position - v[idx[i]].position);
+            const Vec3 g =
+                glm::cross(v[idx[i + 1]].position - v[idx[i]].position, v[idx[i + 2]].position - v[idx[i]].position);
             if (glm::dot(g, v[idx[i]].normal + v[idx[i + 1]].normal + v[idx[i + 2]].normal) < -1e-9f) ++inward;
         }
         EXPECT_EQ(inward, 0) << c.name;
@@ -215,9 +217,11 @@ TEST(Meshes, ParsesObjAndRejectsBrokenFiles) {
 
 TEST_F(RenderFixture, WorldBoundsFollowTheTransform) {
     SceneObject* parent = engine.scene().Create({.name = "P", .localPosition = {10, 0, 0}, .localScale = {2, 2, 2}});
-    SceneObject* child = engine.scene().Create(
-        {.name = "C", .parent = &parent->transform(), .localPosition = {1, 0, 0}, .localEulerAngles = {0, 45, 0},
-         .localScale = {1, 3, 1}});
+    SceneObject* child = engine.scene().Create({.name = "C",
+                                                .parent = &parent->transform(),
+                                                .localPosition = {1, 0, 0},
+                                                .localEulerAngles = {0, 45, 0},
+                                                .localScale = {1, 3, 1}});
     auto* r = child->AddComponent<MeshRenderer>();
     const Bounds b = r->bounds();
     pw::ExpectVec3Near(b.center, {12, 0, 0}, 1e-4f);

@@ -62,9 +62,11 @@ TEST_F(SceneFileFixture, EveryWrongTypeIsOneLineNamingTheFieldAndLeavesNothingBe
     } cases[] = {
         {R"({"objects": [{"name": 7}]})", "t.json: objects[0](?).name: expected a text"},
         {R"({"objects": [{"name": ["a", "b"]}]})", "objects[0](?).name: expected a text"},
-        {R"({"objects": [{"name": "P", "children": [{"name": {"x": 1}}]}]})", "children[0](Object).name: expected a text"},
+        {R"({"objects": [{"name": "P", "children": [{"name": {"x": 1}}]}]})",
+         "children[0](Object).name: expected a text"},
         {R"({"templates": [{"name": null}], "objects": []})", "templates[0](?).name: expected a text"},
-        {R"({"objects": [{"name": "A", "prefab": 3}]})", "objects[0](A).prefab: expected the name of a template, not a number"},
+        {R"({"objects": [{"name": "A", "prefab": 3}]})",
+         "objects[0](A).prefab: expected the name of a template, not a number"},
         {R"({"objects": [{"name": "A", "tag": 3}]})", "objects[0](A).tag: expected a text"},
         {R"({"objects": [{"name": "A", "position": "here"}]})", "objects[0](A).position: expected 3 numbers"},
         {R"({"objects": [{"name": "A", "active": "yes"}]})", "objects[0](A).active: expected true or false"},
@@ -72,10 +74,14 @@ TEST_F(SceneFileFixture, EveryWrongTypeIsOneLineNamingTheFieldAndLeavesNothingBe
         {R"({"objects": [{"name": "A", "components": [{"type": 5}]}]})", "objects[0](A).components[0]: expected"},
         {R"({"objects": [{"name": "A", "layer": 1e20}]})", "objects[0](A).layer: expected an integer from"},
         {R"({"objects": [{"name": "A", "layer": 4294967301}]})", "objects[0](A).layer: expected an integer from"},
-        {R"({"objects": [{"name": "A", "components": [{"type": "Tally", "f": 1e300}]}]})", "(Tally).f: expected a number within"},
-        {R"({"objects": [{"name": "A", "components": [{"type": "Tally", "big": 1e19}]}]})", "(Tally).big: expected an integer that fits"},
-        {R"({"objects": [{"name": "A", "scale": 1e39}]})", "objects[0](A).scale: expected a number within a float's range"},
-        {R"({"objects": [{"name": "A", "components": [{"type": "Tally", "v": [1, 2, -1e40]}]}]})", "(Tally).v: expected 3 numbers within a float's range"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Tally", "f": 1e300}]}]})",
+         "(Tally).f: expected a number within"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Tally", "big": 1e19}]}]})",
+         "(Tally).big: expected an integer that fits"},
+        {R"({"objects": [{"name": "A", "scale": 1e39}]})",
+         "objects[0](A).scale: expected a number within a float's range"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Tally", "v": [1, 2, -1e40]}]}]})",
+         "(Tally).v: expected 3 numbers within a float's range"},
         {"[1, 2]", "t.json: (top): expected an object"},
         {hugeBadToken, "t.json: "},
         {R"({"objects": [{"name": "A", "a\nb\u0001": 1}]})", "objects[0](A).a\\nb\\x01: unknown field"},
@@ -85,7 +91,8 @@ TEST_F(SceneFileFixture, EveryWrongTypeIsOneLineNamingTheFieldAndLeavesNothingBe
     for (const Case& c : cases) {
         const LoadResult r = engine.LoadSceneText(c.text, "t.json");
         EXPECT_FALSE(r.ok) << c.text.substr(0, 200);
-        EXPECT_NE(r.error.find(c.fragment), std::string::npos) << c.text.substr(0, 200) << "\n" << r.error.substr(0, 500);
+        EXPECT_NE(r.error.find(c.fragment), std::string::npos) << c.text.substr(0, 200) << "\n"
+                                                               << r.error.substr(0, 500);
         EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
         EXPECT_LE(r.error.size(), 400u) << "not a short line: " << r.error.substr(0, 500);
         EXPECT_EQ(engine.scene().objectCount(), 0u) << c.text.substr(0, 200);
@@ -94,7 +101,8 @@ TEST_F(SceneFileFixture, EveryWrongTypeIsOneLineNamingTheFieldAndLeavesNothingBe
 
 TEST_F(SceneFileFixture, AFileWithSeveralErrorsIsReportedAsTheFirstAndHowManyMore) {
     const LoadResult r = engine.LoadSceneText(
-        R"({"objects": [{"name": 1}, {"name": "B", "tag": 2}, {"name": "C", "components": [{"type": "Nope"}]}]})", "t.json");
+        R"({"objects": [{"name": 1}, {"name": "B", "tag": 2}, {"name": "C", "components": [{"type": "Nope"}]}]})",
+        "t.json");
     EXPECT_FALSE(r.ok);
     EXPECT_EQ(r.error, "t.json: objects[0](?).name: expected a text (and 2 more)");
 }
@@ -111,7 +119,8 @@ TEST_F(SceneFileFixture, NestingBeyondTheLimitIsRefusedWithoutOverflowingTheStac
     // A chain of templates, each holding an instance of the one before, nests as deep.
     std::string chain = R"({"templates": [{"name": "T0"})";
     for (int i = 1; i < 150; ++i)
-        chain += R"(, {"name": "T)" + std::to_string(i) + R"(", "children": [{"prefab": "T)" + std::to_string(i - 1) + R"("}]})";
+        chain += R"(, {"name": "T)" + std::to_string(i) + R"(", "children": [{"prefab": "T)" + std::to_string(i - 1) +
+                 R"("}]})";
     chain += R"(], "objects": [{"prefab": "T149"}]})";
     const LoadResult chained = engine.LoadSceneText(chain, "chain.json");
     EXPECT_FALSE(chained.ok);
@@ -176,7 +185,8 @@ TEST_F(SceneFileFixture, ABigCopyRemapsEveryReferenceInsideItAndKeepsThoseOutsid
 
 TEST_F(SceneFileFixture, SeveralComponentsOfOneTypeEachGetTheirOwnEntry) {
     std::string text = R"({"objects": [{"name": "A", "components": [)";
-    for (int i = 0; i < 3000; ++i) text += std::string(i ? "," : "") + R"({"type": "Tally", "n": )" + std::to_string(i) + "}";
+    for (int i = 0; i < 3000; ++i)
+        text += std::string(i ? "," : "") + R"({"type": "Tally", "n": )" + std::to_string(i) + "}";
     text += R"(, {"type": "Link"}, {"type": "Tally", "n": 3000}]}]})";
     ASSERT_TRUE(engine.LoadSceneText(text, "t.json"));
     std::vector<Tally*> tallies;

@@ -64,7 +64,8 @@ TEST_F(SceneFixture, LoadRunsEveryAwakeBeforeAnyStartAndStartBeforeUpdate) {
     SceneObject* c = nullptr;
     std::vector<Probe*> all;
     engine.scene().FindAll(all);
-    for (auto* p : all) if (p->label == "c") c = &p->gameObject();
+    for (auto* p : all)
+        if (p->label == "c") c = &p->gameObject();
     ASSERT_NE(c, nullptr);
     c->SetActive(true);
     EXPECT_EQ(gEvents.front(), "c.Awake");
@@ -141,11 +142,16 @@ TEST_F(SceneFixture, InstantiateRemapsReferencesInsideTheCopyOnly) {
 }
 
 TEST_F(SceneFixture, BadSceneFilesNameTheFileAndField) {
-    struct Case { const char* text; const char* fragment; } cases[] = {
+    struct Case {
+        const char* text;
+        const char* fragment;
+    } cases[] = {
         {R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", "objects[0](A).components[0].type"},
-        {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "other": "Missing"}]}]})", "no object named 'Missing'"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "other": "Missing"}]}]})",
+         "no object named 'Missing'"},
         {R"({"objects": [{"name": "A", "components": [{"type": "Probe", "labl": "x"}]}]})", "labl: unknown field"},
-        {R"({"objects": [{"name": "A", "components": [{"type": "Counter", "n": "three"}]}]})", "n: expected an integer"},
+        {R"({"objects": [{"name": "A", "components": [{"type": "Counter", "n": "three"}]}]})",
+         "n: expected an integer"},
         {R"({"objects": [ {"name": )", "t.json"},
     };
     for (auto& c : cases) {

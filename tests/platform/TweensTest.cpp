@@ -72,7 +72,7 @@ TEST_F(TweensFixture, StartValueIsReadWhenTheDelayIsOver) {
     tweens.LocalMove(o, {3, 0, 0}, 0.5f).Delay(0.25f).Ease(Ease::Linear);
     engine.Step(1, kDt);
     o->transform().SetLocalPosition({2, 0, 0});  // moved by someone else during the delay
-    engine.Step(1, kDt);                          // delay over: starts from 2
+    engine.Step(1, kDt);                         // delay over: starts from 2
     pw::ExpectVec3Near(o->transform().localPosition(), {2, 0, 0}, 1e-4f);
     engine.Step(2, kDt);
     pw::ExpectVec3Near(o->transform().localPosition(), {2.5f, 0, 0}, 1e-4f);
@@ -115,13 +115,10 @@ TEST_F(TweensFixture, LoopsRestartYoyoAndIncrement) {
         SCOPED_TRACE(testing::Message() << c.loops << " loops, type " << int(c.type));
         float v = -1;
         int frame = 0, completedAt = -1, completions = 0;
-        tweens.Float(0.f, 1.f, 1.f, [&](float x) { v = x; })
-            .Ease(Ease::Linear)
-            .Loops(c.loops, c.type)
-            .OnComplete([&] {
-                ++completions;
-                completedAt = frame;
-            });
+        tweens.Float(0.f, 1.f, 1.f, [&](float x) { v = x; }).Ease(Ease::Linear).Loops(c.loops, c.type).OnComplete([&] {
+            ++completions;
+            completedAt = frame;
+        });
         for (frame = 1; frame <= 16; ++frame) {
             engine.Step(1, 0.25f);
             if (frame == 5) {
@@ -159,7 +156,10 @@ TEST_F(TweensFixture, KillWithAndWithoutCompleting) {
     tweens.LocalMove(a, {4, 0, 0}, 1.f).Ease(Ease::Linear).OnComplete([&] { ++completions; });
     tweens.Scale(a, 2.f, 1.f).OnComplete([&] { ++completions; });
     tweens.LocalMove(b, {4, 0, 0}, 1.f).Ease(Ease::Linear).OnComplete([&] { ++completions; });
-    tweens.Float(0.f, 5.f, 1.f, [&](float v) { value = v; }, b->handle()).OnComplete([&] { ++completions; });
+    tweens
+        .Float(
+            0.f, 5.f, 1.f, [&](float v) { value = v; }, b->handle())
+        .OnComplete([&] { ++completions; });
     engine.Step(2, kDt);
     EXPECT_TRUE(tweens.IsTweening(a));
 
@@ -233,10 +233,10 @@ TEST_F(TweensFixture, DeadTargetOrOwnerIsDroppedSilently) {
     SceneObject* host = Make();
     Holder* holder = host->AddComponent<Holder>();
     int updates = 0, completions = 0;
-    tweens.Move(mover, {1, 2, 3}, 1.f)
-        .OnUpdate([&] { ++updates; })
-        .OnComplete([&] { ++completions; });
-    tweens.Float(0.f, 9.f, 1.f, [holder](float v) { holder->shown = v; }, holder->handle())
+    tweens.Move(mover, {1, 2, 3}, 1.f).OnUpdate([&] { ++updates; }).OnComplete([&] { ++completions; });
+    tweens
+        .Float(
+            0.f, 9.f, 1.f, [holder](float v) { holder->shown = v; }, holder->handle())
         .OnComplete([&] { ++completions; });
     Tween late = tweens.Scale(mover, 3.f, 0.5f).Delay(0.5f).OnComplete([&] { ++completions; });
     engine.Step(2, kDt);
@@ -261,9 +261,9 @@ TEST_F(TweensFixture, DeadTargetOrOwnerIsDroppedSilently) {
 TEST_F(TweensFixture, TweenDroppedWhenItsCallbackDestroysTheTarget) {
     SceneObject* o = Make();
     int completions = 0;
-    tweens.LocalMove(o, {1, 0, 0}, 0.25f)
-        .OnUpdate([&] { engine.scene().Destroy(o); })
-        .OnComplete([&] { ++completions; });
+    tweens.LocalMove(o, {1, 0, 0}, 0.25f).OnUpdate([&] { engine.scene().Destroy(o); }).OnComplete([&] {
+        ++completions;
+    });
     engine.Step(4, kDt);
     EXPECT_EQ(completions, 0);
 }
@@ -274,7 +274,9 @@ TEST_F(TweensFixture, RealtimeIgnoresTheTimeScale) {
     float game = 0, real = 0;
     int realDone = 0;
     tweens.Float(0.f, 1.f, 1.f, [&](float v) { game = v; }).Ease(Ease::Linear);
-    tweens.Float(0.f, 1.f, 1.f, [&](float v) { real = v; }).Ease(Ease::Linear).Realtime().OnComplete([&] { ++realDone; });
+    tweens.Float(0.f, 1.f, 1.f, [&](float v) { real = v; }).Ease(Ease::Linear).Realtime().OnComplete([&] {
+        ++realDone;
+    });
     engine.Step(4, 0.25f);  // one real second, half a game second
     EXPECT_EQ(real, 1.f);
     EXPECT_EQ(realDone, 1);
@@ -328,10 +330,10 @@ TEST_F(TweensFixture, TransformKindsLandOnTheirEndState) {
     SceneObject* looker = Make({0, 0, 0});
     SceneObject* scaled = Make();
 
-    tweens.Move(child, {12, 4, 0}, 0.5f);                // world position under a scaled parent
+    tweens.Move(child, {12, 4, 0}, 0.5f);  // world position under a scaled parent
     tweens.LocalMoveY(axis, 7.f, 0.5f);
     tweens.MoveBy(by, {2, 0, 0}, 0.5f).Ease(Ease::OutBack);
-    tweens.MoveBy(by, {0, 0, -1}, 0.5f);                 // relative moves add up
+    tweens.MoveBy(by, {0, 0, -1}, 0.5f);  // relative moves add up
     tweens.LocalRotate(turner, {0, 90, 0}, 0.5f);
     tweens.LookAt(looker, {5, 0, 5}, 0.5f);
     tweens.Scale(scaled, {1, 2, 3}, 0.5f).Ease(Ease::OutElastic);
@@ -351,7 +353,7 @@ TEST_F(TweensFixture, RotateTakesTheShortWayUnlessFullWayIsAsked) {
     SceneObject* full = Make();
     tweens.Rotate(fast, {0, 270, 0}, 1.f).Ease(Ease::Linear);
     tweens.Rotate(full, {0, 270, 0}, 1.f, RotateMode::FullWay).Ease(Ease::Linear);
-    engine.Step(4, kDt);  // half way
+    engine.Step(4, kDt);                                                  // half way
     EXPECT_NEAR(fast->transform().eulerAngles().y, 360.f - 45.f, 1e-2f);  // through -45
     EXPECT_NEAR(full->transform().eulerAngles().y, 135.f, 1e-2f);
     engine.Step(4, kDt);
@@ -435,7 +437,13 @@ TEST_F(TweensFixture, ValueKindsRoundAndLandExactly) {
     Vec2 v2{-1};
     Vec3 v3{-1};
     std::vector<int> seenInts;
-    tweens.Int(0, 3, 1.f, [&](int x) { i = x; seenInts.push_back(x); }).Ease(Ease::Linear);
+    tweens
+        .Int(0, 3, 1.f,
+             [&](int x) {
+                 i = x;
+                 seenInts.push_back(x);
+             })
+        .Ease(Ease::Linear);
     tweens.Long(0, int64_t(1) << 50, 1.f, [&](int64_t x) { l = x; });
     tweens.Double(0.0, 1e15 + 0.5, 1.f, [&](double x) { d = x; });
     tweens.ColorTo(Color::White(), Color(0, 0.5f, 1, 0), 1.f, [&](Color x) { c = x; }).Ease(Ease::Linear);
@@ -462,8 +470,8 @@ TEST_F(TweensFixture, CompletionCallbacksMayKillAndCreateTweens) {
     Tween self;
     self = tweens.LocalMove(a, {1, 0, 0}, 0.25f).OnComplete([&] {
         ++selfCompletions;
-        EXPECT_EQ(tweens.Kill(b), 2);          // kill by target from inside a callback
-        self.Kill(true);                       // and itself: it has already ended
+        EXPECT_EQ(tweens.Kill(b), 2);  // kill by target from inside a callback
+        self.Kill(true);               // and itself: it has already ended
         EXPECT_EQ(tweens.Kill(a, true), 0);
         tweens.LocalMove(a, {0, 5, 0}, 0.25f).OnComplete([&] { ++chainDone; });
     });
@@ -542,7 +550,8 @@ TEST_F(TweensFixture, ChangesToARunningTweenTakeEffectOnTheNextPass) {
     SceneObject* mover = Make();
     Vec3 seen(0.f);
     int writes = 0;
-    tweens.Vec3To(Vec3(0.f), Vec3(8.f), 1.f, [&](Vec3 v) { seen = v, ++writes; }, host->handle());
+    tweens.Vec3To(
+        Vec3(0.f), Vec3(8.f), 1.f, [&](Vec3 v) { seen = v, ++writes; }, host->handle());
     Tween move = tweens.LocalMove(mover, {8, 0, 0}, 1.f);
     engine.Step(2, kDt);
     EXPECT_EQ(writes, 2);
@@ -575,7 +584,8 @@ TEST_F(TweensFixture, SceneReloadKeepsSurvivorsTweensAndDropsTheRest) {
     tweens.LocalMove(keeper, {4, 0, 0}, 1.f).OnComplete([&] { ++keeperDone; });
     tweens.LocalMove(floor, {4, 0, 0}, 1.f).OnComplete([&] { ++floorDone; });
     tweens.Float(0, 1, 1.f, [&](float) { ++freeCalls; });
-    tweens.Float(0, 1, 1.f, [&](float) { ++ownedCalls; }, keeper->handle());
+    tweens.Float(
+        0, 1, 1.f, [&](float) { ++ownedCalls; }, keeper->handle());
     engine.Step(2, kDt);
     const int freeBefore = freeCalls;
     engine.scene().RequestReload();

@@ -192,17 +192,47 @@ TEST_F(UiFixture, GridPlacesCellsByConstraintAndCorner) {
         GridLayoutGroup::Constraint constraint;
         int count;
         GridLayoutGroup::Corner corner;
-        int probe;         // child index checked
-        Vec2 min, max;     // its screen rect
-        float fitHeight;   // grid height with a vertical fitter
+        int probe;        // child index checked
+        Vec2 min, max;    // its screen rect
+        float fitHeight;  // grid height with a vertical fitter
     };
     // The grid sits at the screen's top-left corner, 320 wide; cells 100 x 50 with 10 spacing.
     const Case cases[] = {
-        {GridLayoutGroup::Constraint::FixedColumnCount, 3, GridLayoutGroup::Corner::UpperLeft, 4, {110, 1920 - 110}, {210, 1920 - 60}, 110},
-        {GridLayoutGroup::Constraint::FixedColumnCount, 2, GridLayoutGroup::Corner::UpperLeft, 4, {0, 1920 - 170}, {100, 1920 - 120}, 170},
-        {GridLayoutGroup::Constraint::FixedRowCount, 1, GridLayoutGroup::Corner::UpperLeft, 2, {220, 1920 - 50}, {320, 1920}, 50},
-        {GridLayoutGroup::Constraint::FixedColumnCount, 3, GridLayoutGroup::Corner::UpperRight, 0, {220, 1920 - 50}, {320, 1920}, 110},
-        {GridLayoutGroup::Constraint::Flexible, 3, GridLayoutGroup::Corner::UpperLeft, 3, {0, 1920 - 110}, {100, 1920 - 60}, 110},
+        {GridLayoutGroup::Constraint::FixedColumnCount,
+         3,
+         GridLayoutGroup::Corner::UpperLeft,
+         4,
+         {110, 1920 - 110},
+         {210, 1920 - 60},
+         110},
+        {GridLayoutGroup::Constraint::FixedColumnCount,
+         2,
+         GridLayoutGroup::Corner::UpperLeft,
+         4,
+         {0, 1920 - 170},
+         {100, 1920 - 120},
+         170},
+        {GridLayoutGroup::Constraint::FixedRowCount,
+         1,
+         GridLayoutGroup::Corner::UpperLeft,
+         2,
+         {220, 1920 - 50},
+         {320, 1920},
+         50},
+        {GridLayoutGroup::Constraint::FixedColumnCount,
+         3,
+         GridLayoutGroup::Corner::UpperRight,
+         0,
+         {220, 1920 - 50},
+         {320, 1920},
+         110},
+        {GridLayoutGroup::Constraint::Flexible,
+         3,
+         GridLayoutGroup::Corner::UpperLeft,
+         3,
+         {0, 1920 - 110},
+         {100, 1920 - 60},
+         110},
     };
     for (const Case& c : cases) {
         engine.scene().Clear();
@@ -218,7 +248,8 @@ TEST_F(UiFixture, GridPlacesCellsByConstraintAndCorner) {
         std::vector<RectTransform*> cells;
         for (int i = 0; i < 5; ++i) cells.push_back(Centered("Cell", &grid->gameObject(), {0, 0}, {1, 1}));
         engine.Step(1);
-        const std::string what = "constraint " + std::to_string(int(c.constraint)) + " count " + std::to_string(c.count);
+        const std::string what =
+            "constraint " + std::to_string(int(c.constraint)) + " count " + std::to_string(c.count);
         ExpectRect(cells[size_t(c.probe)]->ScreenRect(), c.min, c.max, what.c_str());
         EXPECT_NEAR(grid->rect().height(), c.fitHeight, 1e-3f) << what;
     }
@@ -276,15 +307,15 @@ TEST_F(UiFixture, HitTestingTakesTheTopMostTargetAndHonoursBlockingAndMasks) {
         Vec2 point;
         const char* hit;
     } cases[] = {
-        {{540, 960}, "Inner"},     // a child is above its parent
-        {{700, 960}, "Over"},      // a later sibling is above an earlier one
-        {{400, 960}, "Panel"},     // not a raycast target: the panel below takes it
-        {{540, 460}, "Back"},      // inactive
-        {{540, 1460}, "Back"},     // under a group that lets pointers through
-        {{540, 160}, "Masked"},    // inside the mask
-        {{700, 160}, "Back"},      // the masked image reaches here, but the mask clips it
-        {{140, 1660}, "Back"},     // scaled to nothing
-        {{540, 1260}, "Popup"},    // a higher canvas sort order beats hierarchy order
+        {{540, 960}, "Inner"},   // a child is above its parent
+        {{700, 960}, "Over"},    // a later sibling is above an earlier one
+        {{400, 960}, "Panel"},   // not a raycast target: the panel below takes it
+        {{540, 460}, "Back"},    // inactive
+        {{540, 1460}, "Back"},   // under a group that lets pointers through
+        {{540, 160}, "Masked"},  // inside the mask
+        {{700, 160}, "Back"},    // the masked image reaches here, but the mask clips it
+        {{140, 1660}, "Back"},   // scaled to nothing
+        {{540, 1260}, "Popup"},  // a higher canvas sort order beats hierarchy order
         {{5, 5}, "Back"},
     };
     for (const Case& c : cases) {
@@ -628,7 +659,8 @@ TEST_F(UiFixture, AnimationClipsPlayByNameWithAKnownLength) {
 
 // ---------------------------------------------------------------------------------------------
 TEST_F(UiFixture, OddAuthoredValuesFallBackSafelyAndWrongTypesAreReported) {
-    const char* odd = R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [0, 0]}], "children": [
+    const char* odd =
+        R"({"objects": [{"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [0, 0]}], "children": [
       {"name": "Grid", "components": [{"type": "RectTransform", "sizeDelta": [300, 300]},
                                       {"type": "GridLayoutGroup", "constraint": 9, "constraintCount": -2, "startCorner": 12, "childAlignment": 42},
                                       {"type": "ContentSizeFitter", "verticalFit": 5}], "children": [
@@ -642,7 +674,8 @@ TEST_F(UiFixture, OddAuthoredValuesFallBackSafelyAndWrongTypesAreReported) {
     EXPECT_EQ(grid->childAlignment, TextAnchor::UpperLeft);
     EXPECT_EQ(engine.scene().Find("Cell")->GetComponent<Text>()->fontSize, 1);
     EXPECT_EQ(engine.scene().Find("Cell")->GetComponent<UiImage>()->Fill().uvMax, Vec2(1, 1));
-    EXPECT_EQ(engine.scene().Find("Canvas")->GetComponent<Canvas>()->scaleFactor(), 1.f) << "a zero reference reads as the default";
+    EXPECT_EQ(engine.scene().Find("Canvas")->GetComponent<Canvas>()->scaleFactor(), 1.f)
+        << "a zero reference reads as the default";
     EXPECT_NEAR(R("Cell")->ScreenRect().width(), 100, 1e-3f);
     EXPECT_NE(Ui::Raycast(R("Cell")->ScreenRect().center()), nullptr);
 

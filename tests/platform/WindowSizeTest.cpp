@@ -21,7 +21,9 @@ TEST(WindowSize, ParsesWidthByHeightAndRejectsEverythingElse) {
 }
 
 TEST(WindowSize, FitsAPortraitWindowInsideTheUsableArea) {
-    struct Case { int uw, uh; };
+    struct Case {
+        int uw, uh;
+    };
     for (Case c : {Case{1280, 800}, Case{1920, 1040}, Case{390, 844}, Case{3840, 2160}, Case{800, 2000}}) {
         int w = 0, h = 0;
         FitPortraitWindow(c.uw, c.uh, w, h);

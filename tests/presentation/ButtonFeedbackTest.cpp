@@ -16,12 +16,11 @@ namespace {
 using testfixture::gProfile;
 
 struct ButtonFixture : testfixture::PresentationFixture {
-
     // A 100 × 100 button in the middle of the screen. Made inactive, so that the caller's
     // settings are in place before its components wake up on activation.
     SceneObject* MakeButton(float restScale) {
-        SceneObject* b = scene.Create({.name = "Button", .parent = &canvas->transform(),
-                                       .localScale = Vec3(restScale), .active = false});
+        SceneObject* b = scene.Create(
+            {.name = "Button", .parent = &canvas->transform(), .localScale = Vec3(restScale), .active = false});
         b->AddComponent<RectTransform>();
         b->AddComponent<UiImage>();
         b->AddComponent<Button>();

@@ -14,9 +14,9 @@ namespace {
 using testfixture::gProfile;
 
 struct AdaptFixture : testfixture::PresentationFixture {
-
     SceneObject* Widget(const char* name, Transform* parent = nullptr, bool active = true) {
-        SceneObject* o = scene.Create({.name = name, .parent = parent ? parent : &canvas->transform(), .active = active});
+        SceneObject* o =
+            scene.Create({.name = name, .parent = parent ? parent : &canvas->transform(), .active = active});
         o->AddComponent<RectTransform>();
         return o;
     }

@@ -76,12 +76,12 @@ TEST_F(GlobalTest, DeviceClassesFromScreenAndMemory) {
         {1536, 2048, 264, 4000, false, true, false},   // 9.7 inches, 2048 / 1536 = 1
         {1200, 2400, 300, 4000, false, false, false},  // 8.9 inches, but 2400 / 1200 = 2
         {2048, 1536, 264, 4000, false, true, false},   // landscape counts too
-        {1080, 1920, 400, 1256, false, false, true},
-        {1080, 1920, 400, 1257, false, false, false},
+        {1080, 1920, 400, 1256, false, false, true},  {1080, 1920, 400, 1257, false, false, false},
     };
     for (const Case& c : cases) {
         Boot(c.w, c.h, c.dpi, c.memoryMB);
-        const std::string what = std::to_string(c.w) + "x" + std::to_string(c.h) + " " + std::to_string(c.memoryMB) + " MB";
+        const std::string what =
+            std::to_string(c.w) + "x" + std::to_string(c.h) + " " + std::to_string(c.memoryMB) + " MB";
         EXPECT_EQ(Global::isOverYPhone(), c.tallPhone) << what;
         EXPECT_EQ(Global::isTablet(), c.tablet) << what;
         EXPECT_EQ(Global::isLowMemoryDevice(), c.lowMemory) << what;
@@ -139,14 +139,15 @@ TEST_F(GlobalTest, DeviceOperationsLogUnderUtilScript) {
     Device::SetSystemMemoryOverride(512);
     EXPECT_TRUE(Global::isLowDevice());
     Device::SetSystemMemoryOverride(8192);
-    EXPECT_EQ(Global::isLowDevice(), Device::ProcessorCount() < 2 ||
-                                         (Device::BatteryPercent() >= 0 && Device::BatteryPercent() < 20));
+    EXPECT_EQ(Global::isLowDevice(),
+              Device::ProcessorCount() < 2 || (Device::BatteryPercent() >= 0 && Device::BatteryPercent() < 20));
 
     auto held = Resources::LoadSettings("GlobalData");
     ASSERT_TRUE(Resources::LoadText("localization/en.json"));
     Log::Clear();
     DeviceProfile::ClearRAM();
-    EXPECT_EQ(Lines(), std::vector<std::string>{"#UtilScript: Clearing RAM. Collecting Garbage, unloading unused assets"});
+    EXPECT_EQ(Lines(),
+              std::vector<std::string>{"#UtilScript: Clearing RAM. Collecting Garbage, unloading unused assets"});
     EXPECT_EQ(Resources::CachedCount(), 1u) << "only the text still held survives";
 
     Global::fields();  // the profile sets level 1

@@ -16,11 +16,11 @@ namespace pw::test {
 class LocalHttpServer {
 public:
     enum class Mode {
-        Empty204,        // "204 No Content", no body
-        Body,            // "200 OK" with `body`
-        NotFound,        // "404 Not Found"
-        Hold,            // accepts and never answers (until the server stops)
-        CloseSilently,   // reads the request and closes without a byte of answer
+        Empty204,       // "204 No Content", no body
+        Body,           // "200 OK" with `body`
+        NotFound,       // "404 Not Found"
+        Hold,           // accepts and never answers (until the server stops)
+        CloseSilently,  // reads the request and closes without a byte of answer
     };
 
     explicit LocalHttpServer(Mode mode, std::string body = "hello") : mode_(mode), body_(std::move(body)) {
@@ -93,7 +93,9 @@ private:
         }
         std::string answer;
         switch (mode_) {
-            case Mode::Empty204: answer = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n"; break;
+            case Mode::Empty204:
+                answer = "HTTP/1.1 204 No Content\r\nConnection: close\r\n\r\n";
+                break;
             case Mode::Body:
                 answer = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body_.size()) +
                          "\r\nConnection: close\r\n\r\n" + body_;
@@ -104,7 +106,8 @@ private:
             case Mode::Hold:
                 while (!stop_) Readable(c);
                 return;
-            case Mode::CloseSilently: return;
+            case Mode::CloseSilently:
+                return;
         }
         send(c, answer.data(), answer.size(), MSG_NOSIGNAL);
     }

@@ -50,8 +50,8 @@ TEST_F(ManagerAdsTest, GameCountRequestsEveryNthGame) {
     } cases[] = {
         {3, 0, "..R..R..R"},
         {1, 0, "RRRR"},
-        {0, 0, "ssss"},   // 1 is not below 0: passes every time, but canShowAd is false
-        {3, 1, "..s..s"}, // ads removed: still counts and resets, never logs
+        {0, 0, "ssss"},    // 1 is not below 0: passes every time, but canShowAd is false
+        {3, 1, "..s..s"},  // ads removed: still counts and resets, never logs
     };
     for (const Case& c : cases) {
         Global::fields().adPerGame = c.adPerGame;
@@ -107,12 +107,9 @@ TEST_F(ManagerAdsTest, EveryTimeAndTheOtherHooks) {
     EXPECT_TRUE(ads->hasRewardedShowWanted);
     ads->RewardBasedVideoRewarded();  // no Maintainer in this scene: the popup step is skipped
     const std::vector<std::string> want = {
-        "#ManagerAds: RequestInterstitial",
-        "#ManagerAds: BannerVisibility. willOpen?: True",
-        "#ManagerAds: BannerDestroy",
-        "#ManagerAds: BannerVisibility. willOpen?: False",
-        "#ManagerAds: LoadRewardBasedVideo",
-        "#ManagerAds: RewardBasedVideoRewarded, Source: shop",
+        "#ManagerAds: RequestInterstitial",  "#ManagerAds: BannerVisibility. willOpen?: True",
+        "#ManagerAds: BannerDestroy",        "#ManagerAds: BannerVisibility. willOpen?: False",
+        "#ManagerAds: LoadRewardBasedVideo", "#ManagerAds: RewardBasedVideoRewarded, Source: shop",
         "#ManagerAds: LoadRewardBasedVideo",
     };
     std::vector<std::string> got;
@@ -122,8 +119,8 @@ TEST_F(ManagerAdsTest, EveryTimeAndTheOtherHooks) {
 }
 
 TEST_F(ManagerAdsTest, AnalyticsWaitsForTheSdkAndSurvivesReloads) {
-    ASSERT_TRUE(engine.LoadSceneText(R"({"objects": [{"name": "Analytics", "components": [{"type": "ManagerAnalytics"}]}]})",
-                                     "analytics.json"));
+    ASSERT_TRUE(engine.LoadSceneText(
+        R"({"objects": [{"name": "Analytics", "components": [{"type": "ManagerAnalytics"}]}]})", "analytics.json"));
     EXPECT_EQ(LocalAdsStandIn::initializedHandlerCount(), 1u) << "subscribed at creation while not initialised";
     engine.Step(1);
     EXPECT_TRUE(LocalAdsStandIn::analyticsEnabled());

@@ -76,16 +76,13 @@ TEST_F(ManagerSwipeTest, ClassifiesStrokesByAngleLengthAndMode) {
         Swipe want;
     } cases[] = {
         {0, 79, false, Swipe::Up},  // 0.50 cm at 401 dpi
-        {0, 78, false, Swipe::None},
-        {45, 300, false, Swipe::Up},       {45, 300, true, Swipe::UpRight},
-        {20, 300, false, Swipe::Up},       {20, 300, true, Swipe::Up},
-        {30, 300, false, Swipe::Up},       {30, 300, true, Swipe::UpRight},
-        {60, 300, false, Swipe::Right},  // exactly on the edge: not Up
-        {90, 300, false, Swipe::Right},    {180, 300, false, Swipe::Down},
-        {270, 300, false, Swipe::Left},    {225, 300, false, Swipe::Down},
-        {225, 300, true, Swipe::DownLeft}, {130, 300, false, Swipe::Down},
-        {130, 300, true, Swipe::DownRight}, {-24, 300, true, Swipe::Up},
-        {-26, 300, true, Swipe::UpLeft},   {300, 300, true, Swipe::UpLeft},
+        {0, 78, false, Swipe::None},        {45, 300, false, Swipe::Up},       {45, 300, true, Swipe::UpRight},
+        {20, 300, false, Swipe::Up},        {20, 300, true, Swipe::Up},        {30, 300, false, Swipe::Up},
+        {30, 300, true, Swipe::UpRight},    {60, 300, false, Swipe::Right},  // exactly on the edge: not Up
+        {90, 300, false, Swipe::Right},     {180, 300, false, Swipe::Down},    {270, 300, false, Swipe::Left},
+        {225, 300, false, Swipe::Down},     {225, 300, true, Swipe::DownLeft}, {130, 300, false, Swipe::Down},
+        {130, 300, true, Swipe::DownRight}, {-24, 300, true, Swipe::Up},       {-26, 300, true, Swipe::UpLeft},
+        {300, 300, true, Swipe::UpLeft},
     };
     Create();
     EXPECT_NEAR(ManagerSwipe::dpcm(), 401.f / 2.54f, 1e-3);

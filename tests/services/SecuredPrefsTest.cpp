@@ -29,7 +29,8 @@ std::string ReadAll(const std::string& path) {
 }
 
 const nlohmann::json& Vectors() {
-    static const nlohmann::json v = nlohmann::json::parse(ReadAll(std::string(PW_TEST_DATA_DIR) + "/crypto/vectors.json"));
+    static const nlohmann::json v =
+        nlohmann::json::parse(ReadAll(std::string(PW_TEST_DATA_DIR) + "/crypto/vectors.json"));
     return v;
 }
 
@@ -172,15 +173,23 @@ TEST_F(SecuredPrefsTest, TypedValuesUseInvariantTexts) {
     // Texts written by hand (or by another program) parse with blanks and a sign, nothing more.
     struct Case {
         const char* text;
-        int32_t asInt;   // with default 99
-        float asFloat;   // with default 99
-        int asBool;      // -1: default
+        int32_t asInt;  // with default 99
+        float asFloat;  // with default 99
+        int asBool;     // -1: default
     } cases[] = {
-        {" -42 ", -42, -42.f, -1},  {"+7", 7, 7.f, -1},          {"2147483648", 99, 2147483648.f, -1},
-        {"1.5", 99, 1.5f, -1},      {"1e3", 99, 1000.f, -1},     {"1,5", 99, 99.f, -1},
-        {"", 99, 99.f, -1},         {"abc", 99, 99.f, -1},       {"\ttrue\n", 99, 99.f, 1},
-        {"FALSE", 99, 99.f, 0},     {"Infinity", 99, std::numeric_limits<float>::infinity(), -1},
-        {"- 1", 99, 99.f, -1},      {"0x10", 99, 99.f, -1},
+        {" -42 ", -42, -42.f, -1},
+        {"+7", 7, 7.f, -1},
+        {"2147483648", 99, 2147483648.f, -1},
+        {"1.5", 99, 1.5f, -1},
+        {"1e3", 99, 1000.f, -1},
+        {"1,5", 99, 99.f, -1},
+        {"", 99, 99.f, -1},
+        {"abc", 99, 99.f, -1},
+        {"\ttrue\n", 99, 99.f, 1},
+        {"FALSE", 99, 99.f, 0},
+        {"Infinity", 99, std::numeric_limits<float>::infinity(), -1},
+        {"- 1", 99, 99.f, -1},
+        {"0x10", 99, 99.f, -1},
     };
     for (const Case& c : cases) {
         SecuredPrefs::SetString("v", c.text);
@@ -196,10 +205,21 @@ TEST_F(SecuredPrefsTest, DecipheredBytesAreReadLikeLenientUtf8) {
     struct Case {
         std::string stored, read;
     } cases[] = {
-        {"\xEF\xBB\xBF" "abc", "abc"},                       // a byte-order mark is dropped
-        {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},                  // a stray byte becomes U+FFFD
-        {"\xE2\x82" "x", "\xEF\xBF\xBD" "x"},                // a cut sequence is one U+FFFD
-        {"\xC3\xA7" "ay", "\xC3\xA7" "ay"},                  // valid UTF-8 is kept
+        {"\xEF\xBB\xBF"
+         "abc",
+         "abc"},  // a byte-order mark is dropped
+        {"a\xFF"
+         "b",
+         "a\xEF\xBF\xBD"
+         "b"},  // a stray byte becomes U+FFFD
+        {"\xE2\x82"
+         "x",
+         "\xEF\xBF\xBD"
+         "x"},  // a cut sequence is one U+FFFD
+        {"\xC3\xA7"
+         "ay",
+         "\xC3\xA7"
+         "ay"},                                                    // valid UTF-8 is kept
         {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate is not UTF-8
     };
     for (const Case& c : cases)
@@ -244,9 +264,9 @@ TEST_F(SecuredPrefsTest, DeleteAllAlsoRemovesPlainKeys) {
 
 TEST_F(SecuredPrefsTest, WithoutAUsableSettingsAssetNothingIsStored) {
     const char* assets[] = {
-        "",                                                               // missing
-        "{not json",                                                      // unreadable
-        R"({"securePrefSalt": "QuietHarborMint"})",                       // no password
+        "",                                                              // missing
+        "{not json",                                                     // unreadable
+        R"({"securePrefSalt": "QuietHarborMint"})",                      // no password
         R"({"securePrefPassword": "kelp", "securePrefSalt": "short"})",  // salt of the wrong length
     };
     for (const char* text : assets) {
@@ -259,7 +279,8 @@ TEST_F(SecuredPrefsTest, WithoutAUsableSettingsAssetNothingIsStored) {
         EXPECT_TRUE(SavedEntries().empty()) << text;
         int errors = 0;
         for (const auto& line : Log::Captured())
-            if (line.level == LogLevel::Error && line.text.find("#Global: settings asset \"GlobalData\"") == 0) ++errors;
+            if (line.level == LogLevel::Error && line.text.find("#Global: settings asset \"GlobalData\"") == 0)
+                ++errors;
         EXPECT_EQ(errors, 1) << "reported once: " << text;
     }
 }

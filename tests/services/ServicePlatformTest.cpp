@@ -12,8 +12,8 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
-#include "util/UtilScript.h"
 #include "services/TestDirs.h"
+#include "util/UtilScript.h"
 
 using namespace pw;
 namespace fs = std::filesystem;
@@ -23,9 +23,15 @@ TEST(Resources, NamesStayInsideTheAssetsFolder) {
         const char* name;
         bool valid;
     } cases[] = {
-        {"settings/GlobalData.json", true}, {"a", true},           {"", false},
-        {"/etc/passwd", false},             {"../secret", false},  {"settings/../../x", false},
-        {"settings//x", false},             {"settings/", false},  {"./x", false},
+        {"settings/GlobalData.json", true},
+        {"a", true},
+        {"", false},
+        {"/etc/passwd", false},
+        {"../secret", false},
+        {"settings/../../x", false},
+        {"settings//x", false},
+        {"settings/", false},
+        {"./x", false},
         {"a\\b", false},
     };
     for (const Case& c : cases) {
@@ -47,7 +53,8 @@ TEST(Localization, FallsBackToTheDefaultLanguageThenTheKey) {
     pw::test::ScopedTempDir dir{"localization-assets"};
     const std::string assets = dir.path;
     fs::create_directories(assets + "/localization");
-    std::ofstream(assets + "/localization/en.json") << R"({"texts": {"a": "A", "b": "B"}, "textures": {"t": "t_en.png"}})";
+    std::ofstream(assets + "/localization/en.json")
+        << R"({"texts": {"a": "A", "b": "B"}, "textures": {"t": "t_en.png"}})";
     std::ofstream(assets + "/localization/tr.json") << R"({"texts": {"a": "Ä"}})";
     std::ofstream(assets + "/localization/de.json") << R"({"texts": {"a": 5}})";  // bad: left out
     Resources::SetAssetsDir(assets);

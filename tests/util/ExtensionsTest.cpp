@@ -138,9 +138,9 @@ TEST(Extensions, NumbersAndTexts) {
     const struct {
         const char* in;
         const char* out;
-    } dotted[] = {{"0", "0"},       {"1234567", "1.234.567"}, {"12", "12"},     {"999.5", "1.000"},
-                  {"1234.4", "1.234"}, {"-1234", "-1.234"},   {" 42 ", "42"},   {"-0.2", "0"},
-                  {"abc", "abc"},   {"", ""},                 {"1.2.3", "1.2.3"}};
+    } dotted[] = {{"0", "0"},          {"1234567", "1.234.567"}, {"12", "12"},  {"999.5", "1.000"}, {"1234.4", "1.234"},
+                  {"-1234", "-1.234"}, {" 42 ", "42"},           {"-0.2", "0"}, {"abc", "abc"},     {"", ""},
+                  {"1.2.3", "1.2.3"}};
     for (const auto& c : dotted) EXPECT_EQ(E::FormatAsDotted(c.in), c.out) << c.in;
 
     EXPECT_EQ(E::FormatAsComma(0), "0");
@@ -208,7 +208,7 @@ TEST(Extensions, LayerMasksAreSignedThirtyTwoBit) {
         int layer;
         int32_t mask;
         bool in;
-    } cases[] = {{0, 1, true}, {3, 8, true}, {3, 4, false}, {30, 1 << 30, true},
+    } cases[] = {{0, 1, true},    {3, 8, true},           {3, 4, false}, {30, 1 << 30, true},
                  {31, -1, false}, {31, INT32_MIN, false}, {0, 0, false}};
     for (const auto& c : cases) {
         o->layer = c.layer;
@@ -277,7 +277,8 @@ TEST_F(ExtensionsFixture, DelayWaitsRealTimeAndThenFollowsTheSequence) {
     auto* host = o->AddComponent<Host>();
     double firedAt = -1;
     Time::SetTimeScale(0.f);  // game time stands still; the delay is in real time
-    E::Delay(*host, [&] { firedAt = Time::realtimeSinceStartup(); }, 0.5f);
+    E::Delay(
+        *host, [&] { firedAt = Time::realtimeSinceStartup(); }, 0.5f);
     engine.Step(29);
     EXPECT_LT(firedAt, 0);
     engine.Step(2);
@@ -305,7 +306,8 @@ TEST_F(ExtensionsFixture, DelayWaitsRealTimeAndThenFollowsTheSequence) {
 
     // The owner's death ends both.
     bool late = false;
-    E::Delay(*host, [&] { late = true; }, 0.1f);
+    E::Delay(
+        *host, [&] { late = true; }, 0.1f);
     scene.Destroy(o);
     engine.RunFor(0.5);
     EXPECT_FALSE(late);

@@ -35,8 +35,15 @@ TEST(FormatDisplay, SevenSignificantDigitsHideFloatNoise) {
         double value;
         const char* text;
     } cases[] = {
-        {double(234.99997f), "235"}, {234.99997, "235"}, {double(0.1f), "0.1"}, {12.5, "12.5"}, {0, "0"},
-        {1234567.4, "1234567"}, {12345678, "12345680"}, {-3.25, "-3.25"}, {double(1.15f * 0.22f), "0.253"},
+        {double(234.99997f), "235"},
+        {234.99997, "235"},
+        {double(0.1f), "0.1"},
+        {12.5, "12.5"},
+        {0, "0"},
+        {1234567.4, "1234567"},
+        {12345678, "12345680"},
+        {-3.25, "-3.25"},
+        {double(1.15f * 0.22f), "0.253"},
     };
     for (const auto& c : cases) EXPECT_EQ(FormatDisplay(c.value), c.text) << c.value;
 }

@@ -19,9 +19,9 @@ TEST(MathsAndPhysics, FormatNumberPicksTheUnitAndRoundsTheLastKeptDigit) {
         float num;
         const char* text;
     } cases[] = {
-        {150000000.f, "150M"}, {2500000.f, "2.5M"}, {1234567.f, "1.23M"}, {1000000.f, "1M"},
-        {123456.f, "123.5k"},  {100000.f, "100k"},  {50000.f, "50k"},     {12345.f, "12.35k"},
-        {9999.f, "9,999"},     {999.5f, "1,000"},   {0.f, "0"},           {0.4f, "0"},
+        {150000000.f, "150M"}, {2500000.f, "2.5M"},  {1234567.f, "1.23M"}, {1000000.f, "1M"},
+        {123456.f, "123.5k"},  {100000.f, "100k"},   {50000.f, "50k"},     {12345.f, "12.35k"},
+        {9999.f, "9,999"},     {999.5f, "1,000"},    {0.f, "0"},           {0.4f, "0"},
         {-5.f, "-5"},          {-1234.4f, "-1,234"},
     };
     for (const auto& c : cases) EXPECT_EQ(M::FormatNumber(c.num), c.text) << c.num;
@@ -34,7 +34,8 @@ TEST(MathsAndPhysics, RemapScalesAndClampsToTheOutputRangeEitherWayRound) {
     EXPECT_FLOAT_EQ(M::Remap(-5, 0, 10, 100, 0, true), 100);
     EXPECT_FLOAT_EQ(M::RemapFloat(15, 0, 10, 0, 100), 150);  // never clamped
     EXPECT_FLOAT_EQ(M::RemapFloat(2, 1, 3, 10, 20), 15);
-    pw::ExpectVec3Near(M::RemapVector3({5, 1, -2}, {0, 0, 0}, {10, 2, -4}, {0, 10, 100}, {100, 20, 200}), {50, 15, 150}, 1e-3f);
+    pw::ExpectVec3Near(M::RemapVector3({5, 1, -2}, {0, 0, 0}, {10, 2, -4}, {0, 10, 100}, {100, 20, 200}), {50, 15, 150},
+                       1e-3f);
 }
 
 TEST(MathsAndPhysics, AnglesWrapOnceThenClamp) {

@@ -32,8 +32,8 @@ TEST(RenderTextureReadBack, RenderTextureReadBackKeepsTheBottomLeftCorner) {
     ASSERT_EQ(img->width(), 10);
     ASSERT_EQ(img->height(), 8);
     const Color red{1, 0, 0, 1};
-    EXPECT_EQ(img->GetPixel(0, 7), red);   // bottom-left
-    EXPECT_EQ(img->GetPixel(7, 2), red);   // top-right of the copied block
+    EXPECT_EQ(img->GetPixel(0, 7), red);  // bottom-left
+    EXPECT_EQ(img->GetPixel(7, 2), red);  // top-right of the copied block
     EXPECT_EQ(img->GetPixel(0, 1), Color::Clear());
     EXPECT_EQ(img->GetPixel(8, 7), Color::Clear());
 

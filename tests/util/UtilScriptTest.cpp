@@ -113,9 +113,18 @@ TEST_F(UtilScriptFixture, CacheRefusesNamesThatLeaveItsFolder) {
     // Files a bad name could reach: next to the cache, in the data folder, and absolute.
     ASSERT_TRUE(WriteFileAtomic(root + "/data/prefs.json", "{}"));
     const std::string absolute = root + "/outside.txt";
-    const std::string names[] = {"../prefs.json", "../../escape", "sub/file",  "..\\prefs.json", absolute,
-                                 "..",            ".",            "a..b",      std::string("inside\0.png", 11),
-                                 "dir/",          "/",            "\\windows"};
+    const std::string names[] = {"../prefs.json",
+                                 "../../escape",
+                                 "sub/file",
+                                 "..\\prefs.json",
+                                 absolute,
+                                 "..",
+                                 ".",
+                                 "a..b",
+                                 std::string("inside\0.png", 11),
+                                 "dir/",
+                                 "/",
+                                 "\\windows"};
     for (const std::string& name : names) {
         Log::Clear();
         EXPECT_FALSE(U::IsSafeCacheName(name)) << name;
@@ -188,8 +197,8 @@ TEST_F(UtilScriptFixture, RestartQuitAndLinks) {
     std::vector<std::string> opened;
     U::SetUrlOpener([&](const std::string& url) { opened.push_back(url); });
     U::OpenURL("HTTP://example.org/a?b=c");
-    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "https://a b", "https://x\n--flag",
-                            "https://", "example.org", "; rm -rf /"})
+    for (const char* bad : {"file:///etc/passwd", "javascript:alert(1)", "https://a b", "https://x\n--flag", "https://",
+                            "example.org", "; rm -rf /"})
         U::OpenURL(bad);
     U::SetUrlOpener({});
     EXPECT_EQ(opened, std::vector<std::string>{"HTTP://example.org/a?b=c"});

@@ -15,13 +15,20 @@ PW_METHOD(CameraManager, ShakeCam);
 namespace {
 const char* CamTypeName(CamTypes t) {
     switch (t) {
-        case CamTypes::Standart: return "Standart";
-        case CamTypes::LevelComplete: return "LevelComplete";
-        case CamTypes::LevelFail: return "LevelFail";
-        case CamTypes::EndGame: return "EndGame";
-        case CamTypes::HRUpgrade: return "HRUpgrade";
-        case CamTypes::BossUpgrade: return "BossUpgrade";
-        case CamTypes::Upgrade: return "Upgrade";
+        case CamTypes::Standart:
+            return "Standart";
+        case CamTypes::LevelComplete:
+            return "LevelComplete";
+        case CamTypes::LevelFail:
+            return "LevelFail";
+        case CamTypes::EndGame:
+            return "EndGame";
+        case CamTypes::HRUpgrade:
+            return "HRUpgrade";
+        case CamTypes::BossUpgrade:
+            return "BossUpgrade";
+        case CamTypes::Upgrade:
+            return "Upgrade";
     }
     return "?";
 }
@@ -246,8 +253,8 @@ void CameraManager::FrameForScreen() {
                     sky += 3.f * (n.z > 0 ? std::max(0.f, (n.y + 1.f) * 0.5f) : 1.f);
                 }
                 // Nearer is bigger on screen; past the floor is wasted screen; off-centre a little worse.
-                const float score = hi / baseLen + 3.f * sky + 0.3f * std::abs(worker.y) +
-                                    0.01f * std::abs(fov - baseFov_);
+                const float score =
+                    hi / baseLen + 3.f * sky + 0.3f * std::abs(worker.y) + 0.01f * std::abs(fov - baseFov_);
                 if (score < bestScore) {
                     bestScore = score;
                     bestOffset = eye - anchor_;
@@ -290,7 +297,8 @@ void CameraManager::FrameForScreen() {
         };
         followMaxDx_ = sideLimit(1.f);
         followMinDx_ = -sideLimit(-1.f);
-        if (!skyOk(0)) followMaxDz_ = 0;
+        if (!skyOk(0))
+            followMaxDz_ = 0;
         else if (!skyOk(40.f)) {
             float lo = 0, hi = 40.f;
             for (int it = 0; it < 24; ++it) {
@@ -316,11 +324,9 @@ void CameraManager::ShakeCam() {
     if (isCameraShaking) return;
     if (GameManager* gm = GameManager::Instance(); gm && gm->isLevelEnd) return;
     Ref<CameraManager> self = this;
-    Tweens::Get()
-        .ShakePosition(&gameObject(), 0.2f, 2.f, 10, 90.f, false, true)
-        .OnComplete([self] {
-            if (CameraManager* c = self.Get()) c->isCameraShaking = false;
-        });
+    Tweens::Get().ShakePosition(&gameObject(), 0.2f, 2.f, 10, 90.f, false, true).OnComplete([self] {
+        if (CameraManager* c = self.Get()) c->isCameraShaking = false;
+    });
     isCameraShaking = true;
 }
 

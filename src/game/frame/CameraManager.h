@@ -20,7 +20,7 @@ struct CamSettings {
     Vec3 offset{0.f};            // camera position relative to the target, world axes
     Vec3 constantRotation{0.f};  // Euler degrees, used when canRotate is false
     bool canRotate = false;
-    float smoothSpeed = 0;       // per second; 0 keeps the speed in use
+    float smoothSpeed = 0;  // per second; 0 keeps the speed in use
 
     void Visit(Fields& f);
 };
@@ -76,13 +76,13 @@ private:
     int current_ = -1;
     bool framed_ = false;
     bool anchored_ = false;
-    Vec3 anchor_{0.f};          // the followed target's position when the framing was first made
-    float baseFov_ = 0;         // the camera's field of view before framing (tall-phone value included)
+    Vec3 anchor_{0.f};   // the followed target's position when the framing was first made
+    float baseFov_ = 0;  // the camera's field of view before framing (tall-phone value included)
     uint32_t screenVersion_ = 0;
     float framedAspect_ = 0;
     Vec3 framedOffset_{0.f};
     Vec3 framedEuler_{0.f};
-    float followMaxDz_ = 1e30f;  // how far (scene z) the framed follow may move past its start
+    float followMaxDz_ = 1e30f;                         // how far (scene z) the framed follow may move past its start
     float followMinDx_ = -1e30f, followMaxDx_ = 1e30f;  // and sideways (scene x)
 };
 

@@ -7,25 +7,24 @@
 #include "game/frame/Feedback.h"
 #include "game/frame/MoneyManager.h"
 #include "game/frame/UIManager.h"
-#include "game/production/ProductPart.h"
-#include "game/projects/Product.h"
-#include "platform/Tweens.h"
-#include "platform/Ui.h"
-#include "services/Maintainer.h"
-#include "util/Format.h"
 #include "game/production/Printer.h"
 #include "game/production/PrinterManager.h"
+#include "game/production/ProductPart.h"
+#include "game/projects/Product.h"
 #include "game/worker/PlayerController.h"
 #include "platform/Animator.h"
 #include "platform/Audio.h"
 #include "platform/Particles.h"
 #include "platform/Render.h"
 #include "platform/Time.h"
+#include "platform/Tweens.h"
+#include "platform/Ui.h"
+#include "services/Maintainer.h"
+#include "util/Format.h"
 
 namespace pw {
 
 PW_COMPONENT(Effects);
-
 
 void Effects::Visit(Fields& f) {
     f("saleCoins", saleCoins);
@@ -64,8 +63,10 @@ void Effects::UpdateDust(PlayerController& pc) {
     dust->transform().SetPosition(pc.transform().position());
     const Animator* anim = pc.GetComponent<Animator>();
     const bool running = anim && anim->GetBool("Move") && anim->GetFloat("MoveSpeed") >= dustMoveSpeed;
-    if (running) dust->Play();
-    else dust->Stop();
+    if (running)
+        dust->Play();
+    else
+        dust->Stop();
 }
 
 // Two footfalls per stride of the character's walk, so the steps keep time with the legs.
@@ -142,14 +143,18 @@ void Effects::Sale(Vec3 at, float price) {
     Ref<Text> ref = t;
     t->transform().SetLocalScale(Vec3(0.4f));
     tw.Scale(&t->gameObject(), Vec3(1.f), 0.25f).Ease(Ease::OutBack);
-    tw.Float(0.f, 1.f, 1.1f, [ref, from, base, rise](float v) {
-          Text* text = ref.Get();
-          if (!text) return;
-          if (RectTransform* r = text->GetComponent<RectTransform>()) r->SetAnchoredPosition(from + Vec2(0, rise * v));
-          Color c = base;
-          c.a = v < 0.75f ? 1.f : 1.f - (v - 0.75f) / 0.25f;  // holds, then fades over the last quarter
-          text->color = c;
-      }, t->handle())
+    tw.Float(
+          0.f, 1.f, 1.1f,
+          [ref, from, base, rise](float v) {
+              Text* text = ref.Get();
+              if (!text) return;
+              if (RectTransform* r = text->GetComponent<RectTransform>())
+                  r->SetAnchoredPosition(from + Vec2(0, rise * v));
+              Color c = base;
+              c.a = v < 0.75f ? 1.f : 1.f - (v - 0.75f) / 0.25f;  // holds, then fades over the last quarter
+              text->color = c;
+          },
+          t->handle())
         .Ease(Ease::OutCubic)
         .OnComplete([ref] {
             if (Text* text = ref.Get()) text->gameObject().SetActive(false);
@@ -249,18 +254,21 @@ void Effects::MoneyFlight(Money& piece, float delay, float duration) {
     Ref<Effects> self = fx;
     // The flight starts where the piece is when it begins to shrink and follows it as it homes in;
     // it eases into the counter and lands there as the wallet is credited.
-    tw.Float(0.f, 1.f, duration, [ref, pieceRef, self, from = Vec2(0.f)](float v) mutable {
-          RectTransform* r = ref.Get();
-          Effects* e = self.Get();
-          if (!r || !e) return;
-          if (!r->gameObject().activeSelf()) {
-              r->gameObject().SetActive(true);
-              r->transform().SetLocalScale(Vec3(1.f));
-          }
-          if (SceneObject* p = pieceRef.Get()) from = e->CanvasPoint(p->transform().position());
-          const Vec2 to = e->CounterPoint();
-          r->SetAnchoredPosition(from + (to - from) * v);
-      }, flyer->handle())
+    tw.Float(
+          0.f, 1.f, duration,
+          [ref, pieceRef, self, from = Vec2(0.f)](float v) mutable {
+              RectTransform* r = ref.Get();
+              Effects* e = self.Get();
+              if (!r || !e) return;
+              if (!r->gameObject().activeSelf()) {
+                  r->gameObject().SetActive(true);
+                  r->transform().SetLocalScale(Vec3(1.f));
+              }
+              if (SceneObject* p = pieceRef.Get()) from = e->CanvasPoint(p->transform().position());
+              const Vec2 to = e->CounterPoint();
+              r->SetAnchoredPosition(from + (to - from) * v);
+          },
+          flyer->handle())
         .Delay(delay)
         .Ease(Ease::InQuad)
         .OnComplete([ref, self, amount = piece.amount] {
@@ -304,14 +312,17 @@ void Effects::PopCounter(float amount) {
     UIManager::Instance()->SetTotalMoneyText(FormatF0(from));  // no frame of the final value first
     Ref<Effects> self = this;
     // The target is read on every step, so money spent during a roll still ends on the wallet.
-    tw.Float(0.f, 1.f, 0.35f, [self, from](float v) {
-          Effects* e = self.Get();
-          MoneyManager* m = MoneyManager::Instance();
-          UIManager* ui = UIManager::Instance();
-          if (!e || !m || !ui) return;
-          e->shown_ = from + (m->GetTotalMoney() - from) * v;
-          ui->SetTotalMoneyText(FormatF0(e->shown_));
-      }, handle())
+    tw.Float(
+          0.f, 1.f, 0.35f,
+          [self, from](float v) {
+              Effects* e = self.Get();
+              MoneyManager* m = MoneyManager::Instance();
+              UIManager* ui = UIManager::Instance();
+              if (!e || !m || !ui) return;
+              e->shown_ = from + (m->GetTotalMoney() - from) * v;
+              ui->SetTotalMoneyText(FormatF0(e->shown_));
+          },
+          handle())
         .Ease(Ease::OutQuad)
         .OnComplete([self] {
             if (Effects* e = self.Get()) e->rolling_ = false;
@@ -330,7 +341,8 @@ void Effects::UpdateNozzles() {
         nozzleLevels_.assign(pm->printers.size(), 0.f);
         for (const Ref<Printer>& p : pm->printers) {
             Transform* n = p ? p->transform().Find("HeadY/HeadX/HeadZ/Nozzle") : nullptr;
-            nozzles_.push_back(n ? Ref<MeshRenderer>(n->gameObject().GetComponent<MeshRenderer>()) : Ref<MeshRenderer>());
+            nozzles_.push_back(n ? Ref<MeshRenderer>(n->gameObject().GetComponent<MeshRenderer>())
+                                 : Ref<MeshRenderer>());
         }
     }
     const float pulse = 0.7f + 0.3f * std::sin(float(Time::time()) * 7.f);

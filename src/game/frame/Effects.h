@@ -29,16 +29,16 @@ class UiImage;
 
 class Effects final : public Singleton<Effects> {
 public:
-    Ref<ParticleEmitter> saleCoins;        // burst from the money stack when something is sold
-    Ref<ParticleEmitter> partSparkles;     // burst over a printer when its part is done
-    Ref<ParticleEmitter> productConfetti;  // burst over the product when its last part lands
-    Ref<ParticleEmitter> purchasePuff;     // burst where a printer or an upgrade is bought
-    Ref<ParticleEmitter> workerDust;       // continuous under the worker's feet while it runs
-    float dustMoveSpeed = 0.6f;            // "MoveSpeed" (0..1) above which the worker runs
-    Ref<AudioSource> humSource;            // a looping hum while any printer prints
-    float humVolume = 0.35f;               // 0..1 with one printer printing
-    float humPerPrinter = 0.15f;           // added for each further printer printing
-    float stepPitch = 1.f;           // playback rate of the footsteps
+    Ref<ParticleEmitter> saleCoins;              // burst from the money stack when something is sold
+    Ref<ParticleEmitter> partSparkles;           // burst over a printer when its part is done
+    Ref<ParticleEmitter> productConfetti;        // burst over the product when its last part lands
+    Ref<ParticleEmitter> purchasePuff;           // burst where a printer or an upgrade is bought
+    Ref<ParticleEmitter> workerDust;             // continuous under the worker's feet while it runs
+    float dustMoveSpeed = 0.6f;                  // "MoveSpeed" (0..1) above which the worker runs
+    Ref<AudioSource> humSource;                  // a looping hum while any printer prints
+    float humVolume = 0.35f;                     // 0..1 with one printer printing
+    float humPerPrinter = 0.15f;                 // added for each further printer printing
+    float stepPitch = 1.f;                       // playback rate of the footsteps
     std::vector<Ref<RectTransform>> coinFlyers;  // pooled HUD coins, anchored at the canvas's bottom-left
     std::vector<Ref<Text>> saleFloaters;         // pooled "+$26" texts, anchored the same way
     Ref<RectTransform> moneyCounter;             // where the HUD coins land (the counter's icon)
@@ -53,13 +53,13 @@ public:
     void LateUpdate() override;
 
     // Hooks for the managers.
-    static void Sale(Vec3 at, float price);       // at the money stack's start point
+    static void Sale(Vec3 at, float price);  // at the money stack's start point
     static void SoldPanel(const Product& product);
-    static void PartPrinted(Printer& printer);    // its completedProductPart is set
+    static void PartPrinted(Printer& printer);  // its completedProductPart is set
     static void PartLanded(Product& product);
     static void ProductComplete(Vec3 at);
     static void PrinterUnlocked(Printer& printer);
-    static void Purchase(Vec3 at);                // an upgrade, where the worker stands
+    static void Purchase(Vec3 at);                             // an upgrade, where the worker stands
     static void BlockArc(SceneObject& block, float duration);  // a block flying into a printer
     // A collected piece: `delay` seconds from now it starts to shrink away, `duration` later it
     // is credited. A HUD coin flies from it and lands on the counter at that moment.
@@ -85,7 +85,7 @@ private:
     void PopCounter(float amount);
     float stepPhase_ = 0;  // footfalls owed, 0..1
     int stepCount_ = 0;
-    float humLevel_ = 0;   // the hum's volume now, easing towards its target
+    float humLevel_ = 0;      // the hum's volume now, easing towards its target
     double lastCoin_ = -1e9;  // real time of the last coin
     int coinChain_ = 0;
     size_t nextFlyer_ = 0, nextFloater_ = 0;  // round robin over the pools

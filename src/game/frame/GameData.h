@@ -27,9 +27,9 @@ struct UpgradeDataProperties {
 
 struct PrinterDataProperties {
     int id = 0;
-    float price = 0;          // still to be paid
+    float price = 0;  // still to be paid
     bool isUnlocked = false;
-    bool isSetted = false;    // initialised from the printer's authored price
+    bool isSetted = false;  // initialised from the printer's authored price
 
     void Visit(Fields& f) {
         f("id", id);

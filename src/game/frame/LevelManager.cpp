@@ -47,8 +47,10 @@ void LevelManager::IncreaseLevel() {
     const int u = Prefs::GetInt(kCurrentLevelForUIKey, 0);
     const int count = int(levelItems.size());
     if (a == count && !Prefs::HasKey(kLoopLevelsKey)) Prefs::SetInt(kLoopLevelsKey, 5);
-    if (Prefs::HasKey(kLoopLevelsKey)) a = Random::Range(1, count + 1);
-    else a = a + 1;
+    if (Prefs::HasKey(kLoopLevelsKey))
+        a = Random::Range(1, count + 1);
+    else
+        a = a + 1;
     Prefs::SetInt(kCurrentLevelKey, a);
     Prefs::SetInt(kCurrentLevelForUIKey, u + 1);
 }

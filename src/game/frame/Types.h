@@ -11,6 +11,14 @@ enum class PivotDirections : int { X = 0, Y = 1, Z = 2 };
 // Whether the worker is standing still (at a station) or walking.
 enum class MoveState : int { NotMoving = 0, Moving = 1 };
 // Camera presets.
-enum class CamTypes : int { Standart = 0, LevelComplete = 1, LevelFail = 2, EndGame = 3, HRUpgrade = 4, BossUpgrade = 5, Upgrade = 6 };
+enum class CamTypes : int {
+    Standart = 0,
+    LevelComplete = 1,
+    LevelFail = 2,
+    EndGame = 3,
+    HRUpgrade = 4,
+    BossUpgrade = 5,
+    Upgrade = 6
+};
 
 }  // namespace pw

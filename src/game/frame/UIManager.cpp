@@ -72,8 +72,10 @@ void UIManager::ClosePanel(SceneObject* panel) {
 
 void UIManager::TogglePanel(SceneObject* panel) {
     if (!panel) return;
-    if (panel->activeSelf()) ClosePanel(panel);
-    else OpenPanel(panel);
+    if (panel->activeSelf())
+        ClosePanel(panel);
+    else
+        OpenPanel(panel);
 }
 
 void UIManager::SetTotalMoneyText(const std::string& text) {

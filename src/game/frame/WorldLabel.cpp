@@ -99,7 +99,8 @@ void WorldLabelSystem::LateUpdate() {
             if (clip.w <= 1e-4f) show = false;
         }
         RectTransform* content = l->content_.Get();
-        if (l->followActive && content && content->gameObject().activeSelf() != show) content->gameObject().SetActive(show);
+        if (l->followActive && content && content->gameObject().activeSelf() != show)
+            content->gameObject().SetActive(show);
         RectTransform* rt = l->rect_.Get();
         if (!show || !rt || !cam) continue;
         if (content && !content->gameObject().activeInHierarchy()) continue;  // nothing to draw

@@ -25,10 +25,10 @@ class Canvas;
 class WorldLabel final : public Component {
 public:
     Ref<SceneObject> target;
-    Vec3 worldOffset{0.f};     // added to the target's world position, scene units
+    Vec3 worldOffset{0.f};  // added to the target's world position, scene units
     bool followActive = false;
-    int priority = 0;          // a higher one keeps its place when labels overlap
-    float worldSize = 0;       // scene units the content's height spans; 0: no distance scaling
+    int priority = 0;     // a higher one keeps its place when labels overlap
+    float worldSize = 0;  // scene units the content's height spans; 0: no distance scaling
     float minScale = 0.6f, maxScale = 1.25f;
 
     void Visit(Fields& f) override;
@@ -84,7 +84,7 @@ private:
     int placedCount_ = 0;
     std::vector<WorldLabel*> labels_;
     std::vector<LabelKeepOut*> keepOuts_;
-    std::vector<Placed> placed_;  // per pass; capacity kept
+    std::vector<Placed> placed_;        // per pass; capacity kept
     std::vector<UiRect> keepOutRects_;  // per pass; capacity kept
 };
 

@@ -8,8 +8,6 @@ namespace pw {
 
 constexpr float kIntervalRounding = 1e-4f;  // seconds
 
-inline bool IntervalReached(float accumulated, float interval) {
-    return accumulated >= interval - kIntervalRounding;
-}
+inline bool IntervalReached(float accumulated, float interval) { return accumulated >= interval - kIntervalRounding; }
 
 }  // namespace pw

@@ -19,14 +19,14 @@ public:
     Ref<SceneObject> camberPoint;  // middle of the hop; its height adds to the layer height
     Ref<SceneObject> maxUI;        // full sign
 
-    float spawnTime = 1;      // seconds between blocks (from the upgrade table)
+    float spawnTime = 1;  // seconds between blocks (from the upgrade table)
     float spawnTimer = 0;
-    float yPos = 0;           // height of the layer being filled; 0: not yet set
+    float yPos = 0;                              // height of the layer being filled; 0: not yet set
     std::vector<Ref<SceneObject>> materialObjs;  // on the tray (incl. one hopping on); last is top
     std::vector<Ref<SceneObject>> placementPoints;
     int spawnedMaterialCount = 0;  // next free position in the current layer
     int capacity = 0;
-    int matObjsCount = 0;          // made and not yet taken, including blocks still riding out
+    int matObjsCount = 0;  // made and not yet taken, including blocks still riding out
 
     void Visit(Fields& f) override {
         f("materialObj", materialObj);

@@ -177,9 +177,7 @@ void Printer::RemoveMaterialObj() {
         matObjs.pop_back();
         if (block) {
             Tweens::Get().Kill(block);
-            Tweens::Get().Scale(block, Vec3(0.1f), 0.1f).OnComplete([block] {
-                ObjectPool::Give(block.Get());
-            });
+            Tweens::Get().Scale(block, Vec3(0.1f), 0.1f).OnComplete([block] { ObjectPool::Give(block.Get()); });
         }
     }
     --droppedMaterialCount;
@@ -384,8 +382,10 @@ void Printer::MoveHopPivot(PivotDirections d) {
         q->canMove = true;
         if (++q->moveIndex >= int(listSize)) q->moveIndex = 0;
     };
-    if (d == PivotDirections::X) Tweens::Get().LocalMoveX(pv->pivot, target, duration).OnComplete(onDone);
-    else Tweens::Get().LocalMoveZ(pv->pivot, target, duration).OnComplete(onDone);
+    if (d == PivotDirections::X)
+        Tweens::Get().LocalMoveX(pv->pivot, target, duration).OnComplete(onDone);
+    else
+        Tweens::Get().LocalMoveZ(pv->pivot, target, duration).OnComplete(onDone);
 }
 
 void Printer::MoveYPivot() {
@@ -449,9 +449,12 @@ void Printer::SetBuyUI() {
         Tweens::Get().Kill(img);
         const float fill = startPrice > 0 ? (startPrice - buyPrice) / startPrice : 1.f;
         Ref<UiImage> ir = img;
-        Tweens::Get().Float(img->fillAmount, fill, 0.1f, [ir](float v) {
-            if (UiImage* i = ir.Get()) i->fillAmount = v;
-        }, ir.handle());
+        Tweens::Get().Float(
+            img->fillAmount, fill, 0.1f,
+            [ir](float v) {
+                if (UiImage* i = ir.Get()) i->fillAmount = v;
+            },
+            ir.handle());
     }
 }
 

@@ -75,9 +75,7 @@ void ProductPart::OnPrintDone() {
     }
 }
 
-void ProductPart::SetPrinter(Printer* _printer) {
-    printer = _printer;
-}
+void ProductPart::SetPrinter(Printer* _printer) { printer = _printer; }
 
 ProductPart* ProductPart::SetChildToMainProductPart() {
     Transform* first = transform().firstChild();

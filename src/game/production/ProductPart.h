@@ -24,7 +24,7 @@ class MeshRenderer;
 
 // The clipping centre that one material of the part starts from.
 struct MaterialObscuringSettings {
-    int index = 0;                    // position of the material in the part's materials
+    int index = 0;  // position of the material in the part's materials
     Vec3 startClippingCentre{0.f};
 
     void Visit(Fields& f) {
@@ -41,19 +41,19 @@ public:
     static constexpr float kFlightDuration = 0.5f;
     static constexpr float kFlightArcHeight = 1.5f;
 
-    std::string partName;             // matches a placement point of the product and list entries
-    PartSize size = PartSize::S;      // decides which printers may print it
-    float price = 0;                  // adds to the product's price; paid when sold on its own
-    std::string icon;                 // sprite asset name: printer sign and remaining-parts list
-    Vec3 carryLocalPosition{0.f};     // pose on the worker's carry point
-    Vec3 carryLocalEuler{0.f};        // degrees
-    Ref<Printer> printer;             // the printer printing this copy (SetPrinter); not authored
-    std::vector<float> xMovePoints;   // local X coordinates the head's X pivot visits in turn
-    std::vector<float> zMovePoints;   // local Z coordinates for the Z pivot
+    std::string partName;            // matches a placement point of the product and list entries
+    PartSize size = PartSize::S;     // decides which printers may print it
+    float price = 0;                 // adds to the product's price; paid when sold on its own
+    std::string icon;                // sprite asset name: printer sign and remaining-parts list
+    Vec3 carryLocalPosition{0.f};    // pose on the worker's carry point
+    Vec3 carryLocalEuler{0.f};       // degrees
+    Ref<Printer> printer;            // the printer printing this copy (SetPrinter); not authored
+    std::vector<float> xMovePoints;  // local X coordinates the head's X pivot visits in turn
+    std::vector<float> zMovePoints;  // local Z coordinates for the Z pivot
     std::vector<MaterialObscuringSettings> materialObscuringSettings;
-    float obscuringMaxY = 0;          // clipping height at which the print is complete
-    bool isPrintDone = false;         // set once, when the print completes
-    bool isParent = false;            // a wrapper whose first child carries the real part
+    float obscuringMaxY = 0;   // clipping height at which the print is complete
+    bool isPrintDone = false;  // set once, when the print completes
+    bool isParent = false;     // a wrapper whose first child carries the real part
 
     void Visit(Fields& f) override;
     // Hides the part for printing (unless it is a wrapper).

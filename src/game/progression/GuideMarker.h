@@ -26,11 +26,11 @@ public:
         }
     };
 
-    Ref<SceneObject> worldArrow;   // a 3D marker placed above the target, bobbing (optional)
+    Ref<SceneObject> worldArrow;     // a 3D marker placed above the target, bobbing (optional)
     Ref<RectTransform> targetArrow;  // a screen arrow pointing down, kept over the target's screen point, bobbing
-    Ref<RectTransform> edgeArrow;  // a screen arrow that points right at rotation 0
-    Ref<RectTransform> topBand;    // kept clear by the edge arrow (the hint band under the HUD)
-    Ref<Text> notice;              // the notice label; its object is shown while a notice lasts
+    Ref<RectTransform> edgeArrow;    // a screen arrow that points right at rotation 0
+    Ref<RectTransform> topBand;      // kept clear by the edge arrow (the hint band under the HUD)
+    Ref<Text> notice;                // the notice label; its object is shown while a notice lasts
     std::vector<Pad> pads;
     float height = 2.4f;        // scene units above the target's origin
     float bobAmplitude = 0.3f;  // scene units

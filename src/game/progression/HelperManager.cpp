@@ -80,9 +80,7 @@ void HelperManager::Update() {
     }
 }
 
-float HelperManager::HirePrice() const {
-    return count_ < maxHelpers() ? hirePrices[size_t(count_)] : -1.f;
-}
+float HelperManager::HirePrice() const { return count_ < maxHelpers() ? hirePrices[size_t(count_)] : -1.f; }
 
 void HelperManager::Spawn() {
     SceneObject* tmpl = helperPrefab.Get();
@@ -211,12 +209,16 @@ void HelperManager::CheckAway() {
     if (Text* t = awayText.Get()) {
         std::string s = Localization::GetText(awayTextKey);
         const std::string amount = "$" + FormatF0(pending_);
-        if (const size_t at = s.find("{0}"); at != std::string::npos) s.replace(at, 3, amount);
-        else s += " " + amount;
+        if (const size_t at = s.find("{0}"); at != std::string::npos)
+            s.replace(at, 3, amount);
+        else
+            s += " " + amount;
         t->SetText(s);
     }
-    if (UIManager* ui = UIManager::Instance(); ui && awayPanel) ui->OpenPanel(awayPanel.Get());
-    else if (SceneObject* p = awayPanel.Get()) p->SetActive(true);
+    if (UIManager* ui = UIManager::Instance(); ui && awayPanel)
+        ui->OpenPanel(awayPanel.Get());
+    else if (SceneObject* p = awayPanel.Get())
+        p->SetActive(true);
 }
 
 void HelperManager::CollectAwayEarnings() {

@@ -154,7 +154,8 @@ void LevelGoal::Refresh() {
             if (const size_t at = s.find("{0}"); at != std::string::npos) s.replace(at, 3, goal);
             t->SetText(s);
         }
-        if (Text* t = progressText.Get()) t->SetText((money ? "$" + FormatF0(std::floor(p)) : FormatF0(p)) + " / " + goal);
+        if (Text* t = progressText.Get())
+            t->SetText((money ? "$" + FormatF0(std::floor(p)) : FormatF0(p)) + " / " + goal);
         if (UiImage* fill = progressFill.Get()) fill->fillAmount = target_ > 0 ? p / target_ : 0.f;
     }
     if (p >= target_ && !reached_) {

@@ -21,8 +21,8 @@ enum class LevelGoalKind : int { SellProducts = 0, OwnPrinters = 1, EarnMoney = 
 
 struct LevelGoalItem {
     LevelGoalKind kind = LevelGoalKind::SellProducts;
-    float target = 1;      // products, printers or money
-    std::string textKey;   // localised text with "{0}" for the target, e.g. "Sell {0} products"
+    float target = 1;     // products, printers or money
+    std::string textKey;  // localised text with "{0}" for the target, e.g. "Sell {0} products"
     void Visit(Fields& f) {
         f("kind", kind);
         f("target", target);

@@ -16,11 +16,11 @@ class UIManager;
 
 struct UpgradeKind {
     UpgradeTypes type;
-    const char* name;                     // "printer", "machine", "player"
-    const char* zoneTag;                  // the floor zone that opens its panel
-    Ref<SceneObject> UIManager::*panel;   // that panel
-    bool perPrinterSize;                  // one table (and save entry) per printer size
-    void (*apply)();                      // re-reads the upgraded values after a purchase
+    const char* name;                    // "printer", "machine", "player"
+    const char* zoneTag;                 // the floor zone that opens its panel
+    Ref<SceneObject> UIManager::*panel;  // that panel
+    bool perPrinterSize;                 // one table (and save entry) per printer size
+    void (*apply)();                     // re-reads the upgraded values after a purchase
 };
 
 std::span<const UpgradeKind> UpgradeKinds();

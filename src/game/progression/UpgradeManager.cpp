@@ -83,7 +83,8 @@ void UpgradeManager::Start() {
     denied_.assign(upgradeProperties.size() * 2, {});
     for (size_t i = 0; i < upgradeProperties.size(); ++i)
         for (int speed = 0; speed < 2; ++speed) {
-            const Ref<Button>& r = speed ? upgradeProperties[i].speedUpgradeButton : upgradeProperties[i].capacityUpgradeButton;
+            const Ref<Button>& r =
+                speed ? upgradeProperties[i].speedUpgradeButton : upgradeProperties[i].capacityUpgradeButton;
             Button* b = r.Get();
             if (!b) continue;
             DeniedFeedback& d = denied_[2 * i + size_t(speed)];
@@ -94,7 +95,6 @@ void UpgradeManager::Start() {
     UpdateUI();
     SetPrinterCategoryButtons(0);
 }
-
 
 void UpgradeManager::SetLevelData() {
     GameManager* gm = GameManager::Instance();
@@ -179,12 +179,13 @@ void UpgradeManager::DeniedPress(size_t table, bool speed) {
         Ref<RectTransform> ref = rt;
         const Vec2 home = d.home;
         d.shake = Tweens::Get()
-                      .Float(0.f, 1.f, 0.4f,
-                             [ref, home](float t) {
-                                 if (RectTransform* r = ref.Get())
-                                     r->SetAnchoredPosition(home + Vec2(18.f * std::sin(t * 25.13f) * (1.f - t), 0.f));
-                             },
-                             b->gameObject().handle())
+                      .Float(
+                          0.f, 1.f, 0.4f,
+                          [ref, home](float t) {
+                              if (RectTransform* r = ref.Get())
+                                  r->SetAnchoredPosition(home + Vec2(18.f * std::sin(t * 25.13f) * (1.f - t), 0.f));
+                          },
+                          b->gameObject().handle())
                       .Realtime();
     }
     const UpgradeProperties& t = upgradeProperties[table];
@@ -193,14 +194,18 @@ void UpgradeManager::DeniedPress(size_t table, bool speed) {
     MoneyManager* mm = MoneyManager::Instance();
     const float money = mm ? mm->GetTotalMoney() : 0.f;
     if (price < 0 || price <= money) return;  // the highest level already says so
-    std::string text = Localization::HasText("upgrade.missing") ? Localization::GetText("upgrade.missing") : "Need ${0}";
+    std::string text =
+        Localization::HasText("upgrade.missing") ? Localization::GetText("upgrade.missing") : "Need ${0}";
     const std::string amount = FormatDisplay(std::ceil(double(price) - double(money)));
-    if (size_t at = text.find("{0}"); at != std::string::npos) text.replace(at, 3, amount);
-    else text += " " + amount;
+    if (size_t at = text.find("{0}"); at != std::string::npos)
+        text.replace(at, 3, amount);
+    else
+        text += " " + amount;
     SetText(speed ? t.speedUpgradePriceText : t.capacityUpgradePriceText, text);
     d.message.Kill();
     d.message = Tweens::Get()
-                    .Float(0.f, 1.f, deniedMessageSeconds, [](float) {}, handle())
+                    .Float(
+                        0.f, 1.f, deniedMessageSeconds, [](float) {}, handle())
                     .Realtime()
                     .OnComplete([this] { UpdateUI(); });
 }
@@ -258,10 +263,12 @@ void UpgradeManager::UpgradeMachineCapacity() { Buy(UpgradeTypes::Machine, PartS
 void UpgradeManager::UpgradePlayerSpeed() { Buy(UpgradeTypes::Player, PartSize::S, true); }
 void UpgradeManager::UpgradePlayerCapacity() { Buy(UpgradeTypes::Player, PartSize::S, false); }
 void UpgradeManager::UpgradeSpeed(int type) {
-    if (const UpgradeKind* k = FindUpgradeKind(UpgradeTypes(type)); k && !k->perPrinterSize) Buy(k->type, PartSize::S, true);
+    if (const UpgradeKind* k = FindUpgradeKind(UpgradeTypes(type)); k && !k->perPrinterSize)
+        Buy(k->type, PartSize::S, true);
 }
 void UpgradeManager::UpgradeCapacity(int type) {
-    if (const UpgradeKind* k = FindUpgradeKind(UpgradeTypes(type)); k && !k->perPrinterSize) Buy(k->type, PartSize::S, false);
+    if (const UpgradeKind* k = FindUpgradeKind(UpgradeTypes(type)); k && !k->perPrinterSize)
+        Buy(k->type, PartSize::S, false);
 }
 
 }  // namespace pw

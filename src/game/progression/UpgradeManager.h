@@ -26,11 +26,11 @@ struct PlacementPointsProperties {
 
 struct UpgradeProperties {
     UpgradeTypes upgradeType = UpgradeTypes::Printer;
-    bool isPrinterUpgrade = true;    // derived: upgradeType == Printer
-    bool isMachineUpgrade = false;   // derived: upgradeType != Printer
+    bool isPrinterUpgrade = true;   // derived: upgradeType == Printer
+    bool isMachineUpgrade = false;  // derived: upgradeType != Printer
     PartSize printerSize = PartSize::S;
 
-    std::vector<int> capacityLevelValues;   // capacity at level 1, 2, ...
+    std::vector<int> capacityLevelValues;      // capacity at level 1, 2, ...
     std::vector<float> capacityUpgradePrices;  // [i]: price from level i+1 to i+2
     int capacityLevel = 1;
 

@@ -11,7 +11,8 @@ void CustomerManager::SpawnCustomer() {
     if (!tmpl || !spawn) return;  // scene without a customer set-up: nobody comes
     const Vec3 pos = spawn->transform().position();
     const Quat rot = spawn->transform().rotation();
-    SceneObject* copy = scene().Instantiate(tmpl->gameObject(), {.parent = nullptr, .position = &pos, .rotation = &rot});
+    SceneObject* copy =
+        scene().Instantiate(tmpl->gameObject(), {.parent = nullptr, .position = &pos, .rotation = &rot});
     currentCustomer = copy->GetComponent<Customer>();
 }
 

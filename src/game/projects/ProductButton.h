@@ -18,14 +18,14 @@ class Text;
 
 class ProductButton final : public Component {
 public:
-    Ref<Text> buttonName;              // the product's name
-    Ref<SceneObject> button;           // the clickable part; its click is bound to OnClick
-    Ref<SceneObject> require;          // shown instead of `button` when a printer size is missing
-    Ref<SceneObject> finishTheProject; // shown instead of both while a project is in progress
-    Ref<SceneObject> tutorialHand;     // only ever shown by the code
+    Ref<Text> buttonName;               // the product's name
+    Ref<SceneObject> button;            // the clickable part; its click is bound to OnClick
+    Ref<SceneObject> require;           // shown instead of `button` when a printer size is missing
+    Ref<SceneObject> finishTheProject;  // shown instead of both while a project is in progress
+    Ref<SceneObject> tutorialHand;      // only ever shown by the code
     Ref<UiImage> productImage;
-    Ref<Text> requireText;             // lists the missing printer sizes
-    Ref<Product> product;              // the catalogue product; set by the lister, not authored
+    Ref<Text> requireText;  // lists the missing printer sizes
+    Ref<Product> product;   // the catalogue product; set by the lister, not authored
 
     void Visit(Fields& f) override;
     void Start() override;

@@ -115,7 +115,8 @@ void ProductManager::SpawnProduct(Product* prod) {
     if (!prod || !spawn) return;
     const Vec3 pos = spawn->transform().position();
     const Quat rot = prod->transform().rotation();
-    SceneObject* copy = scene().Instantiate(prod->gameObject(), {.parent = &spawn->transform(), .position = &pos, .rotation = &rot});
+    SceneObject* copy =
+        scene().Instantiate(prod->gameObject(), {.parent = &spawn->transform(), .position = &pos, .rotation = &rot});
     currentProduct = copy->GetComponent<Product>();
     SetRemainingParts();
 }
@@ -152,7 +153,8 @@ void ProductManager::SetRemainingParts() {
         entry.name = part->partName;
         if (tmpl && parent) {
             bool reused = false;
-            SceneObject* copy = ObjectPool::Take(scene(), tmpl->gameObject(), {.parent = &parent->transform()}, &reused);
+            SceneObject* copy =
+                ObjectPool::Take(scene(), tmpl->gameObject(), {.parent = &parent->transform()}, &reused);
             copy->transform().SetAsLastSibling();
             if (reused) ResetEntryLook(*copy, tmpl->gameObject());
             entry.uI = copy->GetComponent<RemainingPartUI>();
@@ -191,8 +193,10 @@ void ProductManager::SellProduct() {
     ClearRemainingParts();
     CustomerManager* cm = CustomerManager::Instance();
     Customer* customer = cm ? cm->currentCustomer.Get() : nullptr;
-    if (customer) customer->BuyProduct(product);
-    else scene().Destroy(&product->gameObject());  // nobody to take it: the product leaves with the sale
+    if (customer)
+        customer->BuyProduct(product);
+    else
+        scene().Destroy(&product->gameObject());  // nobody to take it: the product leaves with the sale
     currentProduct = nullptr;
 }
 
@@ -233,7 +237,8 @@ Task ProductManager::MoneyStackSequence(float price) {
         if (!start || !mm) co_return;
         SceneObject* parent = moneyStackParent.Get();
         const Vec3 startPos = start->transform().position();
-        if (Money* m = mm->CreateMoney(moneySpawnPos, start->transform().rotation(), parent ? &parent->transform() : nullptr, amount))
+        if (Money* m = mm->CreateMoney(moneySpawnPos, start->transform().rotation(),
+                                       parent ? &parent->transform() : nullptr, amount))
             moneys.push_back(m);
         moneySpawnPos.x += rowSpace;
         ++rowCount;

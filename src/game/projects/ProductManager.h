@@ -24,17 +24,17 @@ class Money;
 
 // One line of the remaining-parts list.
 struct RemainingPartProperties {
-    std::string name;       // the part's partName
+    std::string name;  // the part's partName
     Ref<RemainingPartUI> uI;
-    bool isDone = false;    // a part of this name has been placed
+    bool isDone = false;  // a part of this name has been placed
 };
 
 class ProductManager final : public Singleton<ProductManager> {
 public:
     // Product selecting.
-    Ref<ProductButton> productButton;        // template copied once per catalogue product
-    Ref<SceneObject> productButtonsParent;   // receives the button copies, in listing order
-    Ref<SceneObject> productSpawnPoint;      // the merge area: where the chosen product stands
+    Ref<ProductButton> productButton;          // template copied once per catalogue product
+    Ref<SceneObject> productButtonsParent;     // receives the button copies, in listing order
+    Ref<SceneObject> productSpawnPoint;        // the merge area: where the chosen product stands
     std::vector<Ref<Button>> categoryButtons;  // one per PartSize, at the size's index
     std::vector<Ref<Product>> products;        // the catalogue, in listing order
     Color categoryButtonSelectedTextColor = Color::White();
@@ -44,19 +44,19 @@ public:
 
     // Product selling.
     Ref<SceneObject> remainingPartsUIParent;
-    Ref<RemainingPartUI> remainingPartUI;    // template of one list entry
+    Ref<RemainingPartUI> remainingPartUI;                          // template of one list entry
     std::vector<RemainingPartProperties> remainingPartProperties;  // Not authored.
 
     // Money stack. The grid follows the world axes: pieces fill a line along x, lines fill a
     // layer along z, layers grow upwards along y without limit.
-    Ref<SceneObject> moneyStackStartPoint;   // first slot; its world rotation goes to every piece
+    Ref<SceneObject> moneyStackStartPoint;  // first slot; its world rotation goes to every piece
     Ref<SceneObject> moneyStackParent;
-    int32_t maxColumnCount = 3;  // lines per layer
-    int32_t maxRowCount = 3;     // pieces per line
-    float columnSpace = 0.5f;    // scene units between lines (world z)
-    float rowSpace = 0.5f;       // scene units between pieces of a line (world x)
-    float ySpace = 0.1f;         // scene units per layer
-    float spawnDelay = 0.05f;    // seconds after each piece is laid
+    int32_t maxColumnCount = 3;      // lines per layer
+    int32_t maxRowCount = 3;         // pieces per line
+    float columnSpace = 0.5f;        // scene units between lines (world z)
+    float rowSpace = 0.5f;           // scene units between pieces of a line (world x)
+    float ySpace = 0.1f;             // scene units per layer
+    float spawnDelay = 0.05f;        // seconds after each piece is laid
     std::vector<Ref<Money>> moneys;  // laid and not yet collected, in laying order. Not authored.
     // The stack cursor, shared by all payments until the stack is collected. Not authored.
     int32_t columnCount = 0;

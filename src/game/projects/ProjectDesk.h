@@ -11,8 +11,8 @@ public:
     Ref<SceneObject> sellArea;                          // holds the "SellProductArea" zone
     Ref<SceneObject> selectProjectArea;                 // pulsed while no project is chosen
     Ref<SceneObject> selectProjectAreaExclamationMark;  // shown while no project is chosen
-    bool hasProject = false;                    // a project existed in the last frame. Not authored.
-    bool canShakeSelectProjectAreaScale = true; // no pulse is running. Not authored.
+    bool hasProject = false;                            // a project existed in the last frame. Not authored.
+    bool canShakeSelectProjectAreaScale = true;         // no pulse is running. Not authored.
 
     void Visit(Fields& f) override {
         f("sellArea", sellArea);

@@ -161,7 +161,9 @@ void HelperWorker::FixedUpdate() {
                 takeTimer_ = idleTimer_ = 0;
             }
             break;
-        case HelperState::Taking: TakeStep(dt); break;
+        case HelperState::Taking:
+            TakeStep(dt);
+            break;
         case HelperState::ToPrinter:
             if (!target_) {
                 state_ = carried_.empty() ? HelperState::ToMachine : HelperState::Dropping;
@@ -172,7 +174,9 @@ void HelperWorker::FixedUpdate() {
                 dropTimer_ = 0;
             }
             break;
-        case HelperState::Dropping: DropStep(dt); break;
+        case HelperState::Dropping:
+            DropStep(dt);
+            break;
     }
     StackBlocks();
     if (Animator* a = animator_.Get()) {

@@ -19,9 +19,9 @@ enum class HelperState : int { ToMachine = 0, Taking = 1, ToPrinter = 2, Droppin
 
 class HelperWorker final : public Component {
 public:
-    Ref<SceneObject> carryPoint;       // the bottom of the carried stack
-    float arriveDistance = 0.3f;       // units of path left that count as arrived
-    float machineWait = 1.5f;          // seconds at an empty machine before leaving with what it has
+    Ref<SceneObject> carryPoint;  // the bottom of the carried stack
+    float arriveDistance = 0.3f;  // units of path left that count as arrived
+    float machineWait = 1.5f;     // seconds at an empty machine before leaving with what it has
     static constexpr float kStackSpacing = 0.25f;
 
     void Visit(Fields& f) override;

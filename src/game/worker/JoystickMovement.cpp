@@ -31,8 +31,10 @@ void JoystickMovement::Update() {
         moveState = MoveState::NotMoving;
         if (anim && canControlAnimator) anim->SetBool("Move", false);
     } else {
-        if (lookAtJoystickDir) targetPos = transform().forward() * (speed / 100.f) * m;
-        else targetPos = Vec3(h * speed / 100.f, 0.f, v * speed / 100.f);
+        if (lookAtJoystickDir)
+            targetPos = transform().forward() * (speed / 100.f) * m;
+        else
+            targetPos = Vec3(h * speed / 100.f, 0.f, v * speed / 100.f);
         moveState = MoveState::Moving;
         if (anim) {
             anim->SetBool("Move", true);

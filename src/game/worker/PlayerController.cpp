@@ -30,8 +30,8 @@ PW_COMPONENT(PlayerController);
 namespace {
 // Zone tags that scale up on entry and back on exit.
 bool IsPopZone(const SceneObject& o) {
-    return o.CompareTag("ProductSelectArea") || o.CompareTag("SellProductArea") ||
-           o.CompareTag("HelperUpgradeArea") || UpgradeKindOfZone(o) != nullptr;
+    return o.CompareTag("ProductSelectArea") || o.CompareTag("SellProductArea") || o.CompareTag("HelperUpgradeArea") ||
+           UpgradeKindOfZone(o) != nullptr;
 }
 TutorialManager* Tutorial() { return TutorialManager::Instance(); }
 bool TutorialIs(const char* name) {
@@ -167,9 +167,7 @@ void PlayerController::RemoveMaterial(SceneObject& bin) {
     if (SceneObject* b = block.Get()) {
         const Vec3 binPos = bin.transform().position();
         Tweens& tw = Tweens::Get();
-        tw.Path(b, {binPos + Vec3(0, 2, 0), binPos}, 0.3f).OnComplete([block] {
-            ObjectPool::Give(block.Get());
-        });
+        tw.Path(b, {binPos + Vec3(0, 2, 0), binPos}, 0.3f).OnComplete([block] { ObjectPool::Give(block.Get()); });
         tw.Scale(b, Vec3(0.f), 0.2f).Delay(0.1f);
     }
     if (carriedMaterials.empty()) SetCarryAnimation(0);
@@ -341,8 +339,7 @@ void PlayerController::OnTriggerStay(Collider& other) {
             if (ProductManager* pm = ProductManager::Instance()) pm->SpawnAllProductButtons();
             TutorialClose("go_to_select_project");
             TutorialOpen("select_project");
-        } else if (HelperManager* hm = HelperManager::Instance();
-                   hm && tryOpen("HelperUpgradeArea", hm->panel.Get())) {
+        } else if (HelperManager* hm = HelperManager::Instance(); hm && tryOpen("HelperUpgradeArea", hm->panel.Get())) {
             if (CameraManager* cm = CameraManager::Instance()) cm->ChangeTargets(CamTypes::HRUpgrade);
         } else if (const UpgradeKind* kind = UpgradeKindOfZone(zone)) {
             tryOpen(kind->zoneTag, UpgradePanel(*kind));
@@ -358,9 +355,12 @@ void PlayerController::OnTriggerStay(Collider& other) {
     if (zone.CompareTag("RecycleBin") && standing) RemoveMaterial(zone);
     // Row 7: printers.
     if (Printer* printer = zone.GetComponent<Printer>()) {
-        if (!printer->isUnlocked) printer->BuyPrinter();
-        else if (carriedMaterials.empty()) TakeProductPart(*printer);
-        else DropMaterial(*printer);
+        if (!printer->isUnlocked)
+            printer->BuyPrinter();
+        else if (carriedMaterials.empty())
+            TakeProductPart(*printer);
+        else
+            DropMaterial(*printer);
     }
     // Row 8: hand the carried part to the product.
     if (zone.CompareTag("MergeArea")) PlaceCarriedProductPart();
@@ -378,7 +378,8 @@ void PlayerController::OnTriggerStay(Collider& other) {
             SellProductPart();
         } else {
             ProductManager* pm = ProductManager::Instance();
-            if (Product* product = pm ? pm->currentProduct.Get() : nullptr; product && product->isComplete) SellProduct();
+            if (Product* product = pm ? pm->currentProduct.Get() : nullptr; product && product->isComplete)
+                SellProduct();
         }
     }
 }

@@ -28,9 +28,9 @@ public:
     Ref<SceneObject> arrowTarget;
     Vec3 arrowTargetLookPos{0.f};
     bool showArrow = false;
-    float materialTakeTime = 0;    // seconds between blocks taken from the machine
-    float materialDropTime = 0;    // seconds between blocks dropped into a printer
-    float materialRemoveTime = 0;  // seconds between blocks thrown into the bin
+    float materialTakeTime = 0;       // seconds between blocks taken from the machine
+    float materialDropTime = 0;       // seconds between blocks dropped into a printer
+    float materialRemoveTime = 0;     // seconds between blocks thrown into the bin
     float materialMoveLerpSpeed = 0;  // per second
     float materialTakeTimer = 0, materialDropTimer = 0, materialRemoveTimer = 0;
     Ref<SceneObject> carryPoint;

@@ -21,9 +21,12 @@ uint32_t NextCodepoint(std::string_view s, size_t& i) {
     }
     int extra = 0;
     uint32_t cp = 0;
-    if ((c & 0xE0) == 0xC0) extra = 1, cp = c & 0x1F;
-    else if ((c & 0xF0) == 0xE0) extra = 2, cp = c & 0x0F;
-    else if ((c & 0xF8) == 0xF0) extra = 3, cp = c & 0x07;
+    if ((c & 0xE0) == 0xC0)
+        extra = 1, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0)
+        extra = 2, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0)
+        extra = 3, cp = c & 0x07;
     else {
         ++i;
         return 0xFFFD;
@@ -51,7 +54,8 @@ bool FontAtlas::Load(const std::string& regularPath, const std::string& boldPath
     if (!data[1]) return false;
 
     // Latin-1, Latin Extended-A (Turkish, Central European), and common punctuation.
-    ranges_ = {{32, 95, 0}, {160, 224, 0}, {0x2013, 2, 0}, {0x2018, 8, 0}, {0x2022, 1, 0}, {0x2026, 1, 0}, {0x20AC, 1, 0}, {0xFFFD, 1, 0}};
+    ranges_ = {{32, 95, 0},    {160, 224, 0},  {0x2013, 2, 0}, {0x2018, 8, 0},
+               {0x2022, 1, 0}, {0x2026, 1, 0}, {0x20AC, 1, 0}, {0xFFFD, 1, 0}};
     perFace_ = 0;
     for (Range& r : ranges_) {
         r.offset = perFace_;

@@ -92,7 +92,8 @@ Vec2 FontAtlas::Layout(std::string_view plain, const std::vector<TextRun>& runs,
                 const uint32_t cp = NextCodepoint(plain, i);
                 const TextRun* run = runAt(at, ri);
                 w += Find(cp, boldOf(run)).advance * sizeOf(run) / kBaseSize;
-                if (cp == ' ') lastSpace = at;
+                if (cp == ' ')
+                    lastSpace = at;
                 else if (w > maxWidth && lastSpace != std::string_view::npos) {
                     lineEnd = lastSpace;
                     next = lastSpace + 1;

@@ -150,8 +150,8 @@ int GlParticles::Submit() {
     size_t offset = 0;
     for (const auto& list : lists_) {
         if (list.empty()) continue;
-        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset * sizeof(Instance)), GLsizeiptr(list.size() * sizeof(Instance)),
-                        list.data());
+        glBufferSubData(GL_ARRAY_BUFFER, GLintptr(offset * sizeof(Instance)),
+                        GLsizeiptr(list.size() * sizeof(Instance)), list.data());
         offset += list.size();
     }
 
@@ -169,13 +169,17 @@ int GlParticles::Submit() {
     for (int m = 0; m < kParticleMaterialCount; ++m) {
         const auto& list = lists_[m];
         if (list.empty()) continue;
-        if (ParticleMaterial(m) == ParticleMaterial::Glow) glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
-        else glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        if (ParticleMaterial(m) == ParticleMaterial::Glow)
+            glBlendFuncSeparate(GL_ONE, GL_ONE, GL_ZERO, GL_ONE);
+        else
+            glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
         const size_t base = offset * sizeof(Instance);
         glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
                               reinterpret_cast<void*>(base + offsetof(Instance, positionSize)));
-        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + offsetof(Instance, color)));
-        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Instance), reinterpret_cast<void*>(base + offsetof(Instance, params)));
+        glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(base + offsetof(Instance, color)));
+        glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, sizeof(Instance),
+                              reinterpret_cast<void*>(base + offsetof(Instance, params)));
         glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, GLsizei(list.size()));
         ++calls;
         offset += list.size();

@@ -35,7 +35,7 @@ private:
     struct Instance {
         Vec4 positionSize;  // world position, size across in scene units
         Vec4 color;
-        Vec4 params;        // rotation (radians), shape, unused, unused
+        Vec4 params;  // rotation (radians), shape, unused, unused
     };
     bool ready_ = false;
     GLuint program_ = 0, vao_ = 0, quad_ = 0, buffer_ = 0;

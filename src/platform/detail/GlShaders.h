@@ -17,7 +17,7 @@ enum GlAttrib : GLuint {
     kAttribPosition = 0,
     kAttribNormal = 1,
     kAttribUv = 2,
-    kAttribModel0 = 3,  // 3..6: the four columns of the model matrix, per instance
+    kAttribModel0 = 3,    // 3..6: the four columns of the model matrix, per instance
     kAttribColor = 7,     // per instance: main colour
     kAttribEmission = 8,  // per instance: emission rgb
     kAttribParams = 9,    // per instance: glossiness, clip height, flags, unused

@@ -75,9 +75,12 @@ void JsonReader::Scalar(const char* name, bool& v) {
     std::string path;
     const Json* j = Child(name, path);
     if (!j) return;
-    if (j->is_boolean()) v = j->get<bool>();
-    else if (j->is_number_integer()) v = j->get<int64_t>() != 0;
-    else Error(path, "expected true or false");
+    if (j->is_boolean())
+        v = j->get<bool>();
+    else if (j->is_number_integer())
+        v = j->get<int64_t>() != 0;
+    else
+        Error(path, "expected true or false");
 }
 
 namespace {
@@ -99,8 +102,7 @@ std::optional<int64_t> WholeNumber(const Json& j, int64_t lo, int64_t hi) {
     if (j.is_number_float()) {
         const double d = j.get<double>();
         // 2^63 is exact as a double; every double below it converts to int64.
-        if (!std::isfinite(d) || std::floor(d) != d || d < double(lo) || d >= 9223372036854775808.0 ||
-            d > double(hi))
+        if (!std::isfinite(d) || std::floor(d) != d || d < double(lo) || d >= 9223372036854775808.0 || d > double(hi))
             return std::nullopt;
         return int64_t(d);
     }
@@ -119,28 +121,38 @@ void JsonReader::Scalar(const char* name, int32_t& v) {
     std::string path;
     const Json* j = Child(name, path);
     if (!j) return;
-    if (j->is_boolean()) v = j->get<bool>() ? 1 : 0;
-    else if (const auto i = WholeNumber(*j, INT32_MIN, INT32_MAX)) v = int32_t(*i);
-    else if (j->is_number()) Error(path, "expected an integer from -2147483648 to 2147483647");
-    else Error(path, "expected an integer");
+    if (j->is_boolean())
+        v = j->get<bool>() ? 1 : 0;
+    else if (const auto i = WholeNumber(*j, INT32_MIN, INT32_MAX))
+        v = int32_t(*i);
+    else if (j->is_number())
+        Error(path, "expected an integer from -2147483648 to 2147483647");
+    else
+        Error(path, "expected an integer");
 }
 
 void JsonReader::Scalar(const char* name, int64_t& v) {
     std::string path;
     const Json* j = Child(name, path);
     if (!j) return;
-    if (const auto i = WholeNumber(*j, INT64_MIN, INT64_MAX)) v = *i;
-    else if (j->is_number()) Error(path, "expected an integer that fits in 64 bits");
-    else Error(path, "expected an integer");
+    if (const auto i = WholeNumber(*j, INT64_MIN, INT64_MAX))
+        v = *i;
+    else if (j->is_number())
+        Error(path, "expected an integer that fits in 64 bits");
+    else
+        Error(path, "expected an integer");
 }
 
 void JsonReader::Scalar(const char* name, float& v) {
     std::string path;
     const Json* j = Child(name, path);
     if (!j) return;
-    if (const auto f = FloatNumber(*j)) v = *f;
-    else if (j->is_number()) Error(path, "expected a number within a float's range");
-    else Error(path, "expected a number");
+    if (const auto f = FloatNumber(*j))
+        v = *f;
+    else if (j->is_number())
+        Error(path, "expected a number within a float's range");
+    else
+        Error(path, "expected a number");
 }
 
 void JsonReader::Scalar(const char* name, double& v) {
@@ -148,16 +160,20 @@ void JsonReader::Scalar(const char* name, double& v) {
     const Json* j = Child(name, path);
     if (!j) return;
     // The parser refuses numbers beyond a double's range, so any number here is finite.
-    if (j->is_number()) v = j->get<double>();
-    else Error(path, "expected a number");
+    if (j->is_number())
+        v = j->get<double>();
+    else
+        Error(path, "expected a number");
 }
 
 void JsonReader::Scalar(const char* name, std::string& v) {
     std::string path;
     const Json* j = Child(name, path);
     if (!j) return;
-    if (j->is_string()) v = j->get<std::string>();
-    else Error(path, "expected a text");
+    if (j->is_string())
+        v = j->get<std::string>();
+    else
+        Error(path, "expected a text");
 }
 
 template <size_t N>
@@ -208,8 +224,10 @@ void JsonReader::Scalar(const char* name, Color& v) {
     std::string path;
     Frame& top = stack_.back();
     const Json* peek = nullptr;
-    if (top.isList) peek = top.node->is_array() && top.element < top.node->size() ? &(*top.node)[top.element] : nullptr;
-    else if (top.node->is_object() && top.node->contains(name)) peek = &(*top.node)[name];
+    if (top.isList)
+        peek = top.node->is_array() && top.element < top.node->size() ? &(*top.node)[top.element] : nullptr;
+    else if (top.node->is_object() && top.node->contains(name))
+        peek = &(*top.node)[name];
     if (peek && peek->is_string()) {
         Child(name, path);
         const std::string s = peek->get<std::string>();
@@ -241,8 +259,10 @@ void JsonReader::Reference(const char* name, Handle& h, RefKind kind) {
     }
     std::string why;
     Handle out;
-    if (resolver(j->get<std::string>(), kind, out, why)) h = out;
-    else Error(path, why);
+    if (resolver(j->get<std::string>(), kind, out, why))
+        h = out;
+    else
+        Error(path, why);
 }
 
 void JsonReader::Bind(const char* name, Binding& b) {
@@ -258,17 +278,23 @@ void JsonReader::Bind(const char* name, Binding& b) {
         const Json& t = (*j)["target"];
         std::string why;
         Handle out;
-        if (!t.is_string()) Error(path + ".target", "expected the name of an object");
-        else if (resolver(t.get<std::string>(), RefKind{-1}, out, why)) b.target = Ref<SceneObject>::FromHandle(out);
-        else Error(path + ".target", why);
+        if (!t.is_string())
+            Error(path + ".target", "expected the name of an object");
+        else if (resolver(t.get<std::string>(), RefKind{-1}, out, why))
+            b.target = Ref<SceneObject>::FromHandle(out);
+        else
+            Error(path + ".target", why);
     }
     if (j->contains("argObject") && resolver) {
         const Json& t = (*j)["argObject"];
         std::string why;
         Handle out;
-        if (!t.is_string()) Error(path + ".argObject", "expected the name of an object");
-        else if (resolver(t.get<std::string>(), RefKind{-1}, out, why)) b.argObject = Ref<SceneObject>::FromHandle(out);
-        else Error(path + ".argObject", why);
+        if (!t.is_string())
+            Error(path + ".argObject", "expected the name of an object");
+        else if (resolver(t.get<std::string>(), RefKind{-1}, out, why))
+            b.argObject = Ref<SceneObject>::FromHandle(out);
+        else
+            Error(path + ".argObject", why);
     }
     if (j->contains("arg")) {
         const Json& a = (*j)["arg"];
@@ -286,7 +312,8 @@ void JsonReader::Bind(const char* name, Binding& b) {
     }
     if (strict_) {
         for (auto it = j->begin(); it != j->end(); ++it)
-            if (it.key() != "target" && it.key() != "call" && it.key() != "arg" && it.key() != "argObject") Error(path + "." + it.key(), "unknown field");
+            if (it.key() != "target" && it.key() != "call" && it.key() != "arg" && it.key() != "argObject")
+                Error(path + "." + it.key(), "unknown field");
     }
     if (bindings) {
         bindings->push_back(&b);
@@ -332,8 +359,10 @@ JsonWriter::JsonWriter() : Fields(Mode::Write) { stack_.push_back(Json::object()
 
 void JsonWriter::Put(const char* name, Json value) {
     Json& top = stack_.back();
-    if (top.is_array()) top.push_back(std::move(value));
-    else top[name] = std::move(value);
+    if (top.is_array())
+        top.push_back(std::move(value));
+    else
+        top[name] = std::move(value);
 }
 
 void JsonWriter::Scalar(const char* name, Vec2& v) {
@@ -343,10 +372,12 @@ void JsonWriter::Scalar(const char* name, Vec3& v) {
     Put(name, Json::array({FloatToJsonNumber(v.x), FloatToJsonNumber(v.y), FloatToJsonNumber(v.z)}));
 }
 void JsonWriter::Scalar(const char* name, Vec4& v) {
-    Put(name, Json::array({FloatToJsonNumber(v.x), FloatToJsonNumber(v.y), FloatToJsonNumber(v.z), FloatToJsonNumber(v.w)}));
+    Put(name,
+        Json::array({FloatToJsonNumber(v.x), FloatToJsonNumber(v.y), FloatToJsonNumber(v.z), FloatToJsonNumber(v.w)}));
 }
 void JsonWriter::Scalar(const char* name, Color& v) {
-    Put(name, Json::array({FloatToJsonNumber(v.r), FloatToJsonNumber(v.g), FloatToJsonNumber(v.b), FloatToJsonNumber(v.a)}));
+    Put(name,
+        Json::array({FloatToJsonNumber(v.r), FloatToJsonNumber(v.g), FloatToJsonNumber(v.b), FloatToJsonNumber(v.a)}));
 }
 
 void JsonWriter::Reference(const char* name, Handle& h, RefKind kind) {

@@ -28,8 +28,8 @@ public:
     using Resolver = std::function<bool(const std::string& path, RefKind kind, Handle& out, std::string& why)>;
 
     JsonReader(const Json& root, std::string basePath, std::vector<std::string>& errors, bool strict);
-    Resolver resolver;                      // null: references are not read
-    std::vector<Binding*>* bindings = nullptr;   // collected for validation after load
+    Resolver resolver;                          // null: references are not read
+    std::vector<Binding*>* bindings = nullptr;  // collected for validation after load
     std::vector<std::string>* bindingPaths = nullptr;
 
     void Scalar(const char* name, bool& v) override;

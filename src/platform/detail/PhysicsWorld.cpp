@@ -10,15 +10,15 @@
 namespace pw::detail {
 namespace {
 
-constexpr float kMinExtent = 0.005f;      // smallest half extent or radius Box2D gets (its linear slop)
+constexpr float kMinExtent = 0.005f;  // smallest half extent or radius Box2D gets (its linear slop)
 constexpr int kVelocityIterations = 8;
 constexpr int kPositionIterations = 3;
 constexpr float kControllerMass = 1000.f;  // heavy enough that thrown bodies barely nudge a walker
 constexpr float kFloorFriction = 0.6f;     // sliding friction of rigid bodies on the floor
 constexpr float kMaxRayLength = 1.0e4f;    // an endless ray stops here (far beyond any floor)
 constexpr float kNearMargin = 0.5f;        // how far a mover may go before its still neighbours are gathered again
-constexpr float kCullSlack = 1e-3f;        // culling boxes exceed the shapes by this (the overlap test's own slack is ~1e-6)
-constexpr size_t kDirectMovers = 32;       // up to this many moving bodies are paired with each other directly
+constexpr float kCullSlack = 1e-3f;   // culling boxes exceed the shapes by this (the overlap test's own slack is ~1e-6)
+constexpr size_t kDirectMovers = 32;  // up to this many moving bodies are paired with each other directly
 
 // Bit equality (a NaN written into a field equals itself, so it is not rebuilt every step).
 // Bit for bit (memcpy, not std::bit_cast: the browser build's C++ library lacks it).
@@ -86,8 +86,10 @@ void PlaneTransform(const Transform& t, b2Vec2& pos, float& angle) {
     const Quat q = t.rotation();
     const Vec3 r = q * Vec3(1, 0, 0);
     const Vec3 f = q * Vec3(0, 0, 1);
-    if (r.x * r.x + r.z * r.z >= f.x * f.x + f.z * f.z) angle = std::atan2(r.z, r.x);
-    else angle = std::atan2(-f.x, f.z);
+    if (r.x * r.x + r.z * r.z >= f.x * f.x + f.z * f.z)
+        angle = std::atan2(r.z, r.x);
+    else
+        angle = std::atan2(-f.x, f.z);
 }
 
 bool HasSolid(const BodyRecord* r) {
@@ -226,16 +228,19 @@ void PhysicsWorld::UpdateBodyType(BodyRecord* r) {
     // integrated for its height only; Box2D sees it as static, a wall to what hits it (Box2D
     // holds no single axis against a heavy walker).
     const Rigidbody* rb = r->rigidbody;
-    const bool dyn = r->controller || (rb && !rb->isKinematic && !Has(rb->constraints, RigidbodyConstraints::FreezePosition));
-    const bool wall = dyn && !r->controller &&
-                      Has(rb->constraints, RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezePositionZ);
+    const bool dyn =
+        r->controller || (rb && !rb->isKinematic && !Has(rb->constraints, RigidbodyConstraints::FreezePosition));
+    const bool wall =
+        dyn && !r->controller &&
+        Has(rb->constraints, RigidbodyConstraints::FreezePositionX | RigidbodyConstraints::FreezePositionZ);
     const b2BodyType type = dyn && !wall ? b2_dynamicBody : b2_staticBody;
     if (dyn != r->dynamic) {
         r->dynamic = dyn;
         if (dyn) {
-            dynamic_.insert(std::lower_bound(dynamic_.begin(), dynamic_.end(), r,
-                                             [](const BodyRecord* a, const BodyRecord* b) { return a->slot < b->slot; }),
-                            r);
+            dynamic_.insert(
+                std::lower_bound(dynamic_.begin(), dynamic_.end(), r,
+                                 [](const BodyRecord* a, const BodyRecord* b) { return a->slot < b->slot; }),
+                r);
         } else {
             dynamic_.erase(std::find(dynamic_.begin(), dynamic_.end(), r));
         }
@@ -342,7 +347,8 @@ void PhysicsWorld::BuildFixtures(ColliderProxy* p) {
                 p->yMax = c.y + half;
             } else {
                 const float axisScale = dir == 0 ? as.x : as.z;
-                const float radius = std::max(radius0 * (dir == 0 ? std::max(as.y, as.z) : std::max(as.x, as.y)), kMinExtent);
+                const float radius =
+                    std::max(radius0 * (dir == 0 ? std::max(as.y, as.z) : std::max(as.x, as.y)), kMinExtent);
                 const float half = std::max(height0 * axisScale * 0.5f, radius);
                 const float seg = half - radius;  // half length of the straight part
                 if (seg > kMinExtent) {
@@ -512,8 +518,10 @@ void PhysicsWorld::Dying(Rigidbody* rb) {
 void PhysicsWorld::DropDying(int at) {
     // Swap with the last: O(1), so tearing down many objects stays linear.
     auto mark = [](const DyingEntry& d, int i) {
-        if (d.collider) d.collider->proxy_->dyingAt = i;
-        else d.body->dyingAt_ = i;
+        if (d.collider)
+            d.collider->proxy_->dyingAt = i;
+        else
+            d.body->dyingAt_ = i;
     };
     mark(dying_[size_t(at)], -1);
     if (size_t(at) + 1 != dying_.size()) {
@@ -528,8 +536,10 @@ void PhysicsWorld::SetMover(BodyRecord* r, SceneObject* m) {
     r->mover = m;
     if (had == HasMover(r)) return;
     ++stillEpoch_;
-    if (had) moving_.erase(std::find(moving_.begin(), moving_.end(), r));
-    else moving_.push_back(r);
+    if (had)
+        moving_.erase(std::find(moving_.begin(), moving_.end(), r));
+    else
+        moving_.push_back(r);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -586,7 +596,8 @@ void PhysicsWorld::SyncChanged(bool withShapes) {
     // moved in the same order whatever order the transforms changed in (its new contacts, and
     // so the solver, follow that order). Records released since they were queued left nulls.
     changed_.erase(std::remove(changed_.begin(), changed_.end(), nullptr), changed_.end());
-    std::sort(changed_.begin(), changed_.end(), [](const BodyRecord* a, const BodyRecord* b) { return a->slot < b->slot; });
+    std::sort(changed_.begin(), changed_.end(),
+              [](const BodyRecord* a, const BodyRecord* b) { return a->slot < b->slot; });
     // Syncing reads transforms and never writes them, so the list does not grow meanwhile; a
     // record released inside (it cannot be, but cheaply guarded) leaves a null entry.
     for (size_t i = 0; i < changed_.size(); ++i) {
@@ -623,7 +634,8 @@ void PhysicsWorld::RemoveDead() {
         if (d.collider) {
             const ColliderProxy* p = d.collider->proxy_;
             const auto& list = p->record->colliders;
-            key = uint64_t(uint32_t(p->record->slot)) << 32 | uint64_t(std::find(list.begin(), list.end(), p) - list.begin());
+            key = uint64_t(uint32_t(p->record->slot)) << 32 |
+                  uint64_t(std::find(list.begin(), list.end(), p) - list.begin());
         } else if (auto* r = dynamic_cast<BodyRecord*>(d.body->gameObject().transform().watcher())) {
             key = uint64_t(uint32_t(r->slot)) << 32 | 0xFFFFFFFFu;
         }
@@ -646,8 +658,10 @@ void PhysicsWorld::SetVelocities(float dt) {
         if (CharacterController* cc = r->controller) {
             const Vec3 m = cc->pendingMove_;
             r->body->SetLinearDamping(0.f);
-            if (std::isfinite(m.x) && std::isfinite(m.z)) r->body->SetLinearVelocity(b2Vec2(m.x / dt, m.z / dt));
-            else r->body->SetLinearVelocity(b2Vec2(0, 0));
+            if (std::isfinite(m.x) && std::isfinite(m.z))
+                r->body->SetLinearVelocity(b2Vec2(m.x / dt, m.z / dt));
+            else
+                r->body->SetLinearVelocity(b2Vec2(0, 0));
         } else if (Rigidbody* rb = r->rigidbody) {
             rb->velocity += rb->pendingAcceleration_ * dt;
             rb->pendingAcceleration_ = Vec3(0.f);
@@ -840,12 +854,15 @@ void PhysicsWorld::FindPairs() {
     // many it asks the broad phase each step. Either way the exact overlap test decides, and the
     // culling boxes are a little larger than the shapes, so the pairs found are the same.
     found_.clear();
-    if (moving_.size() <= kDirectMovers) FindPairsDirect();
-    else FindPairsByQuery();
+    if (moving_.size() <= kDirectMovers)
+        FindPairsDirect();
+    else
+        FindPairsByQuery();
     std::sort(found_.begin(), found_.end(), PairLess);
-    found_.erase(std::unique(found_.begin(), found_.end(),
-                             [](const TriggerPair& a, const TriggerPair& b) { return a.loId == b.loId && a.hiId == b.hiId; }),
-                 found_.end());
+    found_.erase(
+        std::unique(found_.begin(), found_.end(),
+                    [](const TriggerPair& a, const TriggerPair& b) { return a.loId == b.loId && a.hiId == b.hiId; }),
+        found_.end());
 
     // Compare with the overlaps of the last step: exits first, then enters, then stays.
     events_.clear();
@@ -897,8 +914,10 @@ void PhysicsWorld::Deliver() {
         if (!e.pair.lo->IsAlive() || !e.pair.hi->IsAlive()) continue;
         TriggerPair* tp = FindPair(e.pair.loId, e.pair.hiId);
         if (!tp) continue;  // one side left during this delivery
-        if (e.kind == EventKind::Enter) tp->entered = true;
-        else if (!tp->entered) continue;
+        if (e.kind == EventKind::Enter)
+            tp->entered = true;
+        else if (!tp->entered)
+            continue;
         DeliverTo(e.kind, e.pair);
     }
 }
@@ -923,9 +942,15 @@ bool PhysicsWorld::CallHandlers(SceneObject* o, EventKind kind, Collider& other,
         Component* c = comps[i].get();
         if (!c->isActiveAndEnabled()) continue;
         switch (kind) {
-            case EventKind::Enter: c->OnTriggerEnter(other); break;
-            case EventKind::Stay: c->OnTriggerStay(other); break;
-            case EventKind::Exit: c->OnTriggerExit(other); break;
+            case EventKind::Enter:
+                c->OnTriggerEnter(other);
+                break;
+            case EventKind::Stay:
+                c->OnTriggerStay(other);
+                break;
+            case EventKind::Exit:
+                c->OnTriggerExit(other);
+                break;
         }
         if (check && !PairLive(*check)) return false;  // the pair ended inside the handler
     }

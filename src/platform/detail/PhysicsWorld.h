@@ -24,10 +24,10 @@ struct ColliderProxy {
     ColliderShape shape;       // the authored values the fixtures were built from
     float yMin = 0, yMax = 0;  // height range relative to the object's world y
     bool trigger = false;
-    bool reports = true;       // takes part in trigger reports (controllers do not)
-    bool warned = false;       // bad shape values were reported once
-    int dyingAt = -1;          // marked dead: its place in PhysicsWorld::dying_
-    int index = -1;            // place in PhysicsWorld::shapes_
+    bool reports = true;  // takes part in trigger reports (controllers do not)
+    bool warned = false;  // bad shape values were reported once
+    int dyingAt = -1;     // marked dead: its place in PhysicsWorld::dying_
+    int index = -1;       // place in PhysicsWorld::shapes_
 
     // While the collider moves: the still fixtures it may pair with, gathered from the broad
     // phase over nearBox. Good while no still fixture changed (nearEpoch) and the collider stays
@@ -51,10 +51,10 @@ struct BodyRecord final : Transform::Watcher {
     std::vector<ColliderProxy*> colliders;
     CharacterController* controller = nullptr;
     Rigidbody* rigidbody = nullptr;
-    Ref<SceneObject> mover;        // nearest self-or-ancestor with a Rigidbody, controller or NavAgent
-    uint32_t version = 0;          // Transform::version() last synced
-    Vec3 scale{1.f};               // lossy scale the fixtures were built with
-    b2Vec2 synced{0, 0};           // plane position last written to or read from the body
+    Ref<SceneObject> mover;  // nearest self-or-ancestor with a Rigidbody, controller or NavAgent
+    uint32_t version = 0;    // Transform::version() last synced
+    Vec3 scale{1.f};         // lossy scale the fixtures were built with
+    b2Vec2 synced{0, 0};     // plane position last written to or read from the body
     float syncedAngle = 0;
     int slot = -1;
     bool dynamic = false;
@@ -183,18 +183,18 @@ private:
     b2World world_;
     std::vector<BodyRecord*> records_;  // slots; nullptr where a record was released
     std::vector<int> freeSlots_;
-    std::vector<BodyRecord*> changed_;    // records whose transform changed since their last sync
-    std::vector<BodyRecord*> dynamic_;    // dynamic records, in slot order
-    std::vector<BodyRecord*> moving_;     // records that move with a mover (the trigger pass)
-    std::vector<BodyRecord*> rigid_;      // records with a Rigidbody (its kinematic flag and constraints are fields)
-    std::vector<ShapeWatch> shapes_;      // every registered collider (its shape is in fields)
+    std::vector<BodyRecord*> changed_;  // records whose transform changed since their last sync
+    std::vector<BodyRecord*> dynamic_;  // dynamic records, in slot order
+    std::vector<BodyRecord*> moving_;   // records that move with a mover (the trigger pass)
+    std::vector<BodyRecord*> rigid_;    // records with a Rigidbody (its kinematic flag and constraints are fields)
+    std::vector<ShapeWatch> shapes_;    // every registered collider (its shape is in fields)
     struct DyingEntry {
         Collider* collider = nullptr;  // one of the two
         Rigidbody* body = nullptr;
     };
-    std::vector<DyingEntry> dying_;            // marked dead, still registered; unordered
-    std::vector<TriggerPair> pairs_;     // current overlaps, sorted by (loId, hiId)
-    std::vector<TriggerPair> found_;     // this step's overlaps (scratch)
+    std::vector<DyingEntry> dying_;   // marked dead, still registered; unordered
+    std::vector<TriggerPair> pairs_;  // current overlaps, sorted by (loId, hiId)
+    std::vector<TriggerPair> found_;  // this step's overlaps (scratch)
     struct MoverBox {
         ColliderProxy* proxy;
         BodyRecord* record;
@@ -202,10 +202,10 @@ private:
         uint32_t id;  // the collider's creation id
         b2AABB box;
     };
-    std::vector<MoverBox> movers_;       // this step's moving fixtures (scratch)
-    std::vector<Event> events_;          // this step's reports (scratch)
-    std::vector<b2Fixture*> query_;      // broad-phase results (scratch)
-    std::vector<std::vector<TriggerPair>> exitStack_;  // per nesting depth of removals
+    std::vector<MoverBox> movers_;                       // this step's moving fixtures (scratch)
+    std::vector<Event> events_;                          // this step's reports (scratch)
+    std::vector<b2Fixture*> query_;                      // broad-phase results (scratch)
+    std::vector<std::vector<TriggerPair>> exitStack_;    // per nesting depth of removals
     std::vector<std::pair<uint64_t, DyingEntry>> dead_;  // scratch: dying_ in record order
     int removalDepth_ = 0;
     uint64_t staticRevision_ = 1;

@@ -13,9 +13,7 @@ struct CameraFixture : GameFixture {
     Transform& worker() { return Find("Worker")->transform(); }
 };
 
-void ExpectSameRotation(Quat a, Quat b, float eps = 1e-4f) {
-    EXPECT_NEAR(std::abs(glm::dot(a, b)), 1.f, eps);
-}
+void ExpectSameRotation(Quat a, Quat b, float eps = 1e-4f) { EXPECT_NEAR(std::abs(glm::dot(a, b)), 1.f, eps); }
 
 TEST_F(CameraFixture, TheStandardPresetEasesTheCameraOntoItsTargetEveryFixedStep) {
     Start();

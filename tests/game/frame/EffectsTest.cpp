@@ -29,9 +29,9 @@ struct EffectsFixture : ::testing::Test {
     Effects* fx = nullptr;
     void SetUp() override {
         Screen::Set(390, 844, 160.f);
-        engine = std::make_unique<Engine>(EngineConfig{
-            .dataDir = ::testing::TempDir() + "/effects-" + std::to_string(getpid()) + "-" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name()});
+        engine = std::make_unique<Engine>(
+            EngineConfig{.dataDir = ::testing::TempDir() + "/effects-" + std::to_string(getpid()) + "-" +
+                                    ::testing::UnitTest::GetInstance()->current_test_info()->name()});
         ASSERT_TRUE(engine->LoadScene(DefaultScenePath()).ok);
         engine->Step(2);
         fx = Effects::Instance();
@@ -44,7 +44,9 @@ struct EffectsFixture : ::testing::Test {
             if (r && r->gameObject().activeSelf()) return r.Get();
         return nullptr;
     }
-    Vec2 Counter() const { return fx->moneyCounter->ScreenRect().center() / fx->moneyCounter->rootCanvas()->scaleFactor(); }
+    Vec2 Counter() const {
+        return fx->moneyCounter->ScreenRect().center() / fx->moneyCounter->rootCanvas()->scaleFactor();
+    }
 };
 }  // namespace
 
@@ -139,7 +141,8 @@ TEST_F(EffectsFixture, EveryObjectAnEffectMovesEndsWhereItStarted) {
     EXPECT_GT(locked->meshes[0]->transform().localPosition().y, before[0].y + 0.5f) << "the body drops in from above";
 
     SceneObject* block = engine->scene().Create({.name = "Block"});
-    SceneObject* mesh = engine->scene().Create({.name = "Mesh", .parent = &block->transform(), .localPosition = {0, 0.1f, 0}});
+    SceneObject* mesh =
+        engine->scene().Create({.name = "Mesh", .parent = &block->transform(), .localPosition = {0, 0.1f, 0}});
     Effects::BlockArc(*block, 0.2f);
     engine->Step(6);
     EXPECT_GT(mesh->transform().localPosition().y, 0.4f) << "the block's mesh arcs up";

@@ -9,19 +9,18 @@ using namespace pw::test;
 namespace {
 
 // The record a first run stores with the fixture scene, once every printer has set up its entry.
-const char* kFirstRunRecord =
-    R"({"playerSpeedLevel":1,"playerCapcityLevel":1,"upgradeDataProperties":[)"
-    R"({"type":0,"printerSize":0,"speedLevel":1,"capacityLevel":1},)"
-    R"({"type":0,"printerSize":1,"speedLevel":1,"capacityLevel":1},)"
-    R"({"type":0,"printerSize":2,"speedLevel":1,"capacityLevel":1},)"
-    R"({"type":1,"printerSize":0,"speedLevel":1,"capacityLevel":1},)"
-    R"({"type":2,"printerSize":0,"speedLevel":1,"capacityLevel":1}],)"
-    R"("printerDataProperties":[)"
-    R"({"id":1,"price":0.0,"isUnlocked":true,"isSetted":true},)"
-    R"({"id":2,"price":120.0,"isUnlocked":false,"isSetted":true},)"
-    R"({"id":3,"price":340.0,"isUnlocked":false,"isSetted":true},)"
-    R"({"id":4,"price":560.0,"isUnlocked":false,"isSetted":true}],)"
-    R"("completedTutorials":[]})";
+const char* kFirstRunRecord = R"({"playerSpeedLevel":1,"playerCapcityLevel":1,"upgradeDataProperties":[)"
+                              R"({"type":0,"printerSize":0,"speedLevel":1,"capacityLevel":1},)"
+                              R"({"type":0,"printerSize":1,"speedLevel":1,"capacityLevel":1},)"
+                              R"({"type":0,"printerSize":2,"speedLevel":1,"capacityLevel":1},)"
+                              R"({"type":1,"printerSize":0,"speedLevel":1,"capacityLevel":1},)"
+                              R"({"type":2,"printerSize":0,"speedLevel":1,"capacityLevel":1}],)"
+                              R"("printerDataProperties":[)"
+                              R"({"id":1,"price":0.0,"isUnlocked":true,"isSetted":true},)"
+                              R"({"id":2,"price":120.0,"isUnlocked":false,"isSetted":true},)"
+                              R"({"id":3,"price":340.0,"isUnlocked":false,"isSetted":true},)"
+                              R"({"id":4,"price":560.0,"isUnlocked":false,"isSetted":true}],)"
+                              R"("completedTutorials":[]})";
 
 struct GameDataFixture : GameFixture {
     std::string Stored() { return Prefs::GetString("GameData"); }
@@ -291,7 +290,8 @@ TEST_F(GameDataFixture, EveryUnreadableFieldIsNamedInOneLine) {
             R"("printerDataProperties":[{"id":1,"price":1e300}],"completedTutorials":["select_project"]})");
     const std::vector<std::string> errors = ErrorLines();
     ASSERT_EQ(errors.size(), 1u);
-    for (const char* field : {"playerSpeedLevel", "playerCapcityLevel", "upgradeDataProperties", "printerDataProperties[0].price"})
+    for (const char* field :
+         {"playerSpeedLevel", "playerCapcityLevel", "upgradeDataProperties", "printerDataProperties[0].price"})
         EXPECT_NE(errors[0].find(field), std::string::npos) << field << ": " << errors[0];
     EXPECT_EQ(Data().playerCapcityLevel, 0) << "an integer beyond 32 bits is not wrapped";
     EXPECT_EQ(Data().completedTutorials, std::vector<std::string>{"select_project"});

@@ -105,8 +105,10 @@ TEST_F(LevelFlowFixture, AdvancingInOrderThenLooping) {
         SCOPED_TRACE(testing::Message() << "level " << c.level << (c.looping ? " looping" : ""));
         Prefs::SetInt("CurrentLevel", c.level);
         Prefs::SetInt("CurrentLevelForUI", 41);
-        if (c.looping) Prefs::SetInt("LoopLevels", 5);
-        else Prefs::DeleteKey("LoopLevels");
+        if (c.looping)
+            Prefs::SetInt("LoopLevels", 5);
+        else
+            Prefs::DeleteKey("LoopLevels");
         Levels()->IncreaseLevel();
         EXPECT_EQ(Stored("CurrentLevelForUI"), 42) << "the shown number keeps counting";
         if (c.expected != 0) {

@@ -27,8 +27,8 @@ TEST_F(MoneyFixture, SignedChangesStoreTheExactSumAndShowItWithoutDecimals) {
         float change;
         float stored;
         const char* shown;
-    } steps[] = {{12.6f, 12.6f, "13"}, {-12.6f, 0.f, "0"}, {1234.4f, 1234.4f, "1234"}, {-1234.f, 0.4f, "0"},
-                 {0.1f, 0.5f, "1"}, {-100.5f, -100.f, "-100"}};
+    } steps[] = {{12.6f, 12.6f, "13"}, {-12.6f, 0.f, "0"}, {1234.4f, 1234.4f, "1234"},
+                 {-1234.f, 0.4f, "0"}, {0.1f, 0.5f, "1"},  {-100.5f, -100.f, "-100"}};
     for (const Step& s : steps) {
         SCOPED_TRACE(s.change);
         mm()->SetMoney(s.change);

@@ -47,16 +47,18 @@ TEST_F(HudFixture, TheResultPanelsFollowTheirEventsInRealTimeAlsoWhenPaused) {
         GameManager* gm = GameManager::Instance();
         gm->StartLevel();
         Time::SetTimeScale(0);
-        if (c.complete) gm->OnLevelComplete().Raise();
-        else gm->OnLevelFail().Raise();
+        if (c.complete)
+            gm->OnLevelComplete().Raise();
+        else
+            gm->OnLevelFail().Raise();
         engine->Step(59);  // 0.983 s
         EXPECT_TRUE(Active("GamePlayPanel"));
-        engine->Step(1);   // 1.0 s
+        engine->Step(1);  // 1.0 s
         EXPECT_FALSE(Active("GamePlayPanel"));
         EXPECT_FALSE(Active(c.panel));
         engine->Step(29);  // 1.483 s
         EXPECT_FALSE(Active(c.panel));
-        engine->Step(1);   // 1.5 s
+        engine->Step(1);  // 1.5 s
         EXPECT_TRUE(Active(c.panel));
         EXPECT_FALSE(Active(c.other));
         EXPECT_FLOAT_EQ(Time::timeScale(), 0.f);

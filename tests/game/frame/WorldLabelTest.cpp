@@ -66,8 +66,13 @@ TEST_F(WorldLabelFixture, TheContentHidesWhileTheTargetIsGoneShrunkOrBehindTheCa
         {"inactive", [](SceneObject* c) { c->SetActive(false); }, [](SceneObject* c) { c->SetActive(true); }},
         {"shrunk", [](SceneObject* c) { c->transform().SetLocalScale(Vec3(0.01f)); },
          [](SceneObject* c) { c->transform().SetLocalScale(Vec3(1.f)); }},
-        {"behind", [](SceneObject* c) { c->transform().SetPosition({0, 5, -20}); },
-         [](SceneObject* c) { c->transform().SetPosition({2, 0, 4}); }},
+        {"behind",
+         [](SceneObject* c) {
+             c->transform().SetPosition({0, 5, -20});
+         },
+         [](SceneObject* c) {
+             c->transform().SetPosition({2, 0, 4});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

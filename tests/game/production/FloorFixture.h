@@ -46,21 +46,31 @@ inline std::string PrinterJson(const std::string& name, int id, int size, bool u
                                float z) {
     const std::string n = "\"" + name;
     std::string s = R"(
-  {"name": ")" + name + R"(", "position": [)" + std::to_string(x) + ", 0, " + std::to_string(z) + R"(], "components": [
-     {"type": "Printer", "id": )" + std::to_string(id) + R"(, "printerSize": )" + std::to_string(size) +
-                    R"(, "isUnlocked": )" + (unlocked ? "true" : "false") + R"(, "buyPrice": )" + std::to_string(price) +
+  {"name": ")" + name +
+                    R"(", "position": [)" + std::to_string(x) + ", 0, " + std::to_string(z) + R"(], "components": [
+     {"type": "Printer", "id": )" +
+                    std::to_string(id) + R"(, "printerSize": )" + std::to_string(size) + R"(, "isUnlocked": )" +
+                    (unlocked ? "true" : "false") + R"(, "buyPrice": )" + std::to_string(price) +
                     R"(,
-      "buyUI": )" + n + R"(/BuyUI", "buyProgress": )" + n + R"(Fill", "priceText": )" + n + R"(Price",
-      "productPartImage": )" + n + R"(Icon", "noProjectText": )" + n + R"(/NoProject", "productPartSpawnPos": [0, 0.3, 0.5],
+      "buyUI": )" + n +
+                    R"(/BuyUI", "buyProgress": )" + n + R"(Fill", "priceText": )" + n + R"(Price",
+      "productPartImage": )" +
+                    n + R"(Icon", "noProjectText": )" + n + R"(/NoProject", "productPartSpawnPos": [0, 0.3, 0.5],
       "pivotProperties": [
-         {"pivotDirection": 0, "pivot": )" + n + R"(/HeadY/HeadX", "idleValue": 0, "startOffsetValue": 0},
-         {"pivotDirection": 1, "pivot": )" + n + R"(/HeadY", "idleValue": 2, "startOffsetValue": 0.5},
-         {"pivotDirection": 2, "pivot": )" + n + R"(/HeadY/HeadX/HeadZ", "idleValue": 0, "startOffsetValue": 0}],
+         {"pivotDirection": 0, "pivot": )" +
+                    n + R"(/HeadY/HeadX", "idleValue": 0, "startOffsetValue": 0},
+         {"pivotDirection": 1, "pivot": )" +
+                    n + R"(/HeadY", "idleValue": 2, "startOffsetValue": 0.5},
+         {"pivotDirection": 2, "pivot": )" +
+                    n + R"(/HeadY/HeadX/HeadZ", "idleValue": 0, "startOffsetValue": 0}],
       "yIncreaseAmount": 0.3,
-      "matObjsDropPoints": [)" + n + R"(/Drop0", )" + n + R"(/Drop1", )" + n + R"(/Drop2", )" + n + R"(/Drop3"],
-      "maxUI": )" + n + R"(/MaxSign", "workStateLightMesh": )" + n + R"(/Light",
+      "matObjsDropPoints": [)" +
+                    n + R"(/Drop0", )" + n + R"(/Drop1", )" + n + R"(/Drop2", )" + n + R"(/Drop3"],
+      "maxUI": )" + n +
+                    R"(/MaxSign", "workStateLightMesh": )" + n + R"(/Light",
       "orangeColor": [1, 0.5, 0, 1], "redColor": [1, 0, 0, 1], "greenColor": [0, 1, 0, 1],
-      "meshes": [)" + n + R"(/Body"], "lockedColor": [0.3, 0.3, 0.3, 1]},
+      "meshes": [)" +
+                    n + R"(/Body"], "lockedColor": [0.3, 0.3, 0.3, 1]},
      {"type": "BoxCollider", "isTrigger": true, "size": [3, 2, 3]}],
    "children": [
      {"name": "Body", "components": [{"type": "MeshRenderer", "mesh": "box", "color": "#CC9966"}]},
@@ -69,9 +79,12 @@ inline std::string PrinterJson(const std::string& name, int id, int size, bool u
      {"name": "Drop0", "position": [1, 0.5, -1]}, {"name": "Drop1", "position": [1.4, 0.5, -1]},
      {"name": "Drop2", "position": [1, 0.5, -0.6]}, {"name": "Drop3", "position": [1.4, 0.5, -0.6]},
      {"name": "MaxSign", "active": false}, {"name": "NoProject", "active": false}, {"name": "BuyUI"}]},
-  {"name": ")" + name + R"(Icon", "components": [{"type": "UiImage"}]},
-  {"name": ")" + name + R"(Fill", "components": [{"type": "UiImage"}]},
-  {"name": ")" + name + R"(Price", "components": [{"type": "Text"}]},)";
+  {"name": ")" + name +
+                    R"(Icon", "components": [{"type": "UiImage"}]},
+  {"name": ")" + name +
+                    R"(Fill", "components": [{"type": "UiImage"}]},
+  {"name": ")" + name +
+                    R"(Price", "components": [{"type": "Text"}]},)";
     return s;
 }
 
@@ -208,10 +221,10 @@ inline std::string FloorScene(bool printerMLocked = false) {
 }
 
 // Places on the floor, standing inside each zone.
-inline const Vec3 kAtMachine{-8, 0, 0}, kAtSelect{-8, 0, -8}, kAtSell{0, 0, -8}, kAtMerge{8, 0, 0},
-    kAtBin{16, 0, 0}, kAtMoney{16, 0, 8}, kAtPlayerUpgrade{-16, 0, -8}, kAtMachineUpgrade{-16, 0, 0},
-    kAtPrinterUpgrade{-16, 0, 8}, kAtPrinterS{0, 0, 8}, kAtPrinterM{8, 0, 8}, kAtPrinterL{-8, 0, 8},
-    kAtLocked{8, 0, -8}, kAtOrphan{16, 0, -8}, kNowhere{0, 0, 0};
+inline const Vec3 kAtMachine{-8, 0, 0}, kAtSelect{-8, 0, -8}, kAtSell{0, 0, -8}, kAtMerge{8, 0, 0}, kAtBin{16, 0, 0},
+    kAtMoney{16, 0, 8}, kAtPlayerUpgrade{-16, 0, -8}, kAtMachineUpgrade{-16, 0, 0}, kAtPrinterUpgrade{-16, 0, 8},
+    kAtPrinterS{0, 0, 8}, kAtPrinterM{8, 0, 8}, kAtPrinterL{-8, 0, 8}, kAtLocked{8, 0, -8}, kAtOrphan{16, 0, -8},
+    kNowhere{0, 0, 0};
 
 constexpr float kStep = 0.02f;  // one frame of this length runs exactly one fixed step
 

@@ -15,17 +15,23 @@ TEST(PartChoice, APrinterTakesItsOwnSizeFirstThenTheNextSmaller) {
         std::optional<PartSize> next;
     };
     const Case cases[] = {
-        {S, {true, true, true}, S},   {S, {false, true, true}, std::nullopt},
-        {M, {true, true, false}, M},  {M, {true, false, true}, S},
+        {S, {true, true, true}, S},
+        {S, {false, true, true}, std::nullopt},
+        {M, {true, true, false}, M},
+        {M, {true, false, true}, S},
         {M, {false, false, true}, std::nullopt},
-        {L, {true, true, true}, L},   {L, {true, true, false}, M},
-        {L, {true, false, false}, S}, {L, {false, false, false}, std::nullopt},
+        {L, {true, true, true}, L},
+        {L, {true, true, false}, M},
+        {L, {true, false, false}, S},
+        {L, {false, false, false}, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "printer " << int(c.printer) << " waiting " << c.waiting[0] << c.waiting[1]
                                         << c.waiting[2]);
         EXPECT_EQ(NextPartSize(c.printer, c.waiting), c.next);
-        if (c.next) { EXPECT_TRUE(CanPrint(c.printer, *c.next)); }
+        if (c.next) {
+            EXPECT_TRUE(CanPrint(c.printer, *c.next));
+        }
     }
     EXPECT_FALSE(CanPrint(S, M));
     EXPECT_FALSE(CanPrint(M, L));

@@ -56,11 +56,17 @@ TEST_F(PrinterFixture, APrinterTakesPartsOfItsOwnSizeFirstThenSmallerOnesButNeve
     } cases[] = {
         {"M with only S waiting prints S", &PrinterFixture::printerM, {"PartS"}, {PartSize::S}},
         {"S never takes a bigger part", &PrinterFixture::printerS, {"PartM", "PartL"}, {}},
-        {"L takes every M before any S", &PrinterFixture::printerL, {"PartS", "PartM", "PartS", "PartM"},
+        {"L takes every M before any S",
+         &PrinterFixture::printerL,
+         {"PartS", "PartM", "PartS", "PartM"},
          {PartSize::M, PartSize::M, PartSize::S, PartSize::S}},
-        {"L takes its own size first", &PrinterFixture::printerL, {"PartS", "PartM", "PartL"},
+        {"L takes its own size first",
+         &PrinterFixture::printerL,
+         {"PartS", "PartM", "PartL"},
          {PartSize::L, PartSize::M, PartSize::S}},
-        {"M prefers M and leaves L", &PrinterFixture::printerM, {"PartS", "PartL", "PartM", "PartS"},
+        {"M prefers M and leaves L",
+         &PrinterFixture::printerM,
+         {"PartS", "PartL", "PartM", "PartS"},
          {PartSize::M, PartSize::S, PartSize::S}},
     };
     Product* kit = StartKit();
@@ -211,9 +217,10 @@ TEST_F(PrinterFixture, OutOfMaterialThePrintPausesWhereItIsAndResumesFromThere) 
 
 TEST_F(PrinterFixture, BlocksFillTheSlotsLayerByLayerAndTheFullSignComesAndGoes) {
     printerS->materialUseTime = 1.f;  // slow consumption leaves time to look at each block
-    Feed(printerS, 4);  // the capacity of an S printer at level 1
-    Steps(11);          // landed after 0.2 s; the sign waits 0.1 s more
-    for (int k = 0; k < 4; ++k) ExpectNear(printerS->matObjs[size_t(k)]->transform().position(), DropPoint(printerS, k));
+    Feed(printerS, 4);                // the capacity of an S printer at level 1
+    Steps(11);                        // landed after 0.2 s; the sign waits 0.1 s more
+    for (int k = 0; k < 4; ++k)
+        ExpectNear(printerS->matObjs[size_t(k)]->transform().position(), DropPoint(printerS, k));
     SceneObject* sign = printerS->maxUI.Get();
     EXPECT_FALSE(sign->activeSelf());
     Steps(6);
@@ -292,7 +299,9 @@ TEST_F(PrinterFixture, TheHeadHopsThroughThePartsPointsAndGoesHomeHalfASecondAft
         for (size_t i = 0; i < hops[a].ends.size(); ++i) {
             EXPECT_NEAR(hops[a].ends[i], list[i % list.size()], 1e-4f) << "axis " << a << " hop " << i;
             // 0.3 to 0.8 s each, plus the step that starts the next hop.
-            if (i > 0) { EXPECT_GE(hops[a].lengths[i], 15); }
+            if (i > 0) {
+                EXPECT_GE(hops[a].lengths[i], 15);
+            }
             EXPECT_LE(hops[a].lengths[i], 42);
         }
     }
@@ -393,8 +402,10 @@ TEST_F(PrinterFixture, TheEmptyWrapperGoesOnceThePartIsTakenSoRepeatedPrintsLeav
         worker->carriedProductPart.Reset();
         Empty(printerS);
         Steps(20);  // the used blocks' shrink tweens end and their objects go
-        if (round == 0) before = engine.scene().objectCount();
-        else EXPECT_EQ(engine.scene().objectCount(), before) << "a printed part leaves no object behind";
+        if (round == 0)
+            before = engine.scene().objectCount();
+        else
+            EXPECT_EQ(engine.scene().objectCount(), before) << "a printed part leaves no object behind";
     }
 }
 
@@ -404,7 +415,8 @@ TEST_F(PrinterFixture, AWrapperWithoutAPartInsideIsReportedAndSkippedOnce) {
     Feed(printerS, 5);
     auto copies = [&] {
         int n = 0;
-        for (Transform* c : printerS->transform().children()) n += c->gameObject().IsAlive() && c->gameObject().name.find("PartBad") != std::string::npos;
+        for (Transform* c : printerS->transform().children())
+            n += c->gameObject().IsAlive() && c->gameObject().name.find("PartBad") != std::string::npos;
         return n;
     };
     Steps(10);
@@ -412,7 +424,8 @@ TEST_F(PrinterFixture, AWrapperWithoutAPartInsideIsReportedAndSkippedOnce) {
     EXPECT_EQ(copies(), 0) << "the useless copy is removed";
     EXPECT_TRUE(kit->productPartsToPrint.empty()) << "and not copied again";
     int errors = 0;
-    for (const LogLine& l : Log::Captured()) errors += l.level == LogLevel::Error && l.text.find("PartBad") != std::string::npos;
+    for (const LogLine& l : Log::Captured())
+        errors += l.level == LogLevel::Error && l.text.find("PartBad") != std::string::npos;
     EXPECT_EQ(errors, 1);
     SetWaiting(kit, {"PartS"});
     Steps(1);

@@ -56,8 +56,9 @@ TEST_F(TutorialFixture, ClosingAndOpeningTheNextInOneStepLeavesTheNextOneShown) 
 // open again, after a reload or a restart either.
 TEST_F(TutorialFixture, TheWholeChainIsRecordedInOrderAndNeverOpensAgain) {
     Start();
-    const char* chain[] = {"go_to_select_project", "select_project", "go_to_material_productor", "go_to_printer",
-                           "take_product_part", "go_to_merge_area", "sell_product"};
+    const char* chain[] = {"go_to_select_project", "select_project",    "go_to_material_productor",
+                           "go_to_printer",        "take_product_part", "go_to_merge_area",
+                           "sell_product"};
     for (size_t i = 0; i < 7; ++i) {
         if (i > 0) tm()->OpenTutorial(chain[i]);
         EXPECT_EQ(tm()->currentTutorialName, chain[i]);
@@ -124,7 +125,8 @@ TEST_F(TutorialFixture, ANameWithoutAStepChangesNothing) {
 }
 
 TEST_F(TutorialFixture, ASwitchedOffTutorialOpensAndRecordsNothing) {
-    Start(Patched(kGameScene, R"({"type": "TutorialManager", )", R"({"type": "TutorialManager", "enableTutorial": false, )"));
+    Start(Patched(kGameScene, R"({"type": "TutorialManager", )",
+                  R"({"type": "TutorialManager", "enableTutorial": false, )"));
     engine->RunFor(0.3);
     EXPECT_EQ(tm()->currentTutorialName, "");
     EXPECT_FLOAT_EQ(PanelScale(), 0.f);

@@ -57,7 +57,8 @@ TEST_F(UpgradeFixture, ValueAndPriceLookupsAtTheEdgesOfTheLists) {
         int capacity;
         float speed;
         float capacityPrice, speedPrice;
-    } cases[] = {{0, 4, 1.f, -1, -1}, {1, 4, 1.f, 50, 100}, {2, 6, 1.5f, 80, 250}, {3, 8, 2.f, -1, -1}, {9, 8, 2.f, -1, -1}};
+    } cases[] = {
+        {0, 4, 1.f, -1, -1}, {1, 4, 1.f, 50, 100}, {2, 6, 1.5f, 80, 250}, {3, 8, 2.f, -1, -1}, {9, 8, 2.f, -1, -1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
         EXPECT_EQ(t->CapacityAt(c.level), c.capacity);
@@ -136,7 +137,7 @@ TEST_F(UpgradeFixture, APurchaseThatCannotBePaidOrPassesTheMaximumDoesNothing) {
     um()->UpgradePlayerSpeed();  // speeds 5, 6: level 2 is the last
     EXPECT_EQ(Entry(UpgradeTypes::Player)->speedLevel, 2);
     EXPECT_FLOAT_EQ(Wallet(), 9980.f);
-    um()->UpgradePrinterSpeed(2);  // no L table
+    um()->UpgradePrinterSpeed(2);     // no L table
     um()->UpgradePrinterCapacity(7);  // no such size
     EXPECT_EQ(Entry(UpgradeTypes::Printer, PartSize::L)->speedLevel, 1);
     EXPECT_FLOAT_EQ(Wallet(), 9980.f);
@@ -217,7 +218,8 @@ TEST_F(UpgradeFixture, ThePrinterCategoryHighlightsItsButtonAndShowsOnlyItsRows)
             SCOPED_TRACE(cats[i]);
             const Color img = Get<UiImage>(cats[i])->color;
             EXPECT_FLOAT_EQ(img.a, i == chosen ? 1.f : 0.f);
-            EXPECT_GT(Get<UiImage>(cats[i])->transform().localScale().x, i == chosen ? 1.f : 0.f) << "the chosen tab is larger";
+            EXPECT_GT(Get<UiImage>(cats[i])->transform().localScale().x, i == chosen ? 1.f : 0.f)
+                << "the chosen tab is larger";
             EXPECT_LT(Get<UiImage>(cats[i])->transform().localScale().x, i == chosen ? 2.f : 1.f);
             EXPECT_FLOAT_EQ(img.r, 0.2f) << "only the alpha changes";
             EXPECT_FLOAT_EQ(img.b, 0.6f);

@@ -22,7 +22,8 @@ TEST_F(MoneyStackFixture, APaymentFillsLinesThenLayersAlongTheWorldAxes) {
     EXPECT_EQ(pm->moneys.size(), 1u) << "one piece at once, then one per spawnDelay";
     engine.RunFor(0.5);
     ASSERT_EQ(pm->moneys.size(), 7u);
-    const Vec3 expected[] = {{0, 0, 0}, {0.5f, 0, 0}, {1, 0, 0}, {0, 0, 0.4f}, {0.5f, 0, 0.4f}, {1, 0, 0.4f}, {0, 0.1f, 0}};
+    const Vec3 expected[] = {{0, 0, 0},       {0.5f, 0, 0}, {1, 0, 0},   {0, 0, 0.4f},
+                             {0.5f, 0, 0.4f}, {1, 0, 0.4f}, {0, 0.1f, 0}};
     float worth = 0;
     for (size_t i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
@@ -37,7 +38,10 @@ TEST_F(MoneyStackFixture, APaymentFillsLinesThenLayersAlongTheWorldAxes) {
 }
 
 TEST_F(MoneyStackFixture, PiecesPerPrice) {
-    struct Case { float price; size_t pieces; } cases[] = {{60, 6}, {95, 9}, {9.5f, 0}, {9, 0}, {10, 1}, {19.99f, 1}, {0, 0}, {-30, 0}};
+    struct Case {
+        float price;
+        size_t pieces;
+    } cases[] = {{60, 6}, {95, 9}, {9.5f, 0}, {9, 0}, {10, 1}, {19.99f, 1}, {0, 0}, {-30, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.price);
         pm->TakeMoneys();

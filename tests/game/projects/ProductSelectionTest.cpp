@@ -90,9 +90,15 @@ TEST_F(SelectionFixture, CategoryButtonsListOneSizeAndHighlightIt) {
     ASSERT_TRUE(Get<Button>("CatM")->Click());
     ASSERT_EQ(pm->productButtons.size(), 1u);
     EXPECT_EQ(pm->productButtons[0]->product->productName, "Table");
-    struct Look { const char* button; const char* text; Color color; float alpha; };
+    struct Look {
+        const char* button;
+        const char* text;
+        Color color;
+        float alpha;
+    };
     const Color on{1, 1, 0, 1}, off{0.5f, 0.5f, 0.5f, 1};
-    for (const Look& l : {Look{"CatS", "CatSText", off, 0.f}, Look{"CatM", "CatMText", on, 1.f}, Look{"CatL", "CatLText", off, 0.f}}) {
+    for (const Look& l :
+         {Look{"CatS", "CatSText", off, 0.f}, Look{"CatM", "CatMText", on, 1.f}, Look{"CatL", "CatLText", off, 0.f}}) {
         SCOPED_TRACE(l.button);
         EXPECT_EQ(Get<Text>(l.text)->color, l.color);
         EXPECT_EQ(Get<UiImage>(l.button)->color.a, l.alpha);

@@ -10,7 +10,6 @@
 
 #include "game/frame/GameManager.h"
 #include "game/frame/MoneyManager.h"
-#include "game/worker/PlayerController.h"
 #include "game/production/Printer.h"
 #include "game/production/PrinterManager.h"
 #include "game/production/ProductPart.h"
@@ -19,6 +18,7 @@
 #include "game/projects/CustomerManager.h"
 #include "game/projects/ProductManager.h"
 #include "game/projects/ProjectDesk.h"
+#include "game/worker/PlayerController.h"
 #include "platform/Animator.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"

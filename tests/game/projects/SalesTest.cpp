@@ -15,7 +15,8 @@ struct SalesFixture : ProjectsFixture {
         engine.Step(1);
         Product* product = pm->currentProduct.Get();
         std::vector<ProductPart*> parts;
-        for (auto& t : product->productPartsToPrint) parts.push_back(PrintedPart(t->gameObject().name.c_str(), Vec3(0, 0, -3)));
+        for (auto& t : product->productPartsToPrint)
+            parts.push_back(PrintedPart(t->gameObject().name.c_str(), Vec3(0, 0, -3)));
         engine.Step(1);
         for (ProductPart* p : parts) p->PlaceThePart(product);
         engine.RunFor(0.55);
@@ -30,8 +31,10 @@ struct SalesFixture : ProjectsFixture {
 };
 
 TEST_F(SalesFixture, SoldPanelShowsTheDollarPriceForTwoSeconds) {
-    struct Case { float price; const char* text; } cases[] = {
-        {60, "$60"}, {12.5f, "$12.5"}, {12.6f, "$12.6"}, {0.1f, "$0.1"}, {1234567, "$1234567"}};
+    struct Case {
+        float price;
+        const char* text;
+    } cases[] = {{60, "$60"}, {12.5f, "$12.5"}, {12.6f, "$12.6"}, {0.1f, "$0.1"}, {1234567, "$1234567"}};
     SceneObject* panel = Find("SoldPanel");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

@@ -53,21 +53,56 @@ TEST_F(JoystickFixture, FacingAndWalkingDirectionFollowTheStickAndTheCamerasHead
         float camYaw;
         Vec2 stick;
         MoveState state;
-        Vec3 perStep;   // displacement of one fixed step once settled
-        Vec3 forward;   // the worker's facing (it starts at yaw 45)
+        Vec3 perStep;  // displacement of one fixed step once settled
+        Vec3 forward;  // the worker's facing (it starts at yaw 45)
         float moveSpeed;
     } cases[] = {
-        {"camera turned 90, stick up: faces the camera's heading", true, true, 90, {0, 1}, MoveState::Moving,
-         {0.1f, 0, 0}, {1, 0, 0}, 1.f},
-        {"half deflection walks half as far along the facing", true, true, 0, {0, 0.5f}, MoveState::Moving,
-         {0, 0, 0.05f}, {0, 0, 1}, 0.5f},
+        {"camera turned 90, stick up: faces the camera's heading",
+         true,
+         true,
+         90,
+         {0, 1},
+         MoveState::Moving,
+         {0.1f, 0, 0},
+         {1, 0, 0},
+         1.f},
+        {"half deflection walks half as far along the facing",
+         true,
+         true,
+         0,
+         {0, 0.5f},
+         MoveState::Moving,
+         {0, 0, 0.05f},
+         {0, 0, 1},
+         0.5f},
         {"camera turned 180, stick right", true, true, 180, {1, 0}, MoveState::Moving, {-0.1f, 0, 0}, {-1, 0, 0}, 1.f},
-        {"world axes: stick up walks +z whatever the camera, no turn", false, true, 90, {0, 1}, MoveState::Moving,
-         {0, 0, 0.1f}, {0.7071f, 0, 0.7071f}, 1.f},
-        {"world axes, diagonal", false, true, 0, {0.6f, -0.8f}, MoveState::Moving, {0.06f, 0, -0.08f},
-         {0.7071f, 0, 0.7071f}, 1.f},
-        {"walking not allowed: turns but stays", true, false, 90, {0, 1}, MoveState::NotMoving, {0, 0, 0},
-         {1, 0, 0}, 0.f},
+        {"world axes: stick up walks +z whatever the camera, no turn",
+         false,
+         true,
+         90,
+         {0, 1},
+         MoveState::Moving,
+         {0, 0, 0.1f},
+         {0.7071f, 0, 0.7071f},
+         1.f},
+        {"world axes, diagonal",
+         false,
+         true,
+         0,
+         {0.6f, -0.8f},
+         MoveState::Moving,
+         {0.06f, 0, -0.08f},
+         {0.7071f, 0, 0.7071f},
+         1.f},
+        {"walking not allowed: turns but stays",
+         true,
+         false,
+         90,
+         {0, 1},
+         MoveState::NotMoving,
+         {0, 0, 0},
+         {1, 0, 0},
+         0.f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -62,7 +62,9 @@ TEST_F(WorkerFixture, TakesABlockPerTakeTimeUpToCapacityThenShowsTheFullSignUnti
         const int before = Carried();
         Steps(1);
         if (Carried() != before) takenAt.push_back(step);
-        if (Carried() < 5) { EXPECT_FALSE(sign->activeSelf()) << "step " << step; }
+        if (Carried() < 5) {
+            EXPECT_FALSE(sign->activeSelf()) << "step " << step;
+        }
     }
     // The enter step takes nothing; then one block every 0.2 s = 10 stays.
     ASSERT_EQ(takenAt.size(), 5u);
@@ -72,7 +74,8 @@ TEST_F(WorkerFixture, TakesABlockPerTakeTimeUpToCapacityThenShowsTheFullSignUnti
     EXPECT_EQ(Tutorial(), "go_to_printer");
 
     ASSERT_TRUE(sign->activeSelf());
-    ExpectNear(sign->transform().position(), worker->carriedMaterials.back()->transform().position() + Vec3(0, 0.5f, 0));
+    ExpectNear(sign->transform().position(),
+               worker->carriedMaterials.back()->transform().position() + Vec3(0, 0.5f, 0));
     ExpectNear(sign->transform().localScale(), Vec3(1.f));
     EXPECT_GT(machine->materialObjs.size(), 0u) << "the machine has more, the worker takes none";
 
@@ -166,7 +169,8 @@ TEST_F(WorkerFixture, APrintersFinishedPartGoesToEmptyHandsOnlyAndSetsTheCarrySi
         const char* part;
         Vec3 zone;
         int carrySize;
-    } cases[] = {{printerS, "PartS", kAtPrinterS, 1}, {printerM, "PartM", kAtPrinterM, 2}, {printerL, "PartL", kAtPrinterL, 3}};
+    } cases[] = {
+        {printerS, "PartS", kAtPrinterS, 1}, {printerM, "PartM", kAtPrinterM, 2}, {printerL, "PartL", kAtPrinterL, 3}};
     TutorialManager::Instance()->OpenTutorial("take_product_part");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.part);
@@ -226,8 +230,8 @@ TEST_F(WorkerFixture, EachPanelOpensOncePerVisitAndOnlyWhileStandingStill) {
         SCOPED_TRACE(c.panel);
         // Inactive objects are not found by name: reach the panel through the manager.
         SceneObject* panel = nullptr;
-        for (SceneObject* p : {ui->productSelectPanel.Get(), ui->playerUpgradePanel.Get(), ui->machineUpgradePanel.Get(),
-                               ui->printerUpgradePanel.Get()})
+        for (SceneObject* p : {ui->productSelectPanel.Get(), ui->playerUpgradePanel.Get(),
+                               ui->machineUpgradePanel.Get(), ui->printerUpgradePanel.Get()})
             if (p && p->name == c.panel) panel = p;
         ASSERT_NE(panel, nullptr);
         SceneObject* zone = Find(c.zoneName);
@@ -239,7 +243,9 @@ TEST_F(WorkerFixture, EachPanelOpensOncePerVisitAndOnlyWhileStandingStill) {
         Steps(3);
         EXPECT_TRUE(panel->activeSelf());
         EXPECT_TRUE(worker->panelOpened);
-        if (c.zone == kAtSelect) { EXPECT_EQ(Tutorial(), "select_project"); }
+        if (c.zone == kAtSelect) {
+            EXPECT_EQ(Tutorial(), "select_project");
+        }
         engine.RunFor(0.25);
         ExpectNear(zone->transform().localScale(), Vec3(1.2f));
 
