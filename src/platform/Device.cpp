@@ -1,3 +1,5 @@
+// The JavaScript inside EM_ASM and EM_JS keeps its own syntax, which the C++ formatter would break.
+// clang-format off
 #include "platform/Device.h"
 
 #include <SDL.h>
@@ -55,13 +57,11 @@ std::string LanguageOf(std::string_view locale) {
 #ifdef __EMSCRIPTEN__
 // The page's vibrator: navigator.vibrate where the browser offers it (phones; not Safari).
 // Vibration calls made before the first tap are ignored by the browser.
-EM_JS(int, pw_device_browser_has_vibrator, (),
-      { return typeof navigator != = "undefined" && typeof navigator.vibrate == = "function" ? 1 : 0; });
+EM_JS(int, pw_device_browser_has_vibrator, (), {
+    return typeof navigator !== "undefined" && typeof navigator.vibrate === "function" ? 1 : 0;
+});
 EM_JS(void, pw_device_browser_vibrate, (int ms), {
-    try {
-        navigator.vibrate(ms);
-    } catch (e) {
-    }
+    try { navigator.vibrate(ms); } catch (e) {}
 });
 // navigator.vibrate has no "until stopped": a long pulse that StopVibration cuts short.
 constexpr int kBrowserLongestMs = 5000;
@@ -100,14 +100,10 @@ void Device::SetSystemMemoryOverride(std::optional<int> mb) { S().memoryOverride
 int Device::QualityLevel() { return S().qualityLevel; }
 const char* Device::QualityLevelName(int level) {
     switch (level) {
-        case 0:
-            return "Low";
-        case 1:
-            return "Medium";
-        case 2:
-            return "High";
-        default:
-            return "";
+        case 0: return "Low";
+        case 1: return "Medium";
+        case 2: return "High";
+        default: return "";
     }
 }
 void Device::SetQualityLevel(int level, bool /*applyExpensiveChanges*/) {
@@ -120,8 +116,8 @@ uint32_t Device::qualityVersion() { return S().qualityVersion; }
 
 std::string Device::SystemLanguage() {
     if (S().languageOverride) return LanguageOf(*S().languageOverride);
-        // SDL reads the browser's languages in the web build and LANGUAGE / LC_ALL / LC_MESSAGES /
-        // LANG on Linux; it needs no initialised subsystem.
+    // SDL reads the browser's languages in the web build and LANGUAGE / LC_ALL / LC_MESSAGES /
+    // LANG on Linux; it needs no initialised subsystem.
 #if SDL_VERSION_ATLEAST(2, 0, 14)
     if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
         std::string code = locales[0].language ? LanguageOf(locales[0].language) : std::string();
@@ -203,3 +199,4 @@ int Device::lastVibrationMs() { return S().lastMs; }
 void Device::ResetForTests() { S() = State{}; }
 
 }  // namespace pw
+// clang-format on

@@ -1,3 +1,5 @@
+// The JavaScript inside EM_ASM and EM_JS keeps its own syntax, which the C++ formatter would break.
+// clang-format off
 #include "platform/SystemBrowser.h"
 
 #include <cerrno>
@@ -50,3 +52,4 @@ bool OpenInSystemBrowser(const std::string& url, std::string* error) {
 #endif
 
 }  // namespace pw
+// clang-format on

@@ -1,3 +1,5 @@
+// The JavaScript inside EM_ASM and EM_JS keeps its own syntax, which the C++ formatter would break.
+// clang-format off
 #include "platform/WebHost.h"
 
 #ifdef __EMSCRIPTEN__
@@ -28,25 +30,16 @@ EM_JS(void, pw_web_host_listen, (), {
         Module["_pw_web_host_visibility"](isHidden ? 1 : 0);
         var audio = Module["SDL2"] && Module["SDL2"].audioContext;
         if (isHidden) {
-            if (typeof navigator.vibrate == = "function") try {
-                    navigator.vibrate(0);
-                } catch (e) {
-                }
-            if (audio&& audio.state == = "running") {
-                Module["pwAudioWasRunning"] = true;
-                audio.suspend();
-            }
+            if (typeof navigator.vibrate === "function") try { navigator.vibrate(0); } catch (e) {}
+            if (audio && audio.state === "running") { Module["pwAudioWasRunning"] = true; audio.suspend(); }
         } else if (audio && Module["pwAudioWasRunning"]) {
             Module["pwAudioWasRunning"] = false;
             audio.resume();
         }
     }
-    document.addEventListener(
-        "visibilitychange", function() { hidden(document.visibilityState == = "hidden"); });
-    window.addEventListener(
-        "pagehide", function() { hidden(true); });
-    window.addEventListener(
-        "pageshow", function() { hidden(document.visibilityState == = "hidden"); });
+    document.addEventListener("visibilitychange", function() { hidden(document.visibilityState === "hidden"); });
+    window.addEventListener("pagehide", function() { hidden(true); });
+    window.addEventListener("pageshow", function() { hidden(document.visibilityState === "hidden"); });
 });
 
 EM_JS(void, pw_web_host_status, (const char* text), {
@@ -116,3 +109,4 @@ double WebHost::PixelsPerInch() { return pw_web_host_pixels_per_inch(); }
 }  // namespace pw
 
 #endif  // __EMSCRIPTEN__
+// clang-format on

@@ -1,3 +1,5 @@
+// The JavaScript inside EM_ASM and EM_JS keeps its own syntax, which the C++ formatter would break.
+// clang-format off
 #include "platform/WebStorage.h"
 
 #include "platform/Log.h"
@@ -13,8 +15,8 @@ namespace {
 struct StorageState {
     bool mounted = false;
     void (*ready)(bool) = nullptr;
-    bool syncing = false;  // a write to IndexedDB is running
-    bool queued = false;   // another one was asked for while it ran
+    bool syncing = false;   // a write to IndexedDB is running
+    bool queued = false;    // another one was asked for while it ran
     uint64_t completed = 0, failed = 0;
     bool reportedFailure = false;
 };
@@ -37,19 +39,17 @@ EM_JS(void, pw_web_storage_mount, (const char* dir), {
         Module["_pw_web_storage_loaded"](0);
         return;
     }
-    FS.syncfs(
-        true, function(err) {
-            if (err) console.error("printworks: cannot load " + path + " from IndexedDB: " + err);
-            Module["_pw_web_storage_loaded"](err ? 0 : 1);
-        });
+    FS.syncfs(true, function(err) {
+        if (err) console.error("printworks: cannot load " + path + " from IndexedDB: " + err);
+        Module["_pw_web_storage_loaded"](err ? 0 : 1);
+    });
 });
 
 EM_JS(void, pw_web_storage_sync, (), {
-    FS.syncfs(
-        false, function(err) {
-            if (err) console.error("printworks: cannot store the data folder in IndexedDB: " + err);
-            Module["_pw_web_storage_synced"](err ? 0 : 1);
-        });
+    FS.syncfs(false, function(err) {
+        if (err) console.error("printworks: cannot store the data folder in IndexedDB: " + err);
+        Module["_pw_web_storage_synced"](err ? 0 : 1);
+    });
 });
 
 extern "C" {
@@ -70,8 +70,7 @@ EMSCRIPTEN_KEEPALIVE void pw_web_storage_synced(int ok) {
         gStorage.reportedFailure = false;
     } else {
         ++gStorage.failed;
-        if (!gStorage.reportedFailure)
-            Log::Error("web storage: writing to IndexedDB failed; will retry on the next save");
+        if (!gStorage.reportedFailure) Log::Error("web storage: writing to IndexedDB failed; will retry on the next save");
         gStorage.reportedFailure = true;
     }
     if (gStorage.queued) {
@@ -115,3 +114,4 @@ uint64_t WebStorage::completedSyncs() { return gStorage.completed; }
 uint64_t WebStorage::failedSyncs() { return gStorage.failed; }
 
 }  // namespace pw
+// clang-format on
