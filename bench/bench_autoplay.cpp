@@ -12,6 +12,7 @@
 #include "../tests/support/AllocationCounter.h"
 #include "app/App.h"
 #include "app/Autopilot.h"
+#include "game/worker/PlayerController.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
 
@@ -30,14 +31,24 @@ void BM_FactoryAutoplay(benchmark::State& state) {
         state.SkipWithError("the factory scene did not load");
         return;
     }
-    engine.scene().Create({.name = "Autopilot"})->AddComponent<pw::Autopilot>();
+    // A finished level's "Next" reloads the scene and the autopilot with it: a new one takes over,
+    // as the program does, so the measured hour is play and not an idle floor.
+    auto ensureAutopilot = [&engine] {
+        if (!engine.scene().FindFirst<pw::Autopilot>())
+            engine.scene().Create({.name = "Autopilot"})->AddComponent<pw::Autopilot>();
+    };
     // Settle: the tutorial done, a few products sold, printers bought.
-    for (int i = 0; i < int(state.range(0) * 60); ++i) engine.RunFrame(kFrame);
+    for (int i = 0; i < int(state.range(0) * 60); ++i) {
+        ensureAutopilot();
+        engine.RunFrame(kFrame);
+    }
+    const int salesBefore = pw::PlayerController::productsSoldThisRun();
     const uint64_t allocBefore = pw::AllocationCounter::Total();
     const uint64_t mainBefore = pw::AllocationCounter::ThisThread();
     int64_t frames = 0;
     const auto wall0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
+        ensureAutopilot();
         engine.RunFrame(kFrame);
         ++frames;
     }
@@ -50,6 +61,7 @@ void BM_FactoryAutoplay(benchmark::State& state) {
     state.counters["sim_s_per_wall_s"] = double(frames) * kFrame / (wall > 0 ? wall : 1e-9);
     state.counters["allocs_per_frame"] = double(allocs) / n;
     state.counters["main_thread_allocs_per_frame"] = double(mainAllocs) / n;
+    state.counters["sales"] = double(pw::PlayerController::productsSoldThisRun() - salesBefore);
     engine.Shutdown();
 }
 BENCHMARK(BM_FactoryAutoplay)->Arg(300)->Iterations(kMeasuredFrames)->Unit(benchmark::kMicrosecond)->UseRealTime();
