@@ -1343,7 +1343,7 @@ def helper_system(scene_objects, canvas):
                                 panel=panel_path, hireButton=panel_path + "/Hire/Buy",
                                 hirePriceText=panel_path + "/Hire/Buy/Price", hireCountText=panel_path + "/Hire/Count",
                                 awayIncomePerHelperMinute=6, awayRateFraction=0.5, awayMinSeconds=60,
-                                awayCapSeconds=7200, clockWriteInterval=5, awayPanel="Canvas/AwayPanel",
+                                awayCapSeconds=7200, clockWriteInterval=60, awayPanel="Canvas/AwayPanel",
                                 awayText="Canvas/AwayPanel/Card/AwayText", awayTextKey="away.earned")])])
     for o in scene_objects:
         if o["name"] == "Main Camera":

@@ -6,7 +6,7 @@
 // helper count are stored under keys of their own, so a save from before helpers existed loads
 // as a player who has hired nobody.
 //
-// Away earnings: while helpers are hired, the wall clock is stored every few seconds. When the
+// Away earnings: while helpers are hired, the wall clock is stored once a minute. When the
 // game starts more than `awayMinSeconds` after it, the helpers' work of the pause (at most
 // `awayCapSeconds`, at `awayRateFraction` of the live rate) waits in a panel until collected; the
 // pending amount is stored at once, so a kill before collecting loses nothing and a restart
@@ -47,7 +47,7 @@ public:
     float awayRateFraction = 0.5f;
     float awayMinSeconds = 60.f;
     float awayCapSeconds = 7200.f;
-    float clockWriteInterval = 5.f;  // seconds of real time between stored clock readings
+    float clockWriteInterval = 60.f;  // seconds of real time between stored readings (each one is a save)
     Ref<SceneObject> awayPanel;
     Ref<Text> awayText;
     std::string awayTextKey = "away.earned";  // localised, "{0}" is the amount
