@@ -78,4 +78,12 @@ std::string FormatDisplay(double value) {
     return FormatGeneralDouble(rounded == 0 ? 0.0 : rounded);  // no "-0"
 }
 
+std::string FillPlaceholder(std::string text, std::string_view value) {
+    if (const size_t at = text.find("{0}"); at != std::string::npos)
+        text.replace(at, 3, value);
+    else
+        text.append(" ").append(value);
+    return text;
+}
+
 }  // namespace pw

@@ -1,6 +1,7 @@
 #pragma once
 // Number formatting in the invariant culture ("." as decimal point, no grouping).
 #include <string>
+#include <string_view>
 
 namespace pw {
 
@@ -15,5 +16,8 @@ std::string FormatGeneralDouble(double value);
 // A number for the player to read (prices, rates): at most 7 significant digits, then as
 // FormatGeneralDouble, so float noise never shows: 234.99997 -> "235", 0.1f -> "0.1".
 std::string FormatDisplay(double value);
+// A localised text with its value filled in: the first "{0}" replaced by `value`, or `value`
+// appended after a space when the text has no "{0}" ("Need {0}" -> "Need 12").
+std::string FillPlaceholder(std::string text, std::string_view value);
 
 }  // namespace pw

@@ -47,3 +47,9 @@ TEST(FormatDisplay, SevenSignificantDigitsHideFloatNoise) {
     };
     for (const auto& c : cases) EXPECT_EQ(FormatDisplay(c.value), c.text) << c.value;
 }
+
+TEST(FillPlaceholder, TheFirstPlaceholderTakesTheValueOrItIsAppended) {
+    EXPECT_EQ(pw::FillPlaceholder("Sell {0} products", "6"), "Sell 6 products");
+    EXPECT_EQ(pw::FillPlaceholder("{0} and {0}", "$5"), "$5 and {0}");
+    EXPECT_EQ(pw::FillPlaceholder("Need", "$12"), "Need $12");
+}

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -18,6 +17,7 @@
 #include "platform/Time.h"
 #include "platform/Ui.h"
 #include "util/Format.h"
+#include "util/UtilScript.h"
 
 namespace pw {
 
@@ -28,10 +28,7 @@ PW_METHOD(HelperManager, UpgradeHelperCapacity);
 PW_METHOD(HelperManager, CollectAwayEarnings);
 
 std::function<int64_t()>& HelperManager::WallClock() {
-    static std::function<int64_t()> clock = [] {
-        using namespace std::chrono;
-        return int64_t(duration_cast<seconds>(system_clock::now().time_since_epoch()).count());
-    };
+    static std::function<int64_t()> clock = [] { return UtilScript::Timestamp() / 1000; };
     return clock;
 }
 
@@ -207,13 +204,7 @@ void HelperManager::CheckAway() {
     Prefs::SetFloat(kAwayPendingKey, pending_);
     if (pending_ <= 0) return;
     if (Text* t = awayText.Get()) {
-        std::string s = Localization::GetText(awayTextKey);
-        const std::string amount = "$" + FormatF0(pending_);
-        if (const size_t at = s.find("{0}"); at != std::string::npos)
-            s.replace(at, 3, amount);
-        else
-            s += " " + amount;
-        t->SetText(s);
+        t->SetText(FillPlaceholder(Localization::GetText(awayTextKey), "$" + FormatF0(pending_)));
     }
     if (UIManager* ui = UIManager::Instance(); ui && awayPanel)
         ui->OpenPanel(awayPanel.Get());

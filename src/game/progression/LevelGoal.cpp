@@ -149,11 +149,7 @@ void LevelGoal::Refresh() {
         lastShown_ = p;
         const bool money = current_->kind == LevelGoalKind::EarnMoney;
         const std::string goal = money ? "$" + FormatF0(target_) : FormatF0(target_);
-        if (Text* t = goalText.Get()) {
-            std::string s = Localization::GetText(current_->textKey);
-            if (const size_t at = s.find("{0}"); at != std::string::npos) s.replace(at, 3, goal);
-            t->SetText(s);
-        }
+        if (Text* t = goalText.Get()) t->SetText(FillPlaceholder(Localization::GetText(current_->textKey), goal));
         if (Text* t = progressText.Get())
             t->SetText((money ? "$" + FormatF0(std::floor(p)) : FormatF0(p)) + " / " + goal);
         if (UiImage* fill = progressFill.Get()) fill->fillAmount = target_ > 0 ? p / target_ : 0.f;

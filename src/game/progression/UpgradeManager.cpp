@@ -196,11 +196,7 @@ void UpgradeManager::DeniedPress(size_t table, bool speed) {
     if (price < 0 || price <= money) return;  // the highest level already says so
     std::string text =
         Localization::HasText("upgrade.missing") ? Localization::GetText("upgrade.missing") : "Need ${0}";
-    const std::string amount = FormatDisplay(std::ceil(double(price) - double(money)));
-    if (size_t at = text.find("{0}"); at != std::string::npos)
-        text.replace(at, 3, amount);
-    else
-        text += " " + amount;
+    text = FillPlaceholder(std::move(text), FormatDisplay(std::ceil(double(price) - double(money))));
     SetText(speed ? t.speedUpgradePriceText : t.capacityUpgradePriceText, text);
     d.message.Kill();
     d.message = Tweens::Get()
