@@ -6,6 +6,7 @@
 #include "game/frame/Feedback.h"
 #include "game/frame/ObjectPool.h"
 #include "game/frame/UIManager.h"
+#include "game/progression/HelperManager.h"
 #include "game/progression/LevelGoal.h"
 #include "game/progression/UpgradeManager.h"
 #include "game/worker/PlayerController.h"
@@ -46,6 +47,7 @@ void MoneyManager::SetMoney(float money) {
     Prefs::SetFloat(TotalMoneyKey, total);
     if (UIManager* ui = UIManager::Instance()) ui->SetTotalMoneyText(FormatF0(total));
     if (UpgradeManager* up = UpgradeManager::Instance()) up->UpdateUI();
+    if (HelperManager* hm = HelperManager::Instance()) hm->RefreshPanel();
 }
 
 Money* MoneyManager::CreateMoney(Vec3 spawnPos, Quat rot, Transform* parent, float moneyAmount) {

@@ -68,9 +68,6 @@ void HelperManager::Start() {
 }
 
 void HelperManager::Update() {
-    MoneyManager* mm = MoneyManager::Instance();
-    const float money = mm ? mm->GetTotalMoney() : 0.f;
-    if (money != shownMoney_) RefreshPanel();
     if (count_ > 0) {
         clockTimer_ += Time::unscaledDeltaTime();
         if (clockTimer_ >= clockWriteInterval) StoreClock();
@@ -134,7 +131,6 @@ void HelperManager::UpgradeHelperCapacity() {
 void HelperManager::RefreshPanel() {
     MoneyManager* mm = MoneyManager::Instance();
     const float money = mm ? mm->GetTotalMoney() : 0.f;
-    shownMoney_ = money;
     RefreshUpgradeRows(upgrade, money);
     const float price = HirePrice();
     if (Text* t = hirePriceText.Get()) t->SetText(price < 0 ? "MAX" : "$" + FormatGeneral(price));

@@ -62,6 +62,8 @@ public:
     void UpgradeHelperSpeed();
     void UpgradeHelperCapacity();
     void CollectAwayEarnings();
+    // Prices, counts and which buttons can be pressed; the wallet calls it after every change.
+    void RefreshPanel();
 
     int helperCount() const { return count_; }
     int maxHelpers() const { return int(hirePrices.size()); }
@@ -85,14 +87,12 @@ public:
 private:
     void Spawn();
     void ApplyToHelpers();
-    void RefreshPanel();
     void CheckAway();
     void StoreClock();
     bool Spend(float price);
 
     std::vector<Ref<HelperWorker>> helpers_;
     int count_ = 0;
-    float shownMoney_ = -1;
     float clockTimer_ = 0;
     float pending_ = 0;
 };
