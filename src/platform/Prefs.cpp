@@ -22,6 +22,7 @@
 #include "platform/Assert.h"
 #include "platform/FileIo.h"
 #include "platform/Log.h"
+#include "platform/Utf8.h"
 #include "platform/detail/JsonFields.h"
 
 // Stored form of "prefs.json": one JSON object, keys in sorted order, each value typed:
@@ -48,40 +49,17 @@ using Values = std::map<std::string, Value, std::less<>>;
 // RFC 3629 UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF), as strict as the JSON
 // reader, so that whatever is written as text can be read back.
 bool ValidUtf8(std::string_view s) {
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
     size_t i = 0;
     const size_t n = s.size();
     while (i < n) {
-        const auto c = uint8_t(s[i]);
-        if (c < 0x80) {
+        if (p[i] < 0x80) {
             ++i;
             continue;
         }
-        size_t len;
-        uint8_t lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF)
-            len = 2;
-        else if (c == 0xE0)
-            len = 3, lo = 0xA0;
-        else if (c >= 0xE1 && c <= 0xEC)
-            len = 3;
-        else if (c == 0xED)
-            len = 3, hi = 0x9F;
-        else if (c >= 0xEE && c <= 0xEF)
-            len = 3;
-        else if (c == 0xF0)
-            len = 4, lo = 0x90;
-        else if (c >= 0xF1 && c <= 0xF3)
-            len = 4;
-        else if (c == 0xF4)
-            len = 4, hi = 0x8F;
-        else
-            return false;
-        if (i + len > n) return false;
-        const auto c1 = uint8_t(s[i + 1]);
-        if (c1 < lo || c1 > hi) return false;
-        for (size_t k = 2; k < len; ++k)
-            if ((uint8_t(s[i + k]) & 0xC0) != 0x80) return false;
-        i += len;
+        const utf8::Sequence seq = utf8::ReadSequence(p + i, n - i);
+        if (!seq.complete) return false;
+        i += seq.length;
     }
     return true;
 }
