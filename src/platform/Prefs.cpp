@@ -36,6 +36,10 @@
 // NaN and the infinities, which JSON cannot hold as numbers, are the strings "NaN", "Infinity"
 // and "-Infinity". A string that is not valid UTF-8 (JSON text must be) is stored as
 // {"t": "bytes", "v": "<hex>"} so that any byte sequence survives.
+//
+// Sections: writing the stored form; reading a file (entries, key checks, the candidate file);
+// the store and its writer thread (load and repair, backup rotation, posting and polling
+// writes); the store's interface (getters and setters); the static facade (`Prefs::`).
 
 namespace pw {
 namespace {
@@ -46,6 +50,7 @@ constexpr float kRetryInterval = 5.f;  // seconds of real time between retries a
 using Value = std::variant<int32_t, float, std::string>;
 using Values = std::map<std::string, Value, std::less<>>;
 
+// ---- writing the stored form --------------------------------------------------------------------
 // RFC 3629 UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF), as strict as the JSON
 // reader, so that whatever is written as text can be read back.
 bool ValidUtf8(std::string_view s) {
@@ -210,6 +215,7 @@ void WriteText(const Values& values, std::string& out) {
     out += "\n}\n";
 }
 
+// ---- reading a file -----------------------------------------------------------------------------
 // One stored entry, or the reason it cannot be read.
 std::optional<Value> ReadEntry(const nlohmann::json& e, std::string& why) {
     if (!e.is_object()) return why = "not an object", std::nullopt;
@@ -353,7 +359,7 @@ std::string AsideName(const std::string& path) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
+// ---- the store and its writer thread ------------------------------------------------------------
 struct PrefsStore::Impl {
     // Main thread.
     std::string dir, path, backupPath;
@@ -650,7 +656,7 @@ void PrefsStore::Impl::StopWriter() {
 #endif
 }
 
-// ---------------------------------------------------------------------------------------------
+// ---- the store's interface ----------------------------------------------------------------------
 PrefsStore::PrefsStore(Engine& engine) : impl_(std::make_unique<Impl>()) {
     impl_->dir = engine.dataDir();
     impl_->path = impl_->dir + "/" + kFileName;
@@ -802,7 +808,7 @@ void PrefsStore::DeleteAll() {
 
 PW_ENGINE_SYSTEM(PrefsStore, 90);
 
-// ---------------------------------------------------------------------------------------------
+// ---- the static facade --------------------------------------------------------------------------
 namespace {
 PrefsStore* Store() {
     Engine* engine = Engine::TryGet();
