@@ -766,6 +766,7 @@ bool Put(Values& values, std::string_view key, const V& value) {
     if (auto* cur = std::get_if<T>(&it->second)) {
         if constexpr (std::is_same_v<T, float>) {
             // Bitwise, so that 0 and -0 (or a NaN) still count as a change.
+            // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): a float has no padding bits.
             if (std::memcmp(cur, &value, sizeof(float)) == 0) return false;
             *cur = value;
         } else {
