@@ -16,7 +16,7 @@
 #include <mutex>
 #include <thread>
 #else
-#include "platform/WebStorage.h"
+#include "platform/backend/WebStorage.h"
 #endif
 
 #include "platform/Assert.h"

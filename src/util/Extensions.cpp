@@ -4,7 +4,7 @@
 
 #include "platform/Assert.h"
 #include "platform/Engine.h"
-#include "platform/GlRenderer.h"
+#include "platform/backend/GlRenderer.h"
 #include "platform/Input.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"

@@ -12,7 +12,7 @@
 
 #include "platform/Engine.h"
 #include "platform/FileIo.h"
-#include "platform/GlRenderer.h"
+#include "platform/backend/GlRenderer.h"
 #include "platform/Image.h"
 #include "platform/Log.h"
 

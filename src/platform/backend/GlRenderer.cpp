@@ -1,4 +1,4 @@
-#include "platform/GlRenderer.h"
+#include "platform/backend/GlRenderer.h"
 
 #include <epoxy/gl.h>
 
@@ -11,8 +11,8 @@
 #include "platform/Image.h"
 #include "platform/Log.h"
 #include "platform/Render.h"
-#include "platform/detail/GlParticles.h"
-#include "platform/detail/GlShaders.h"
+#include "platform/backend/detail/GlParticles.h"
+#include "platform/backend/detail/GlShaders.h"
 
 namespace pw {
 using namespace detail;

@@ -1,4 +1,4 @@
-#include "platform/Window.h"
+#include "platform/backend/Window.h"
 
 // epoxy's GL header must come before any EGL header.
 #include <epoxy/egl.h>
@@ -16,8 +16,8 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Screen.h"
-#include "platform/WebHost.h"
-#include "platform/detail/GlShaders.h"
+#include "platform/backend/WebHost.h"
+#include "platform/backend/detail/GlShaders.h"
 
 // LeakSanitizer: Mesa's software GL driver frees its state only in part when the process exits
 // (its EGL teardown runs from atexit, before the leak check). Those blocks are the driver's own;

@@ -1,4 +1,4 @@
-#include "platform/GlUi.h"
+#include "platform/backend/GlUi.h"
 
 #include <epoxy/gl.h>
 
@@ -14,8 +14,8 @@
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/Ui.h"
-#include "platform/detail/GlFont.h"
-#include "platform/detail/GlShaders.h"
+#include "platform/backend/detail/GlFont.h"
+#include "platform/backend/detail/GlShaders.h"
 
 namespace pw {
 using namespace detail;
