@@ -12,10 +12,10 @@
 
 #include "../tests/support/AllocationCounter.h"
 #include "platform/Engine.h"
-#include "platform/backend/GlRenderer.h"
 #include "platform/Particles.h"
 #include "platform/Render.h"
 #include "platform/Screen.h"
+#include "platform/backend/GlRenderer.h"
 #include "platform/backend/Window.h"
 
 namespace {

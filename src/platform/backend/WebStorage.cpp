@@ -3,6 +3,8 @@
 #include "platform/backend/WebStorage.h"
 
 #include "platform/Log.h"
+#include "platform/Prefs.h"
+#include "platform/backend/Backend.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/em_js.h>
@@ -107,6 +109,12 @@ void WebStorage::Mount(const std::string&, void (*ready)(bool)) {
 void WebStorage::RequestSync() {}
 
 #endif
+
+void backend::InstallWebStorage() {
+#ifdef __EMSCRIPTEN__
+    Prefs::SetFolderWrittenHook(&WebStorage::RequestSync);
+#endif
+}
 
 bool WebStorage::mounted() { return gStorage.mounted; }
 int WebStorage::pendingSyncs() { return int(gStorage.syncing) + int(gStorage.queued); }

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/Engine.h"
-#include "platform/backend/GlRenderer.h"
 #include "platform/Image.h"
 #include "platform/Particles.h"
 #include "platform/Render.h"
 #include "platform/Screen.h"
+#include "platform/backend/GlRenderer.h"
 #include "platform/backend/Window.h"
 
 using namespace pw;

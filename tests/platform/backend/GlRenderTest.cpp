@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/Engine.h"
-#include "platform/backend/GlRenderer.h"
-#include "platform/backend/GlUi.h"
 #include "platform/Image.h"
 #include "platform/Input.h"
 #include "platform/Render.h"
 #include "platform/Screen.h"
 #include "platform/Ui.h"
+#include "platform/backend/GlRenderer.h"
+#include "platform/backend/GlUi.h"
 #include "platform/backend/Window.h"
 
 using namespace pw;

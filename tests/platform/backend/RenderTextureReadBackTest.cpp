@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "platform/Engine.h"
-#include "platform/backend/GlRenderer.h"
 #include "platform/Image.h"
 #include "platform/Render.h"
 #include "platform/Screen.h"
+#include "platform/backend/GlRenderer.h"
 #include "platform/backend/Window.h"
 #include "util/Extensions.h"
 #include "util/UtilScript.h"
