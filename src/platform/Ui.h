@@ -206,6 +206,52 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
+// What a Graphic draws with. The UI renderer (platform/backend/GlUi.cpp) hands one to every
+// enabled Graphic on an active object with a RectTransform under a root canvas, in hierarchy order
+// (later siblings and children on top), clipped to the RectMasks above. Positions are screen
+// pixels (bottom-left origin, y up); uv (0, 0) is a texture's top-left corner; colours are
+// straight (not premultiplied) RGBA.
+struct UiTexture {
+    enum class Kind { Plain, Sprite, Ring, Disc };
+    Kind kind = Kind::Plain;
+    std::string_view sprite;  // the resource name, for Kind::Sprite
+    // A sprite by name; the empty name is plain colour.
+    static UiTexture Of(std::string_view spriteName) {
+        return {spriteName.empty() ? Kind::Plain : Kind::Sprite, spriteName};
+    }
+};
+
+class UiPainter {
+public:
+    struct Vertex {
+        Vec2 position;
+        Vec2 uv;
+        Vec4 color;
+    };
+    virtual ~UiPainter() = default;
+    // Starts one graphic (one in the renderer's stats) drawn with `texture`; a sprite that cannot
+    // be loaded draws plain, its error logged once.
+    virtual void Begin(UiTexture texture) = 0;
+    // Changes the texture within the current graphic.
+    virtual void SetTexture(UiTexture texture) = 0;
+    virtual void Triangle(const Vertex& a, const Vertex& b, const Vertex& c) = 0;
+    // A sprite's size in pixels; 0 x 0 when it is missing or the name is empty.
+    virtual Vec2 SpriteSize(std::string_view sprite) = 0;
+    // A label, laid out with the renderer's font in `rect` as Text describes (alignment, wrap,
+    // best fit, rich-text runs), its colours' alpha times `alpha`. One graphic unless it is empty.
+    virtual void Label(const Text& text, const RectTransform& rect, float alpha) = 0;
+
+    // Two triangles, (p00, p10, p11) and (p00, p11, p01); uv00 at p00 and uv11 at p11.
+    void Quad(Vec2 p00, Vec2 p10, Vec2 p11, Vec2 p01, Vec2 uv00, Vec2 uv11, Vec4 color);
+};
+
+// What the objects around a Graphic add to its drawing.
+struct UiDrawState {
+    const RectTransform& rect;  // the graphic's object's
+    float alpha = 1;            // the product of the CanvasGroups at and above the object
+    bool greyed = false;        // a Button on the object that cannot be pressed
+};
+
 // Something drawn in a rect: a colour and whether it catches pointer hits.
 class Graphic : public Component {
 public:
@@ -217,6 +263,9 @@ public:
     void OnDisable() override;
 
     RectTransform* rectTransform() const { return GetComponent<RectTransform>(); }
+
+    // Draws the widget (nothing by default: a bare Graphic is only a raycast target).
+    virtual void Draw(UiPainter& painter, const UiDrawState& state) const;
 };
 
 enum class ImageType : int32_t { Simple = 0, Sliced = 1, Filled = 3 };
@@ -251,6 +300,9 @@ public:
     void Visit(Fields& f) override;
     // The visible part (the whole image unless imageType is Filled).
     FillGeometry Fill() const;
+    // The sprite (or plain colour) in the rect, sliced or filled; a greyed image's colour is
+    // drained to a darker grey.
+    void Draw(UiPainter& painter, const UiDrawState& state) const override;
 };
 
 class Text final : public Graphic {
@@ -269,6 +321,7 @@ public:
     void Visit(Fields& f) override;
     void OnEnable() override;
     void OnDisable() override;
+    void Draw(UiPainter& painter, const UiDrawState& state) const override;  // through UiPainter::Label
 
     const std::string& text() const { return text_; }
     void SetText(std::string_view text);

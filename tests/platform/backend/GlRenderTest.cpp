@@ -319,6 +319,46 @@ TEST_F(GlFixture, UiImagesFillsAndRichText) {
 }
 
 namespace {
+// A widget the UI renderer knows nothing about: a triangle over its rect's lower-right half.
+class Wedge final : public Graphic {
+public:
+    void Draw(UiPainter& painter, const UiDrawState& state) const override {
+        Vec3 c[4];
+        state.rect.GetWorldCorners(c);  // bottom-left, top-left, top-right, bottom-right
+        Vec4 tint = color.ToVec4();
+        tint.a *= state.alpha;
+        painter.Begin({});
+        painter.Triangle({Vec2(c[0]), {0, 1}, tint}, {Vec2(c[3]), {1, 1}, tint}, {Vec2(c[2]), {1, 0}, tint});
+    }
+};
+PW_COMPONENT(Wedge);
+}  // namespace
+
+TEST_F(GlFixture, AWidgetOfItsOwnDrawsThroughItsDrawHook) {
+    GlUiRenderer ui;
+    std::string why;
+    ASSERT_TRUE(ui.Init(&why)) << why;
+    SceneObject* canvas = engine->scene().Create({.name = "Canvas"});
+    canvas->AddComponent<Canvas>()->referenceResolution = {float(kW), float(kH)};
+    SceneObject* o = engine->scene().Create({.name = "Wedge", .parent = &canvas->transform()});
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->SetAnchors(Vec2(0.f), Vec2(1.f));
+    rt->SetSizeDelta(Vec2(0.f));
+    o->AddComponent<Wedge>()->color = {1, 1, 0, 1};
+    engine->Step(1);
+    renderer.RenderFrame(engine->System<RenderWorld>(), kW, kH, &target);
+    target.Bind();
+    ui.Render(kW, kH);
+    Image img;
+    ASSERT_TRUE(target.ReadPixels(img));
+    EXPECT_GT(Region(img, 130, 5, 155, 20).mean.g, 0.95f) << "below the diagonal: the wedge";
+    EXPECT_LT(Region(img, 130, 5, 155, 20).mean.b, 0.05f);
+    EXPECT_LT(Distance(Region(img, 5, 100, 30, 115).mean, background), 0.05f) << "above it: the scene";
+    EXPECT_EQ(ui.stats().graphics, 1);
+    EXPECT_EQ(ui.stats().triangles, 1);
+}
+
+namespace {
 const char* kJoystickScene = R"({"objects": [
   {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [160, 120]}], "children": [
     {"name": "Stick", "components": [{"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
