@@ -48,6 +48,11 @@ struct Digest {
         for (unsigned char c : b) h = (h ^ c) * 1099511628211ull;
         return *this;
     }
+    // A pointer counts by its address (which object, not what it holds).
+    template <class T>
+    Digest& operator<<(T* p) {
+        return *this << reinterpret_cast<uintptr_t>(p);
+    }
 };
 
 template <class T>

@@ -30,6 +30,8 @@
 #endif
 #endif
 #ifdef PW_LSAN_SUPPRESSIONS
+// The sanitizer runtime looks this function up by its reserved name.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\nleak:libLLVM\nleak:libgallium\n"; }
 #endif
 
@@ -321,7 +323,7 @@ void FitPortraitWindow(int usableW, int usableH, int& width, int& height) {
     double h = std::min(maxH, maxW * 16.0 / 9.0);
     h = std::max(h, 320.0);
     height = int(h);
-    width = std::max(180, int(h * 9.0 / 16.0 + 0.5));
+    width = std::max(180, int(std::lround(h * 9.0 / 16.0)));
 }
 
 std::unique_ptr<Window> Window::Open(const WindowDesc& desc, std::string* error) {
