@@ -7,7 +7,12 @@
 
 #include "platform/Log.h"
 
+// Sections: the mixer's state (voices, clips, the device backend); synthesis (tones, noise, the
+// clip set and the music loop); voices and mixing (start, mix, advance on the null device);
+// AudioSource; Audio (the static interface, the device); AudioSystem.
+
 namespace pw {
+// ---- the mixer's state --------------------------------------------------------------------------
 namespace {
 constexpr float kTwoPi = 6.28318530718f;
 
@@ -38,7 +43,7 @@ Mixer& M() {
     return m;
 }
 
-// ---- synthesis ---------------------------------------------------------------------------
+// ---- synthesis ----------------------------------------------------------------------------------
 struct Tone {
     float startHz, endHz;  // a linear glide
     float seconds;
@@ -267,6 +272,7 @@ void EnsureClips() {
     if (m.clips.empty()) m.clips = SynthesiseClips();
 }
 
+// ---- voices and mixing --------------------------------------------------------------------------
 // Caller holds the lock.
 void StartVoice(Mixer& m, const AudioClip* clip, float gain, Handle source, float pitch = 1, bool loop = false) {
     if (clip->samples.empty()) return;
@@ -335,7 +341,7 @@ void AdvanceLocked(Mixer& m, int frames) {
 
 float AudioClip::length() const { return float(samples.size()) / float(Audio::kSampleRate); }
 
-// ---- AudioSource ---------------------------------------------------------------------------
+// ---- AudioSource --------------------------------------------------------------------------------
 void AudioSource::Visit(Fields& f) {
     f("clip", clip);
     f("volume", volume);
@@ -386,7 +392,7 @@ bool AudioSource::isPlaying() const {
 }
 PW_COMPONENT(AudioSource);
 
-// ---- Audio ---------------------------------------------------------------------------------
+// ---- Audio --------------------------------------------------------------------------------------
 const AudioClip* Audio::FindClip(std::string_view name) {
     if (name == "music") return &Music();
     EnsureClips();
@@ -471,7 +477,7 @@ void Audio::Mix(float* out, int frames) {
     MixLocked(M(), out, frames);
 }
 
-// ---- AudioSystem ---------------------------------------------------------------------------
+// ---- AudioSystem --------------------------------------------------------------------------------
 AudioSystem::AudioSystem(Engine& engine) {
     EnsureClips();
     {

@@ -25,6 +25,10 @@
 // press and a release over the same handler object, unless a drag started in between. Inactive
 // objects are never hit; a CanvasGroup with blocksRaycasts false lets hits through to what lies
 // below; a RectMask clips hits on its descendants to its own rect.
+//
+// Sections: listener lists; pointer events; RectTransform; Canvas; drawing (Graphic and the
+// UiPainter it draws with, UiImage, Text); Button, CanvasGroup, RectMask; layout (groups, fitter,
+// element); ScrollRect; UiAnimation; UiSystem; Ui (the static helpers).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -72,7 +76,7 @@ enum class TextAnchor : int32_t {
     LowerRight,
 };
 
-// ---------------------------------------------------------------------------------------------
+// ---- listener lists -----------------------------------------------------------------------------
 // Listener lists. Listeners added while the list is being invoked run from the next invocation;
 // RemoveAllListeners during an invocation stops the remaining ones and clears the list afterwards.
 class UiEvent {
@@ -88,7 +92,7 @@ private:
     bool clearRequested_ = false;
 };
 
-// ---------------------------------------------------------------------------------------------
+// ---- pointer events -----------------------------------------------------------------------------
 struct PointerEventData {
     int pointerId = 0;
     Vec2 position{0.f};       // pixels
@@ -120,7 +124,7 @@ public:
     virtual void OnUiInput(const InputState& input) = 0;
 };
 
-// ---------------------------------------------------------------------------------------------
+// ---- RectTransform ------------------------------------------------------------------------------
 class RectTransform : public Component {
 public:
     void Visit(Fields& f) override;
@@ -182,7 +186,7 @@ private:
     float min_[2] = {0, 0}, preferred_[2] = {0, 0}, flexible_[2] = {0, 0};
 };
 
-// ---------------------------------------------------------------------------------------------
+// ---- Canvas -------------------------------------------------------------------------------------
 // A root canvas covers the screen and scales its content from the reference resolution: the scale
 // factor blends (in log space) between matching the width and matching the height. A canvas under
 // another canvas is laid out like any RectTransform.
@@ -205,7 +209,7 @@ private:
     float appliedScale_ = 0;
 };
 
-// ---------------------------------------------------------------------------------------------
+// ---- drawing: Graphic and its painter, UiImage, Text --------------------------------------------
 // What a Graphic draws with. The UI renderer (platform/backend/GlUi.cpp) hands one to every
 // enabled Graphic on an active object with a RectTransform under a root canvas, in hierarchy order
 // (later siblings and children on top), clipped to the RectMasks above. Positions are screen
@@ -356,7 +360,7 @@ private:
     mutable FitCache fit_;
 };
 
-// ---------------------------------------------------------------------------------------------
+// ---- Button, CanvasGroup, RectMask --------------------------------------------------------------
 class Button final : public Component, public PointerHandler {
 public:
     bool interactable = true;
@@ -409,7 +413,7 @@ public:
     void Visit(Fields&) override {}
 };
 
-// ---------------------------------------------------------------------------------------------
+// ---- layout -------------------------------------------------------------------------------------
 // Layout. Sizes are in canvas units.
 struct RectOffset {
     float left = 0, right = 0, top = 0, bottom = 0;
@@ -518,7 +522,7 @@ public:
     uint64_t LayoutSignature() const override;
 };
 
-// ---------------------------------------------------------------------------------------------
+// ---- ScrollRect ---------------------------------------------------------------------------------
 // A scroll view: dragging moves `content` inside `viewport` (this object's rect when empty), kept
 // within bounds by clamping (no elastic overshoot, no inertia).
 class ScrollRect final : public Component, public PointerHandler {
@@ -553,7 +557,7 @@ private:
     bool Bounds(UiRect& view, UiRect& contentRect) const;
 };
 
-// ---------------------------------------------------------------------------------------------
+// ---- UiAnimation --------------------------------------------------------------------------------
 // Simple keyframed clips of the object's own scale, anchored position and alpha (its CanvasGroup's
 // if it has one, else its graphics' colour alpha), played by name. Keys are sampled linearly; a
 // clip holds its last key when it ends, unless it loops.
@@ -620,7 +624,7 @@ private:
     float time_ = 0;
 };
 
-// ---------------------------------------------------------------------------------------------
+// ---- UiSystem -----------------------------------------------------------------------------------
 // The UI's engine system: its own lists of widgets (kept by OnEnable/OnDisable), layout when
 // something changed, hit testing and pointer events.
 class UiSystem final : public EngineSystem {
@@ -703,7 +707,7 @@ private:
     uint64_t layoutPasses_ = 0;
 };
 
-// ---------------------------------------------------------------------------------------------
+// ---- Ui: the static helpers ---------------------------------------------------------------------
 class Ui {
 public:
     static UiSystem& System();

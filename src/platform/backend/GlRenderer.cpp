@@ -15,9 +15,15 @@
 #include "platform/backend/detail/GlParticles.h"
 #include "platform/backend/detail/GlShaders.h"
 
+// Sections: batch keys, GPU meshes and programs; render textures on GL framebuffers (installed
+// into the core's RenderTexture); the renderer's state (mesh uploads, instance attributes, the
+// shadow map and its light view); set-up (Init); Prepare (cull, sort and batch the frame); Submit
+// (the shadow pass, the main pass, particles); Finish and RenderFrame.
+
 namespace pw {
 using namespace detail;
 
+// ---- batch keys, GPU meshes and programs --------------------------------------------------------
 namespace {
 
 // One mesh instance as the vertex shader reads it (attributes 3..9).
@@ -136,7 +142,7 @@ bool IsBlended(const Material& m) {
 
 }  // namespace
 
-// ============================================================================================
+// ---- render textures on GL framebuffers ---------------------------------------------------------
 namespace {
 // The GPU side of a RenderTexture: a colour texture and a depth-stencil buffer on one framebuffer.
 struct GlRenderTarget final : RenderTexture::Target {
@@ -243,7 +249,7 @@ std::unique_ptr<RenderTexture::Target> MakeGlRenderTarget() { return std::make_u
 
 void backend::InstallGlRenderTextures() { RenderTexture::SetBackend(&MakeGlRenderTarget); }
 
-// ============================================================================================
+// ---- the renderer's state: GPU meshes, instances, the shadow map --------------------------------
 struct GlRenderer::Impl {
     bool ready = false;
     MeshProgram programs[kProgCount];
@@ -393,6 +399,7 @@ struct GlRenderer::Impl {
     }
 };
 
+// ---- set-up -------------------------------------------------------------------------------------
 GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
 GlRenderer::~GlRenderer() = default;
 bool GlRenderer::initialized() const { return impl_->ready; }
@@ -435,6 +442,7 @@ bool GlRenderer::Init(std::string* error) {
     return true;
 }
 
+// ---- Prepare: cull, sort and batch the frame ----------------------------------------------------
 void GlRenderer::Prepare(const RenderWorld& world, const Camera& camera, int width, int height) {
     Impl& r = *impl_;
     r.stats = {};
@@ -577,6 +585,7 @@ void GlRenderer::Prepare(const RenderWorld& world, const Camera& camera, int wid
     r.stats.batches = int(r.batches.size());
 }
 
+// ---- Submit: the shadow pass, the main pass, particles ------------------------------------------
 void GlRenderer::Submit(RenderTexture* target, bool clear) {
     Impl& r = *impl_;
     if (!r.ready) return;
@@ -712,6 +721,7 @@ void GlRenderer::Submit(RenderTexture* target, bool clear) {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+// ---- Finish and the one-call frame --------------------------------------------------------------
 void GlRenderer::Finish() {
     if (impl_->ready) glFinish();
 }
