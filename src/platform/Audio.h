@@ -5,9 +5,9 @@
 //
 // Output goes to the backend's audio device when one opens (windowed runs; the SDL device of
 // platform/backend/AudioDevice.cpp); otherwise (headless runs, tests, machines without sound) to
-// a null device that still consumes the mix at the frame's real
-// time, so voices end when they would have been heard to the end. Playing allocates nothing: the
-// mixer has a fixed set of voices, and a new sound when all are busy takes the oldest one.
+// a null device that still consumes the mix at the frame's real time, so voices end when they
+// would have been heard to the end. Playing allocates nothing: the mixer has a fixed set of
+// voices, and a new sound when all are busy takes the oldest one.
 #include <cstdint>
 #include <string>
 #include <string_view>

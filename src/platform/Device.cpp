@@ -1,5 +1,3 @@
-// The formatter stays off here, as when this file held the page's JavaScript (now in the backend).
-// clang-format off
 #include "platform/Device.h"
 
 #include <unistd.h>
@@ -83,10 +81,14 @@ void Device::SetSystemMemoryOverride(std::optional<int> mb) { S().memoryOverride
 int Device::QualityLevel() { return S().qualityLevel; }
 const char* Device::QualityLevelName(int level) {
     switch (level) {
-        case 0: return "Low";
-        case 1: return "Medium";
-        case 2: return "High";
-        default: return "";
+        case 0:
+            return "Low";
+        case 1:
+            return "Medium";
+        case 2:
+            return "High";
+        default:
+            return "";
     }
 }
 void Device::SetQualityLevel(int level, bool /*applyExpensiveChanges*/) {
@@ -175,4 +177,3 @@ int Device::lastVibrationMs() { return S().lastMs; }
 void Device::ResetForTests() { S() = State{}; }
 
 }  // namespace pw
-// clang-format on
