@@ -27,13 +27,13 @@
 #include "app/Autopilot.h"
 #include "app/HeadlessSummary.h"
 #include "platform/Engine.h"
-#include "platform/GlRenderer.h"
-#include "platform/GlUi.h"
 #include "platform/Log.h"
 #include "platform/Render.h"
 #include "platform/Screen.h"
 #include "platform/Ui.h"
-#include "platform/Window.h"
+#include "platform/backend/GlRenderer.h"
+#include "platform/backend/GlUi.h"
+#include "platform/backend/Window.h"
 
 namespace {
 using namespace pw;

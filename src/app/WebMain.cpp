@@ -26,8 +26,8 @@
 #include "platform/Prefs.h"
 #include "platform/Screen.h"
 #include "platform/Ui.h"
-#include "platform/WebHost.h"
-#include "platform/WebStorage.h"
+#include "platform/backend/WebHost.h"
+#include "platform/backend/WebStorage.h"
 #include "services/Global.h"
 #include "services/Maintainer.h"
 

@@ -1,7 +1,5 @@
 #include "platform/Audio.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,7 +7,12 @@
 
 #include "platform/Log.h"
 
+// Sections: the mixer's state (voices, clips, the device backend); synthesis (tones, noise, the
+// clip set and the music loop); voices and mixing (start, mix, advance on the null device);
+// AudioSource; Audio (the static interface, the device); AudioSystem.
+
 namespace pw {
+// ---- the mixer's state --------------------------------------------------------------------------
 namespace {
 constexpr float kTwoPi = 6.28318530718f;
 
@@ -24,7 +27,7 @@ struct Voice {
 };
 
 struct Mixer {
-    std::mutex mutex;  // the SDL callback runs on its own thread
+    std::mutex mutex;  // the device's callback runs on its own thread
     std::array<Voice, Audio::kMaxVoices> voices{};
     std::vector<AudioClip> clips;
     float listenerVolume = 1;
@@ -32,14 +35,15 @@ struct Mixer {
     uint64_t playCount = 0;
     std::string lastClip;
     float lastPitch = 1;
-    SDL_AudioDeviceID device = 0;
+    const AudioDeviceBackend* backend = nullptr;
+    bool deviceOpen = false;
 };
 Mixer& M() {
     static Mixer m;
     return m;
 }
 
-// ---- synthesis ---------------------------------------------------------------------------
+// ---- synthesis ----------------------------------------------------------------------------------
 struct Tone {
     float startHz, endHz;  // a linear glide
     float seconds;
@@ -268,6 +272,7 @@ void EnsureClips() {
     if (m.clips.empty()) m.clips = SynthesiseClips();
 }
 
+// ---- voices and mixing --------------------------------------------------------------------------
 // Caller holds the lock.
 void StartVoice(Mixer& m, const AudioClip* clip, float gain, Handle source, float pitch = 1, bool loop = false) {
     if (clip->samples.empty()) return;
@@ -332,16 +337,11 @@ void AdvanceLocked(Mixer& m, int frames) {
     }
 }
 
-void SdlCallback(void*, Uint8* stream, int bytes) {
-    Mixer& m = M();
-    std::lock_guard lock(m.mutex);
-    MixLocked(m, reinterpret_cast<float*>(stream), bytes / int(2 * sizeof(float)));
-}
 }  // namespace
 
 float AudioClip::length() const { return float(samples.size()) / float(Audio::kSampleRate); }
 
-// ---- AudioSource ---------------------------------------------------------------------------
+// ---- AudioSource --------------------------------------------------------------------------------
 void AudioSource::Visit(Fields& f) {
     f("clip", clip);
     f("volume", volume);
@@ -392,7 +392,7 @@ bool AudioSource::isPlaying() const {
 }
 PW_COMPONENT(AudioSource);
 
-// ---- Audio ---------------------------------------------------------------------------------
+// ---- Audio --------------------------------------------------------------------------------------
 const AudioClip* Audio::FindClip(std::string_view name) {
     if (name == "music") return &Music();
     EnsureClips();
@@ -426,37 +426,27 @@ bool Audio::Muted() {
     return M().muted;
 }
 
-bool Audio::DeviceOpen() { return M().device != 0; }
+bool Audio::DeviceOpen() { return M().deviceOpen; }
+
+void Audio::SetDeviceBackend(const AudioDeviceBackend* backend) { M().backend = backend; }
 
 bool Audio::OpenDevice() {
     Mixer& m = M();
-    if (m.device) return true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        Log::Info(std::string("audio: no audio device (") + SDL_GetError() + "), sound is mixed silently");
+    if (m.deviceOpen) return true;
+    std::string why = "no audio backend in this program";
+    if (!m.backend || !m.backend->open(why)) {
+        Log::Info("audio: no audio device (" + why + "), sound is mixed silently");
         return false;
     }
-    SDL_AudioSpec want{}, have{};
-    want.freq = kSampleRate;
-    want.format = AUDIO_F32SYS;
-    want.channels = 2;
-    want.samples = 512;
-    want.callback = SdlCallback;
-    m.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!m.device) {
-        Log::Info(std::string("audio: no audio device (") + SDL_GetError() + "), sound is mixed silently");
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
-    SDL_PauseAudioDevice(m.device, 0);
+    m.deviceOpen = true;
     return true;
 }
 
 void Audio::CloseDevice() {
     Mixer& m = M();
-    if (!m.device) return;
-    SDL_CloseAudioDevice(m.device);  // waits for a running callback
-    m.device = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (!m.deviceOpen) return;
+    m.backend->close();  // waits for a running callback
+    m.deviceOpen = false;
 }
 
 int Audio::ActiveVoices() {
@@ -487,7 +477,7 @@ void Audio::Mix(float* out, int frames) {
     MixLocked(M(), out, frames);
 }
 
-// ---- AudioSystem ---------------------------------------------------------------------------
+// ---- AudioSystem --------------------------------------------------------------------------------
 AudioSystem::AudioSystem(Engine& engine) {
     EnsureClips();
     {

@@ -15,8 +15,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-#else
-#include "platform/WebStorage.h"
 #endif
 
 #include "platform/Assert.h"
@@ -43,6 +41,9 @@
 
 namespace pw {
 namespace {
+
+// Told after each write that changed the file, in the browser build (Prefs::SetFolderWrittenHook).
+void (*gFolderWritten)() = nullptr;
 
 constexpr const char* kFileName = "prefs.json";
 constexpr float kRetryInterval = 5.f;  // seconds of real time between retries after a failed write
@@ -553,7 +554,7 @@ void PrefsStore::Impl::Post() {
     const bool unchanged = mainHolds && *mainHolds == snapshot;
     const bool ok = Write(snapshot, error);
     if (ok && !unchanged) ++writes;
-    if (ok && !unchanged) WebStorage::RequestSync();  // the page's IndexedDB copy of the folder
+    if (ok && !unchanged && gFolderWritten) gFolderWritten();  // the page's IndexedDB copy of the folder
     Record(seq, ok, std::move(error));
 #else
     std::unique_lock lock(mutex);
@@ -849,6 +850,8 @@ void Prefs::DeleteKey(std::string_view key) {
 void Prefs::DeleteAll() {
     if (PrefsStore* s = Store()) s->DeleteAll();
 }
+void Prefs::SetFolderWrittenHook(void (*hook)()) { gFolderWritten = hook; }
+
 void Prefs::Save() {
     if (PrefsStore* s = Store()) s->Save();
 }

@@ -2,6 +2,9 @@
 // The physics world behind Physics.h: one Box2D world on the floor plane (Box2D x = world x,
 // Box2D y = world z), one Box2D body per scene object that has colliders, a character controller
 // or a rigid body, and the trigger pair bookkeeping. Only platform sources include this header.
+#ifndef PW_PLATFORM_DETAIL  // defined for the engine layer's own sources only (CMakeLists.txt)
+#error "platform/detail/ headers are private to the engine layer (src/platform outside backend/)"
+#endif
 #include <box2d/box2d.h>
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "platform/detail/GlShaders.h"
+#include "platform/backend/detail/GlShaders.h"
 
 #include "platform/Image.h"
 

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/Engine.h"
-#include "platform/GlRenderer.h"
-#include "platform/GlUi.h"
 #include "platform/Image.h"
 #include "platform/Input.h"
 #include "platform/Render.h"
 #include "platform/Screen.h"
 #include "platform/Ui.h"
-#include "platform/Window.h"
+#include "platform/backend/GlRenderer.h"
+#include "platform/backend/GlUi.h"
+#include "platform/backend/Window.h"
 
 using namespace pw;
 
@@ -316,6 +316,46 @@ TEST_F(GlFixture, UiImagesFillsAndRichText) {
     label->SetText("iiii");
     const float narrow = Ui::MeasureText(*label).x;
     EXPECT_GT(wide, narrow * 2.f);
+}
+
+namespace {
+// A widget the UI renderer knows nothing about: a triangle over its rect's lower-right half.
+class Wedge final : public Graphic {
+public:
+    void Draw(UiPainter& painter, const UiDrawState& state) const override {
+        Vec3 c[4];
+        state.rect.GetWorldCorners(c);  // bottom-left, top-left, top-right, bottom-right
+        Vec4 tint = color.ToVec4();
+        tint.a *= state.alpha;
+        painter.Begin({});
+        painter.Triangle({Vec2(c[0]), {0, 1}, tint}, {Vec2(c[3]), {1, 1}, tint}, {Vec2(c[2]), {1, 0}, tint});
+    }
+};
+PW_COMPONENT(Wedge);
+}  // namespace
+
+TEST_F(GlFixture, AWidgetOfItsOwnDrawsThroughItsDrawHook) {
+    GlUiRenderer ui;
+    std::string why;
+    ASSERT_TRUE(ui.Init(&why)) << why;
+    SceneObject* canvas = engine->scene().Create({.name = "Canvas"});
+    canvas->AddComponent<Canvas>()->referenceResolution = {float(kW), float(kH)};
+    SceneObject* o = engine->scene().Create({.name = "Wedge", .parent = &canvas->transform()});
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->SetAnchors(Vec2(0.f), Vec2(1.f));
+    rt->SetSizeDelta(Vec2(0.f));
+    o->AddComponent<Wedge>()->color = {1, 1, 0, 1};
+    engine->Step(1);
+    renderer.RenderFrame(engine->System<RenderWorld>(), kW, kH, &target);
+    target.Bind();
+    ui.Render(kW, kH);
+    Image img;
+    ASSERT_TRUE(target.ReadPixels(img));
+    EXPECT_GT(Region(img, 130, 5, 155, 20).mean.g, 0.95f) << "below the diagonal: the wedge";
+    EXPECT_LT(Region(img, 130, 5, 155, 20).mean.b, 0.05f);
+    EXPECT_LT(Distance(Region(img, 5, 100, 30, 115).mean, background), 0.05f) << "above it: the scene";
+    EXPECT_EQ(ui.stats().graphics, 1);
+    EXPECT_EQ(ui.stats().triangles, 1);
 }
 
 namespace {

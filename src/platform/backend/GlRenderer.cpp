@@ -1,4 +1,4 @@
-#include "platform/GlRenderer.h"
+#include "platform/backend/GlRenderer.h"
 
 #include <epoxy/gl.h>
 
@@ -11,12 +11,19 @@
 #include "platform/Image.h"
 #include "platform/Log.h"
 #include "platform/Render.h"
-#include "platform/detail/GlParticles.h"
-#include "platform/detail/GlShaders.h"
+#include "platform/backend/Backend.h"
+#include "platform/backend/detail/GlParticles.h"
+#include "platform/backend/detail/GlShaders.h"
+
+// Sections: batch keys, GPU meshes and programs; render textures on GL framebuffers (installed
+// into the core's RenderTexture); the renderer's state (mesh uploads, instance attributes, the
+// shadow map and its light view); set-up (Init); Prepare (cull, sort and batch the frame); Submit
+// (the shadow pass, the main pass, particles); Finish and RenderFrame.
 
 namespace pw {
 using namespace detail;
 
+// ---- batch keys, GPU meshes and programs --------------------------------------------------------
 namespace {
 
 // One mesh instance as the vertex shader reads it (attributes 3..9).
@@ -135,29 +142,31 @@ bool IsBlended(const Material& m) {
 
 }  // namespace
 
-// ============================================================================================
-struct RenderTexture::Impl {
+// ---- render textures on GL framebuffers ---------------------------------------------------------
+namespace {
+// The GPU side of a RenderTexture: a colour texture and a depth-stencil buffer on one framebuffer.
+struct GlRenderTarget final : RenderTexture::Target {
     GLuint fbo = 0, color = 0, depth = 0;
-    int width = 0, height = 0;
-    ~Impl() { Release(); }
-    void Release() {
+    int w = 0, h = 0;
+    ~GlRenderTarget() override { Release(); }
+    void Release() override {
         if (fbo) glDeleteFramebuffers(1, &fbo);
         if (color) glDeleteTextures(1, &color);
         if (depth) glDeleteRenderbuffers(1, &depth);
         fbo = color = depth = 0;
-        width = height = 0;
+        w = h = 0;
     }
+    bool valid() const override { return fbo != 0; }
+    int width() const override { return w; }
+    int height() const override { return h; }
+    bool Create(int width, int height, std::string* error) override;
+    void Bind() const override;
+    void Clear(Color color) const override;
+    bool ReadPixels(Image& out) const override;
 };
 
-RenderTexture::RenderTexture() : impl_(std::make_unique<Impl>()) {}
-RenderTexture::~RenderTexture() = default;
-bool RenderTexture::valid() const { return impl_->fbo != 0; }
-int RenderTexture::width() const { return impl_->width; }
-int RenderTexture::height() const { return impl_->height; }
-void RenderTexture::Release() { impl_->Release(); }
-
-bool RenderTexture::Create(int width, int height, std::string* error) {
-    Impl& t = *impl_;
+bool GlRenderTarget::Create(int width, int height, std::string* error) {
+    GlRenderTarget& t = *this;
     t.Release();
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
@@ -168,8 +177,8 @@ bool RenderTexture::Create(int width, int height, std::string* error) {
     }
     GLint previous = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
-    t.width = width;
-    t.height = height;
+    t.w = width;
+    t.h = height;
     glGenTextures(1, &t.color);
     glBindTexture(GL_TEXTURE_2D, t.color);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -193,13 +202,13 @@ bool RenderTexture::Create(int width, int height, std::string* error) {
     return ok;
 }
 
-void RenderTexture::Bind() const {
-    glBindFramebuffer(GL_FRAMEBUFFER, impl_->fbo);
-    glViewport(0, 0, impl_->width, impl_->height);
+void GlRenderTarget::Bind() const {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, w, h);
 }
 
-void RenderTexture::Clear(Color color) const {
-    const Impl& t = *impl_;
+void GlRenderTarget::Clear(Color color) const {
+    const GlRenderTarget& t = *this;
     if (!t.fbo) return;
     GLint previous = 0;
     GLint viewport[4] = {0, 0, 0, 0};
@@ -214,7 +223,7 @@ void RenderTexture::Clear(Color color) const {
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
 
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.fbo);
-    glViewport(0, 0, t.width, t.height);
+    glViewport(0, 0, t.w, t.h);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
@@ -229,13 +238,18 @@ void RenderTexture::Clear(Color color) const {
     glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
 }
 
-bool RenderTexture::ReadPixels(Image& out) const {
-    const Impl& t = *impl_;
+bool GlRenderTarget::ReadPixels(Image& out) const {
+    const GlRenderTarget& t = *this;
     if (!t.fbo) return false;
-    return detail::ReadFramebuffer(t.fbo, false, t.width, t.height, out);
+    return detail::ReadFramebuffer(t.fbo, false, t.w, t.h, out);
 }
 
-// ============================================================================================
+std::unique_ptr<RenderTexture::Target> MakeGlRenderTarget() { return std::make_unique<GlRenderTarget>(); }
+}  // namespace
+
+void backend::InstallGlRenderTextures() { RenderTexture::SetBackend(&MakeGlRenderTarget); }
+
+// ---- the renderer's state: GPU meshes, instances, the shadow map --------------------------------
 struct GlRenderer::Impl {
     bool ready = false;
     MeshProgram programs[kProgCount];
@@ -385,6 +399,7 @@ struct GlRenderer::Impl {
     }
 };
 
+// ---- set-up -------------------------------------------------------------------------------------
 GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
 GlRenderer::~GlRenderer() = default;
 bool GlRenderer::initialized() const { return impl_->ready; }
@@ -427,6 +442,7 @@ bool GlRenderer::Init(std::string* error) {
     return true;
 }
 
+// ---- Prepare: cull, sort and batch the frame ----------------------------------------------------
 void GlRenderer::Prepare(const RenderWorld& world, const Camera& camera, int width, int height) {
     Impl& r = *impl_;
     r.stats = {};
@@ -569,12 +585,14 @@ void GlRenderer::Prepare(const RenderWorld& world, const Camera& camera, int wid
     r.stats.batches = int(r.batches.size());
 }
 
+// ---- Submit: the shadow pass, the main pass, particles ------------------------------------------
 void GlRenderer::Submit(RenderTexture* target, bool clear) {
     Impl& r = *impl_;
     if (!r.ready) return;
     GLint previousFbo = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousFbo);
-    const GLuint targetFbo = target && target->valid() ? target->impl_->fbo : GLuint(previousFbo);
+    const GLuint targetFbo =
+        target && target->valid() ? static_cast<const GlRenderTarget*>(target->target())->fbo : GLuint(previousFbo);
 
     // Upload the frame's instances (orphaning the old storage so the driver need not wait).
     const size_t bytes = r.upload.size() * sizeof(InstanceData);
@@ -703,6 +721,7 @@ void GlRenderer::Submit(RenderTexture* target, bool clear) {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+// ---- Finish and the one-call frame --------------------------------------------------------------
 void GlRenderer::Finish() {
     if (impl_->ready) glFinish();
 }
