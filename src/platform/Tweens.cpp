@@ -138,29 +138,46 @@ struct Tweens::State {
         float aux = 1;              // punch elasticity, shake randomness (degrees)
         double startClock = 0;      // clock value at creation (game, real or fixed time)
         Handle object;              // the moved scene object
-        Handle target;              // the kill key and owner; defaults to the object
+        Handle target;              // the kill key, dropped when it dies; defaults to the object
+        Handle owner;               // whose code the callbacks run; none runs once it died
         Vec4 from{0.f}, to{0.f};    // vectors, colours, Euler angles; quaternions as (x, y, z, w)
         double dFrom = 0, dTo = 0;  // Int, Long, Double
         Vec3 param{0.f};            // punch, shake strength, look-at point
     };
-    // What the pass reads each frame for a running tween of the common kinds (moves, scales and
-    // value tweens without OnUpdate), in one cache line per tween: derived from the Core by Sync
-    // after each general-path advance, and dropped to kSlow by Invalidate whenever an option,
-    // a kill or a completion changes the record, so the fast path never runs on stale fields.
+    // The pass keeps, for every tween of a list, a slot in creation order holding what its fast
+    // path reads (a running move, local move, one-axis move or scale, or a Float, Vec2, Vec3 or
+    // Colour value tween without OnUpdate): the slot is filled by Sync after each general-path
+    // advance, and the record's hotTag, which Invalidate clears whenever an option, a kill or a
+    // completion changes the record, says whether it is current. The pass streams over the
+    // slots: first every fraction in float (no divide), then every ease, one tight loop per run
+    // of tweens with the same curve, then the writes in creation order.
     enum : uint8_t { kSlow, kValue, kMove, kLocalMove, kLocalMoveAxis, kScale };
-    enum : uint8_t { kHotYoyo = 1 << 0, kHotIncremental = 1 << 1, kHotRealtime = 1 << 2, kHotFixed = 1 << 3 };
-    struct alignas(64) Hot {
-        double start = 0;       // clock at which progress is 0: creation clock + delay
+    enum : uint8_t { kHotYoyo = 1 << 0, kHotIncremental = 1 << 1, kHotRealtime = 1 << 2 };
+    struct Slot {
+        uint32_t index = 0, generation = 0;  // the record
+        double start = 0;                    // clock at which progress is 0: creation clock + delay
         double endAt = 0;       // seconds after `start` at which the tween completes; +inf if endless
         float invDuration = 0;  // 1 / seconds per cycle
         uint8_t mode = kSlow;
         pw::Ease ease = kDefaultEase;
         uint8_t bits = 0;
-        uint8_t sub = 0;  // Value: the ValueKind; LocalMoveAxis: the axis
+        uint8_t sub = 0;         // Value: the ValueKind; LocalMoveAxis: the axis
+        Handle check;            // the object or owner whose death ends the tween; empty: none
+        void* target = nullptr;  // the checked object's Transform (or the Object for values),
+                                 // trusted only while no handle was invalidated (Lane::epoch)
         Vec4 from{0.f}, to{0.f};
-        Handle check;  // the object or owner whose death ends the tween; empty: none
     };
-    static_assert(sizeof(Hot) == 64, "one cache line per running tween");
+    // The tweens that advance in one clock (frames, or fixed steps), in creation order. An entry
+    // whose generation no longer matches, or whose record moved to the other list, is stale.
+    struct Lane {
+        std::vector<Slot> slots;
+        std::vector<float> eased, cycle;  // per slot, this pass: eased fraction; cycles to add
+                                          // (NaN: the general path takes this slot)
+        // The handle invalidation count at which every fast slot's target was last confirmed
+        // alive; 0 when not confirmed. While it holds, the pass touches no handle.
+        uint32_t epoch = 0;
+        void push_back(Slot q) { slots.push_back(q); }
+    };
     struct Cold {
         TweenCallback onUpdate, onComplete;
         std::vector<Vec3> points;    // path control points; punch and shake offsets
@@ -168,26 +185,25 @@ struct Tweens::State {
         std::vector<float> lengths;  // cumulative length at each sample
     };
     struct Chunk {
-        Hot hot[kChunkSize];
-        uint32_t gen[kChunkSize];   // generation of each record; 0 is never issued
-        Setter setter[kChunkSize];  // value tweens' setters, next to the hot lines the pass walks
+        uint32_t hotTag[kChunkSize];  // the generation while the record's lane slot is current, else 0
+        uint32_t gen[kChunkSize];     // generation of each record; 0 is never issued
+        Setter setter[kChunkSize];    // value tweens' setters
         Core core[kChunkSize];
         Cold cold[kChunkSize];
-        Chunk() { std::fill(std::begin(gen), std::end(gen), 1u); }
+        Chunk() {
+            std::fill(std::begin(gen), std::end(gen), 1u);
+            std::fill(std::begin(hotTag), std::end(hotTag), 0u);
+        }
     };
-    // One entry per record in the list it advances in, in creation order. An entry whose
-    // generation no longer matches, or whose record moved to the other list, is stale.
-    struct Entry {
-        uint32_t index, generation;
-    };
+    using Entry = Slot;
 
     Engine* engine;
     std::vector<std::unique_ptr<Chunk>> chunks;
     std::vector<uint32_t> freeList;
-    std::vector<Entry> frame, fixed;
+    Lane frame, fixed;
 
     Core& core(uint32_t i) { return chunks[i >> kChunkBits]->core[i & (kChunkSize - 1)]; }
-    Hot& hot(uint32_t i) { return chunks[i >> kChunkBits]->hot[i & (kChunkSize - 1)]; }
+    uint32_t& hotTag(uint32_t i) { return chunks[i >> kChunkBits]->hotTag[i & (kChunkSize - 1)]; }
     uint32_t& gen(uint32_t i) { return chunks[i >> kChunkBits]->gen[i & (kChunkSize - 1)]; }
     Setter& setter(uint32_t i) { return chunks[i >> kChunkBits]->setter[i & (kChunkSize - 1)]; }
     Cold& cold(uint32_t i) { return chunks[i >> kChunkBits]->cold[i & (kChunkSize - 1)]; }
@@ -244,7 +260,7 @@ struct Tweens::State {
         c.target = target;
         c.duration = Sanitize(duration);
         c.startClock = Now(c.flags);
-        frame.push_back({i, gen(i)});
+        frame.push_back({.index = i, .generation = gen(i)});
         return i;
     }
 
@@ -264,7 +280,26 @@ struct Tweens::State {
     bool Dead(const Core& c) {
         bool dead;
         Resolved(c, dead);
-        return dead;
+        return dead || (c.kind == Kind::Value && OwnerGone(c));
+    }
+
+    static bool OwnerGone(const Core& c) { return c.owner.generation && !Resolve(c.owner); }
+
+    // True when the owner died: the callbacks are released (or, for a value tween, which is
+    // nothing but its setter, the tween ends; Release frees the setter, which may be the caller
+    // up the stack). A callback that is running has been moved out of its slot, so resetting
+    // the slots never destroys running code.
+    bool Orphaned(uint32_t i, Core& c) {
+        if (!OwnerGone(c)) return false;
+        if (c.kind == Kind::Value) {
+            c.flags &= uint16_t(~kAlive);
+            return true;
+        }
+        Cold& cd = cold(i);
+        cd.onUpdate.Reset();
+        cd.onComplete.Reset();
+        c.flags &= uint16_t(~kHasOnUpdate);
+        return true;
     }
 
     // --- start-up: read the start value, build waypoints and paths, resolve speed ------------
@@ -574,6 +609,7 @@ struct Tweens::State {
         Cold& cd = cold(i);
         Apply(i, c, cd, o, p, k);
         if (!(c.flags & kAlive)) return;
+        if (Orphaned(i, c) && !(c.flags & kAlive)) return;  // the setter destroyed the owner
         if (c.flags & kHasOnUpdate) {
             // Run a moved-out copy, so the callback may replace or clear its own slot.
             TweenCallback fn = std::move(cd.onUpdate);
@@ -584,7 +620,7 @@ struct Tweens::State {
         }
         if (!done) return;
         c.flags &= uint16_t(~kAlive);
-        if (Dead(c)) return;
+        if (Dead(c) || OwnerGone(c)) return;
         if (cd.onComplete) cd.onComplete();
     }
 
@@ -596,6 +632,8 @@ struct Tweens::State {
             c.flags &= uint16_t(~kAlive);
             return;
         }
+        Orphaned(i, c);
+        if (!(c.flags & kAlive)) return;
         // Seconds since the delay ended, computed as the fast path does (see Sync).
         const double t = now - (c.startClock + double(c.delay));
         if (!(c.flags & kStarted)) {
@@ -606,19 +644,20 @@ struct Tweens::State {
         int k;
         const bool done = Progress(c, t, p, k);
         Step(i, c, o, p, k, done);
-        Sync(i);
     }
 
     // --- the fast path -----------------------------------------------------------------------
-    void Invalidate(uint32_t i) { hot(i).mode = kSlow; }
+    void Invalidate(uint32_t i) { hotTag(i) = 0; }
 
-    // Derives the hot line from the record, or leaves it kSlow when the tween needs the general
-    // path every frame (delays not over, OnUpdate, rotations, punches, shakes, paths, MoveBy,
-    // Int/Long/Double values, a kill key other than the moved object).
-    void Sync(uint32_t i) {
+    // Fills the lane slot `q` of record i from the record and marks it current, or leaves the
+    // record on the general path when it needs that every frame (delays not over, OnUpdate,
+    // rotations, punches, shakes, paths, MoveBy, Int/Long/Double values, a kill key other than
+    // the moved object). Runs right after the general path advanced the tween, so the target
+    // it resolves is alive now.
+    void Sync(uint32_t i, Slot& q) {
         const Core& c = core(i);
-        Hot& h = hot(i);
-        h.mode = kSlow;
+        hotTag(i) = 0;
+        q.mode = kSlow;
         if ((c.flags & (kAlive | kStarted)) != (kAlive | kStarted) || (c.flags & kHasOnUpdate)) return;
         if (!(c.duration > 0.f)) return;
         uint8_t mode = kSlow;
@@ -641,49 +680,96 @@ struct Tweens::State {
                 if (vk == ValueKind::Int || vk == ValueKind::Long || vk == ValueKind::Double) return;
                 mode = kValue;
                 check = c.target;
+                if (c.owner.generation && !(c.owner == check)) {
+                    if (check.generation) return;  // two handles to check: the general path
+                    check = c.owner;
+                }
                 break;
             }
             default:
                 return;
         }
         if (c.kind != Kind::Value && c.target.generation && !(c.target == c.object)) return;
-        h.start = c.startClock + double(c.delay);
-        h.endAt = c.loops > 0 ? double(c.duration) * c.loops - kTimeSlack : std::numeric_limits<double>::infinity();
-        h.invDuration = 1.f / c.duration;
-        h.ease = c.ease;
-        h.bits = uint8_t((c.loopType == LoopType::Yoyo ? kHotYoyo : 0) |
+        void* target = nullptr;
+        if (check.generation) {
+            Object* o = Resolve(check);
+            if (!o) return;
+            target = mode == kValue ? static_cast<void*>(o) : &static_cast<SceneObject*>(o)->transform();
+        }
+        q.start = c.startClock + double(c.delay);
+        q.endAt = c.loops > 0 ? double(c.duration) * c.loops - kTimeSlack : std::numeric_limits<double>::infinity();
+        q.invDuration = 1.f / c.duration;
+        q.ease = c.ease;
+        q.bits = uint8_t((c.loopType == LoopType::Yoyo ? kHotYoyo : 0) |
                          (c.loopType == LoopType::Incremental ? kHotIncremental : 0) |
-                         ((c.flags & kRealtime) ? kHotRealtime : 0) | ((c.flags & kFixed) ? kHotFixed : 0));
-        h.sub = c.sub;
-        h.from = c.from;
-        h.to = c.to;
-        h.check = check;
-        h.mode = mode;
+                         ((c.flags & kRealtime) ? kHotRealtime : 0));
+        q.sub = c.sub;
+        q.from = c.from;
+        q.to = c.to;
+        q.check = check;
+        q.target = target;
+        q.mode = mode;
+        hotTag(i) = gen(i);
     }
 
-    // Advances a synced tween by its hot line: the same values as Progress and Apply give, for a
-    // frame where the tween neither completes nor finds its object or owner dead. Returns false,
-    // touching nothing, when the general path must take this frame.
-    bool AdvanceFast(Chunk& ch, uint32_t j, const Hot& h, double now) {
-        const double t = std::max(now - h.start, 0.0);
-        if (!(t < h.endAt)) return false;
-        Object* checked = nullptr;
-        if (h.check.generation && !(checked = Resolve(h.check))) return false;
-        const double cycles = t * double(h.invDuration);  // >= 0, so truncation is floor
-        const int k = cycles < 2e9 ? int(cycles) : 2000000000;
-        const float frac = float(cycles - double(k));
-        // Branch-free, as neighbouring tweens with other durations are on cycles of either
-        // parity: `flip` is 1 for a yoyo on an odd cycle, and then the fraction runs backwards
-        // (exactly 1 - frac); incremental loops add the cycle count.
-        static_assert(kHotYoyo == 1 && kHotIncremental == 2);
-        const int flip = k & h.bits & kHotYoyo;
-        const float p = Evaluate(h.ease, float(flip) + float(1 - 2 * flip) * frac);
-        const float s = p + float(k * ((h.bits & kHotIncremental) >> 1));
-        if (h.mode == kValue) {
+    // Pass step 1: the fraction of every slot's cycle in float, and the cycles an incremental
+    // loop adds; NaN in `cycle` sends the slot to the general path (not synced, or due to
+    // complete this pass: the exact end test is in double).
+    static void Fractions(Lane& lane, size_t n, bool fixedList, double gameNow, double realNow) {
+        const Slot* q = lane.slots.data();
+        float* eased = lane.eased.data();
+        float* cycle = lane.cycle.data();
+        for (size_t r = 0; r < n; ++r) {
+            const double now = (q[r].bits & kHotRealtime) && !fixedList ? realNow : gameNow;
+            const double t = now - q[r].start;
+            if (q[r].mode == kSlow || !(t < q[r].endAt)) {
+                eased[r] = 0.f;
+                cycle[r] = std::numeric_limits<float>::quiet_NaN();
+                continue;
+            }
+            const float cycles = std::min(float(std::max(t, 0.0)) * q[r].invDuration, 1e9f);
+            const int k = int(cycles);  // >= 0, so truncation is floor
+            const float frac = cycles - float(k);
+            // Branch-free, as neighbouring tweens with other durations are on cycles of either
+            // parity: `flip` is 1 for a yoyo on an odd cycle, and then the fraction runs
+            // backwards (exactly 1 - frac); incremental loops add the cycle count.
+            static_assert(kHotYoyo == 1 && kHotIncremental == 2);
+            const int flip = k & q[r].bits & kHotYoyo;
+            eased[r] = float(flip) + float(1 - 2 * flip) * frac;
+            cycle[r] = float(k * ((q[r].bits & kHotIncremental) >> 1));
+        }
+    }
+
+    // Pass step 2: every ease, one inlined loop per run of slots with the same curve.
+    template <int E = 0>
+    static void EaseRun(pw::Ease e, float* p, size_t n) {
+        if constexpr (E < kEaseCount) {
+            if (int(e) != E) return EaseRun<E + 1>(e, p, n);
+            for (size_t r = 0; r < n; ++r) p[r] = Evaluate(pw::Ease(E), p[r]);
+        } else {
+            for (size_t r = 0; r < n; ++r) p[r] = Evaluate(e, p[r]);
+        }
+    }
+    static void Eases(Lane& lane, size_t n) {
+        const Slot* q = lane.slots.data();
+        float* eased = lane.eased.data();
+        for (size_t b = 0; b < n;) {
+            const pw::Ease e = q[b].ease;
+            size_t r = b + 1;
+            while (r < n && q[r].ease == e) ++r;
+            EaseRun(e, eased + b, r - b);
+            b = r;
+        }
+    }
+
+    // Pass step 3 for a current slot: writes the value of fraction `s` (the same values as
+    // Progress and Apply give, for a frame where the tween does not complete).
+    void ApplyFast(Chunk& ch, uint32_t j, const Slot& q, void* target, float s) {
+        if (q.mode == kValue) {
             Setter& fn = ch.setter[j];
-            if (!fn) return true;
-            const Vec4 v = s == 1.f ? h.to : h.from + (h.to - h.from) * s;
-            switch (ValueKind(h.sub)) {
+            if (!fn) return;
+            const Vec4 v = s == 1.f ? q.to : q.from + (q.to - q.from) * s;
+            switch (ValueKind(q.sub)) {
                 case ValueKind::Float: {
                     const float x = v.x;
                     fn(&x);
@@ -705,11 +791,11 @@ struct Tweens::State {
                     break;
                 }
             }
-            return true;
+            return;
         }
-        Transform& tr = static_cast<SceneObject*>(checked)->transform();
-        const Vec3 from(h.from), to(h.to);
-        switch (h.mode) {
+        Transform& tr = *static_cast<Transform*>(target);
+        const Vec3 from(q.from), to(q.to);
+        switch (q.mode) {
             case kMove:
                 tr.SetPosition(from + (to - from) * s);
                 break;
@@ -718,7 +804,7 @@ struct Tweens::State {
                 break;
             case kLocalMoveAxis: {
                 Vec3 lp = tr.localPosition();
-                lp[h.sub] = h.from.x + (h.to.x - h.from.x) * s;
+                lp[q.sub] = q.from.x + (q.to.x - q.from.x) * s;
                 tr.SetLocalPosition(lp);
                 break;
             }
@@ -726,7 +812,6 @@ struct Tweens::State {
                 tr.SetLocalScale(from + (to - from) * s);
                 break;
         }
-        return true;
     }
 
     // Jumps to the end value and completes (Kill with complete).
@@ -739,6 +824,8 @@ struct Tweens::State {
             c.flags &= uint16_t(~kAlive);
             return;
         }
+        Orphaned(i, c);
+        if (!(c.flags & kAlive)) return;
         if (!(c.flags & kStarted)) Startup(c, cold(i), o);
         float p;
         int k;
@@ -751,40 +838,73 @@ struct Tweens::State {
         return gen(e.index) == e.generation && bool(c.flags & kFixed) == fixedList;
     }
 
-    void Pass(std::vector<Entry>& list, bool fixedList, double gameNow, double realNow) {
-        const size_t n = list.size();  // tweens created during the pass wait for the next one
+    void Pass(Lane& lane, bool fixedList, double gameNow, double realNow) {
+        const size_t n = lane.slots.size();  // tweens created during the pass wait for the next one
+        if (lane.eased.size() < n) {
+            lane.eased.resize(lane.slots.capacity());
+            lane.cycle.resize(lane.slots.capacity());
+        }
+        Fractions(lane, n, fixedList, gameNow, realNow);
+        Eases(lane, n);
+        // Step 3, in creation order. Targets are trusted while no handle was invalidated since
+        // they were confirmed; after any destruction (also by a callback in this pass) each one
+        // is resolved again.
+        const uint32_t epoch = HandleInvalidations();
+        bool trusted = lane.epoch == epoch;
         size_t w = 0;
         for (size_t r = 0; r < n; ++r) {
-            const Entry e = list[r];  // by value: callbacks may grow the list
-            Chunk& ch = *chunks[e.index >> kChunkBits];
-            const uint32_t j = e.index & (kChunkSize - 1);
-            if (ch.gen[j] != e.generation) continue;  // the record was released: a stale entry
-            const Hot& h = ch.hot[j];
-            if (h.mode != kSlow && bool(h.bits & kHotFixed) == fixedList &&
-                AdvanceFast(ch, j, h, (h.bits & kHotRealtime) && !fixedList ? realNow : gameNow)) {
-                // A setter that killed or changed its tween invalidated the hot line.
-                if (h.mode != kSlow || (ch.core[j].flags & kAlive))
-                    list[w++] = e;
-                else
-                    Release(e.index);
-                continue;
+            // By index, never by reference across a callback: callbacks may grow the lane.
+            const uint32_t index = lane.slots[r].index, generation = lane.slots[r].generation;
+            Chunk& ch = *chunks[index >> kChunkBits];
+            const uint32_t j = index & (kChunkSize - 1);
+            const float add = lane.cycle[r];
+            if (ch.hotTag[j] == generation && add == add) {
+                Slot& q = lane.slots[r];
+                void* target = q.target;
+                if (trusted && HandleInvalidations() != epoch) trusted = false;
+                bool alive = true;
+                if (!trusted && q.check.generation) {
+                    Object* o = Resolve(q.check);
+                    alive = o != nullptr;
+                    if (alive)
+                        target = q.target =
+                            q.mode == kValue ? static_cast<void*>(o) : &static_cast<SceneObject*>(o)->transform();
+                }
+                if (alive) {
+                    ApplyFast(ch, j, q, target, lane.eased[r] + add);
+                    // A setter that killed or changed its tween cleared the tag.
+                    if (ch.hotTag[j] == generation || (ch.core[j].flags & kAlive)) {
+                        if (w != r) lane.slots[w] = lane.slots[r];
+                        ++w;
+                    } else {
+                        Release(index);
+                    }
+                    continue;
+                }
             }
+            if (ch.gen[j] != generation) continue;  // the record was released: a stale entry
             Core& c = ch.core[j];
             if (bool(c.flags & kFixed) != fixedList) continue;  // moved to the other list
-            if (c.flags & kAlive) Advance(e.index, (c.flags & kRealtime) && !fixedList ? realNow : gameNow);
-            if (c.flags & kAlive)
-                list[w++] = e;
-            else
-                Release(e.index);
+            if (c.flags & kAlive) Advance(index, (c.flags & kRealtime) && !fixedList ? realNow : gameNow);
+            if (c.flags & kAlive) {
+                if (w != r) lane.slots[w] = lane.slots[r];
+                Sync(index, lane.slots[w]);
+                ++w;
+            } else {
+                Release(index);
+            }
         }
-        for (size_t r = n; r < list.size(); ++r) list[w++] = list[r];
-        list.resize(w);
+        for (size_t r = n; r < lane.slots.size(); ++r) lane.slots[w++] = lane.slots[r];
+        lane.slots.resize(w);
+        // Confirmed only when nothing was invalidated during the pass: every current slot was
+        // trusted under `epoch`, resolved under it, or synced under it.
+        lane.epoch = HandleInvalidations() == epoch ? epoch : 0;
     }
 
     template <class F>
     void ForEachLive(F&& f) {
         for (int l = 0; l < 2; ++l) {
-            std::vector<Entry>& list = l == 0 ? frame : fixed;
+            std::vector<Slot>& list = l == 0 ? frame.slots : fixed.slots;
             const size_t n = list.size();
             for (size_t r = 0; r < n; ++r) {
                 const Entry e = list[r];
@@ -797,7 +917,7 @@ struct Tweens::State {
     void ReleaseAll() {
         // Every record in use has exactly one owning entry, killed ones included.
         for (int l = 0; l < 2; ++l) {
-            std::vector<Entry>& list = l == 0 ? frame : fixed;
+            std::vector<Slot>& list = l == 0 ? frame.slots : fixed.slots;
             for (const Entry& e : list)
                 if (Owns(e, l == 1)) Release(e.index);
             list.clear();
@@ -808,8 +928,8 @@ struct Tweens::State {
 // =============================================================================================
 Tweens::Tweens(Engine& engine) : engine_(engine), id_(gNextSystemId++), s_(std::make_unique<State>()) {
     s_->engine = &engine;
-    s_->frame.reserve(256);
-    s_->fixed.reserve(64);
+    s_->frame.slots.reserve(256);
+    s_->fixed.slots.reserve(64);
 }
 
 Tweens::~Tweens() = default;
@@ -941,6 +1061,7 @@ Tween Tweens::CreateValue(ValueKind kind, Vec4 from, Vec4 to, double dFrom, doub
     c.to = to;
     c.dFrom = dFrom;
     c.dTo = dTo;
+    c.owner = owner;
     s_->setter(i) = std::move(setter);
     return Make(i);
 }
@@ -1003,7 +1124,7 @@ void Tweens::Update(float, float) {
 void Tweens::BeforeSceneReload() {
     s_->ForEachLive([&](uint32_t i) {
         State::Core& c = s_->core(i);
-        if (c.object.generation == 0 && c.target.generation == 0) {
+        if (c.object.generation == 0 && c.target.generation == 0 && c.owner.generation == 0) {
             c.flags &= uint16_t(~kAlive);
             s_->Invalidate(i);
         }
@@ -1016,6 +1137,8 @@ void Tweens::AfterSceneLoad() {
         State::Core& c = s_->core(i);
         if (s_->Dead(c)) {
             c.flags &= uint16_t(~kAlive);
+            s_->Invalidate(i);
+        } else if (s_->Orphaned(i, c)) {
             s_->Invalidate(i);
         }
     });
@@ -1094,7 +1217,7 @@ Tween& Tween::UpdateOnFixed() {
     const double elapsed = st.Now(c->flags) - c->startClock;
     c->flags |= kFixed;
     c->startClock = st.Now(c->flags) - elapsed;
-    st.fixed.push_back({index_, generation_});  // the frame list's entry turns stale
+    st.fixed.push_back({.index = index_, .generation = generation_});  // the frame list's entry turns stale
     return *this;
 }
 
@@ -1112,6 +1235,12 @@ Tween& Tween::Realtime(bool on) {
 Tween& Tween::SetTarget(Handle target) {
     PW_TWEEN_LIVE(c);
     c->target = target;
+    return *this;
+}
+
+Tween& Tween::Owner(Handle owner) {
+    PW_TWEEN_LIVE(c);
+    c->owner = owner;
     return *this;
 }
 
