@@ -140,43 +140,63 @@ struct Tweens::State {
         Handle object;              // the moved scene object
         Handle target;              // the kill key, dropped when it dies; defaults to the object
         Handle owner;               // whose code the callbacks run; none runs once it died
+        uint32_t lanePos = 0;       // the record's slot in its lane (frame or fixed)
         Vec4 from{0.f}, to{0.f};    // vectors, colours, Euler angles; quaternions as (x, y, z, w)
         double dFrom = 0, dTo = 0;  // Int, Long, Double
         Vec3 param{0.f};            // punch, shake strength, look-at point
     };
-    // The pass keeps, for every tween of a list, a slot in creation order holding what its fast
-    // path reads (a running move, local move, one-axis move or scale, or a Float, Vec2, Vec3 or
-    // Colour value tween without OnUpdate): the slot is filled by Sync after each general-path
-    // advance, and the record's hotTag, which Invalidate clears whenever an option, a kill or a
-    // completion changes the record, says whether it is current. The pass streams over the
-    // slots: first every fraction in float (no divide), then every ease, one tight loop per run
-    // of tweens with the same curve, then the writes in creation order.
+    // The pass keeps, for every tween of a clock, a slot in creation order in parallel arrays
+    // (a Lane). A slot holds what the fast path reads for a running move, local move, one-axis
+    // move or scale, or a Float, Vec2, Vec3 or Colour value tween without OnUpdate: Sync fills it
+    // after each general-path advance, and Invalidate sends it back to the general path
+    // (mode kSlow) whenever an option, a kill or a completion changes the record. The pass
+    // streams over the arrays: first the eased fraction of every slot in float, one inlined loop
+    // per run of slots with the same curve; then the writes, in creation order.
     enum : uint8_t { kSlow, kValue, kMove, kLocalMove, kLocalMoveAxis, kScale };
     enum : uint8_t { kHotYoyo = 1 << 0, kHotIncremental = 1 << 1, kHotRealtime = 1 << 2 };
-    struct Slot {
-        uint32_t index = 0, generation = 0;  // the record
-        double start = 0;                    // clock at which progress is 0: creation clock + delay
-        double endAt = 0;       // seconds after `start` at which the tween completes; +inf if endless
-        float invDuration = 0;  // 1 / seconds per cycle
-        uint8_t mode = kSlow;
-        pw::Ease ease = kDefaultEase;
-        uint8_t bits = 0;
-        uint8_t sub = 0;         // Value: the ValueKind; LocalMoveAxis: the axis
-        Handle check;            // the object or owner whose death ends the tween; empty: none
-        void* target = nullptr;  // the checked object's Transform (or the Object for values),
-                                 // trusted only while no handle was invalidated (Lane::epoch)
-        Vec4 from{0.f}, to{0.f};
-    };
-    // The tweens that advance in one clock (frames, or fixed steps), in creation order. An entry
-    // whose generation no longer matches, or whose record moved to the other list, is stale.
     struct Lane {
-        std::vector<Slot> slots;
-        std::vector<float> eased, cycle;  // per slot, this pass: eased fraction; cycles to add
-                                          // (NaN: the general path takes this slot)
+        std::vector<uint32_t> index, generation;  // the record; a slot whose generation no longer
+                                                  // matches, or whose record moved to the other
+                                                  // lane, is stale and dropped
+        std::vector<uint8_t> mode;                // kSlow: the general path advances the slot
+        std::vector<uint8_t> ease;                // pw::Ease
+        std::vector<uint8_t> bits;                // kHot* flags
+        std::vector<uint8_t> sub;                 // Value: the ValueKind; LocalMoveAxis: the axis
+        std::vector<double> start;                // clock at which progress is 0: creation clock + delay
+        std::vector<float> endAt;                 // seconds after `start` at which the tween completes,
+                                                  // rounded down; +inf if endless
+        std::vector<float> invDuration;           // 1 / seconds per cycle
+        std::vector<Vec4> from, to;               // the values at fraction 0 and 1
+        std::vector<void*> target;                // the moved Transform, or the value tween's Setter;
+                                                  // trusted only while `epoch` holds
+        std::vector<Handle> check;                // the object or owner whose death ends the tween
+        std::vector<float> s;                     // this pass: the value fraction; NaN: general path
         // The handle invalidation count at which every fast slot's target was last confirmed
-        // alive; 0 when not confirmed. While it holds, the pass touches no handle.
+        // alive; 0 when not confirmed. While it holds, the pass resolves no handle.
         uint32_t epoch = 0;
-        void push_back(Slot q) { slots.push_back(q); }
+
+        template <class F>
+        void ForEachArray(F&& f) {
+            f(index), f(generation), f(mode), f(ease), f(bits), f(sub), f(start), f(endAt);
+            f(invDuration), f(from), f(to), f(target), f(check), f(s);
+        }
+        size_t size() const { return index.size(); }
+        // Appends a slot for the general path; returns its position.
+        uint32_t Push(uint32_t i, uint32_t g) {
+            ForEachArray([](auto& v) { v.emplace_back(); });
+            index.back() = i;
+            generation.back() = g;
+            return uint32_t(index.size() - 1);
+        }
+        void MoveSlot(size_t from, size_t to) {
+            ForEachArray([&](auto& v) { v[to] = v[from]; });
+        }
+        void Resize(size_t n) {
+            ForEachArray([&](auto& v) { v.resize(n); });
+        }
+        void Reserve(size_t n) {
+            ForEachArray([&](auto& v) { v.reserve(n); });
+        }
     };
     struct Cold {
         TweenCallback onUpdate, onComplete;
@@ -185,17 +205,12 @@ struct Tweens::State {
         std::vector<float> lengths;  // cumulative length at each sample
     };
     struct Chunk {
-        uint32_t hotTag[kChunkSize];  // the generation while the record's lane slot is current, else 0
-        uint32_t gen[kChunkSize];     // generation of each record; 0 is never issued
-        Setter setter[kChunkSize];    // value tweens' setters
+        uint32_t gen[kChunkSize];   // generation of each record; 0 is never issued
+        Setter setter[kChunkSize];  // value tweens' setters
         Core core[kChunkSize];
         Cold cold[kChunkSize];
-        Chunk() {
-            std::fill(std::begin(gen), std::end(gen), 1u);
-            std::fill(std::begin(hotTag), std::end(hotTag), 0u);
-        }
+        Chunk() { std::fill(std::begin(gen), std::end(gen), 1u); }
     };
-    using Entry = Slot;
 
     Engine* engine;
     std::vector<std::unique_ptr<Chunk>> chunks;
@@ -203,7 +218,6 @@ struct Tweens::State {
     Lane frame, fixed;
 
     Core& core(uint32_t i) { return chunks[i >> kChunkBits]->core[i & (kChunkSize - 1)]; }
-    uint32_t& hotTag(uint32_t i) { return chunks[i >> kChunkBits]->hotTag[i & (kChunkSize - 1)]; }
     uint32_t& gen(uint32_t i) { return chunks[i >> kChunkBits]->gen[i & (kChunkSize - 1)]; }
     Setter& setter(uint32_t i) { return chunks[i >> kChunkBits]->setter[i & (kChunkSize - 1)]; }
     Cold& cold(uint32_t i) { return chunks[i >> kChunkBits]->cold[i & (kChunkSize - 1)]; }
@@ -238,8 +252,8 @@ struct Tweens::State {
 
     void Release(uint32_t i) {
         Core& c = core(i);
+        Invalidate(i);  // while kFixed still names the lane
         c.flags = 0;
-        Invalidate(i);
         uint32_t& g = gen(i);
         if (++g == 0) g = 1;
         Cold& cd = cold(i);
@@ -260,7 +274,7 @@ struct Tweens::State {
         c.target = target;
         c.duration = Sanitize(duration);
         c.startClock = Now(c.flags);
-        frame.push_back({.index = i, .generation = gen(i)});
+        c.lanePos = frame.Push(i, gen(i));
         return i;
     }
 
@@ -647,19 +661,25 @@ struct Tweens::State {
     }
 
     // --- the fast path -----------------------------------------------------------------------
-    void Invalidate(uint32_t i) { hotTag(i) = 0; }
+    Lane& LaneOf(const Core& c) { return (c.flags & kFixed) ? fixed : frame; }
 
-    // Fills the lane slot `q` of record i from the record and marks it current, or leaves the
-    // record on the general path when it needs that every frame (delays not over, OnUpdate,
-    // rotations, punches, shakes, paths, MoveBy, Int/Long/Double values, a kill key other than
-    // the moved object). Runs right after the general path advanced the tween, so the target
-    // it resolves is alive now.
-    void Sync(uint32_t i, Slot& q) {
+    // Sends the record's slot back to the general path; Sync refills it after the next advance.
+    void Invalidate(uint32_t i) {
         const Core& c = core(i);
-        hotTag(i) = 0;
-        q.mode = kSlow;
+        Lane& lane = LaneOf(c);
+        if (c.lanePos < lane.size() && lane.index[c.lanePos] == i) lane.mode[c.lanePos] = kSlow;
+    }
+
+    // Fills slot `pos` of `lane` from record i, or leaves it kSlow when the tween needs the
+    // general path every frame (delays not over, OnUpdate, rotations, punches, shakes, paths,
+    // MoveBy, Int/Long/Double values, a kill key other than the moved object, a value tween with
+    // both a kill key and another owner). Runs right after the general path advanced the tween,
+    // so the target it resolves is alive now.
+    void Sync(uint32_t i, Lane& lane, size_t pos) {
+        const Core& c = core(i);
+        lane.mode[pos] = kSlow;
         if ((c.flags & (kAlive | kStarted)) != (kAlive | kStarted) || (c.flags & kHasOnUpdate)) return;
-        if (!(c.duration > 0.f)) return;
+        if (!(c.duration > 0.f) || !std::isfinite(1.f / c.duration)) return;
         uint8_t mode = kSlow;
         Handle check = c.object;
         switch (c.kind) {
@@ -690,86 +710,87 @@ struct Tweens::State {
                 return;
         }
         if (c.kind != Kind::Value && c.target.generation && !(c.target == c.object)) return;
-        void* target = nullptr;
-        if (check.generation) {
+        void* target = &setter(i);
+        if (mode != kValue) {
             Object* o = Resolve(check);
             if (!o) return;
-            target = mode == kValue ? static_cast<void*>(o) : &static_cast<SceneObject*>(o)->transform();
+            target = &static_cast<SceneObject*>(o)->transform();
+        } else if (check.generation && !Resolve(check)) {
+            return;
         }
-        q.start = c.startClock + double(c.delay);
-        q.endAt = c.loops > 0 ? double(c.duration) * c.loops - kTimeSlack : std::numeric_limits<double>::infinity();
-        q.invDuration = 1.f / c.duration;
-        q.ease = c.ease;
-        q.bits = uint8_t((c.loopType == LoopType::Yoyo ? kHotYoyo : 0) |
-                         (c.loopType == LoopType::Incremental ? kHotIncremental : 0) |
-                         ((c.flags & kRealtime) ? kHotRealtime : 0));
-        q.sub = c.sub;
-        q.from = c.from;
-        q.to = c.to;
-        q.check = check;
-        q.target = target;
-        q.mode = mode;
-        hotTag(i) = gen(i);
+        const double endAt =
+            c.loops > 0 ? double(c.duration) * c.loops - kTimeSlack : std::numeric_limits<double>::infinity();
+        float endAtF = float(endAt);
+        if (double(endAtF) > endAt) endAtF = std::nextafter(endAtF, -1.f);  // never later than the exact end
+        lane.start[pos] = c.startClock + double(c.delay);
+        lane.endAt[pos] = endAtF;
+        lane.invDuration[pos] = 1.f / c.duration;
+        lane.ease[pos] = uint8_t(c.ease);
+        lane.bits[pos] = uint8_t((c.loopType == LoopType::Yoyo ? kHotYoyo : 0) |
+                                 (c.loopType == LoopType::Incremental ? kHotIncremental : 0) |
+                                 ((c.flags & kRealtime) ? kHotRealtime : 0));
+        lane.sub[pos] = c.sub;
+        lane.from[pos] = c.from;
+        lane.to[pos] = c.to;
+        lane.check[pos] = check;
+        lane.target[pos] = target;
+        lane.mode[pos] = mode;
     }
 
-    // Pass step 1: the fraction of every slot's cycle in float, and the cycles an incremental
-    // loop adds; NaN in `cycle` sends the slot to the general path (not synced, or due to
-    // complete this pass: the exact end test is in double).
-    static void Fractions(Lane& lane, size_t n, bool fixedList, double gameNow, double realNow) {
-        const Slot* q = lane.slots.data();
-        float* eased = lane.eased.data();
-        float* cycle = lane.cycle.data();
-        for (size_t r = 0; r < n; ++r) {
-            const double now = (q[r].bits & kHotRealtime) && !fixedList ? realNow : gameNow;
-            const double t = now - q[r].start;
-            if (q[r].mode == kSlow || !(t < q[r].endAt)) {
-                eased[r] = 0.f;
-                cycle[r] = std::numeric_limits<float>::quiet_NaN();
-                continue;
-            }
-            const float cycles = std::min(float(std::max(t, 0.0)) * q[r].invDuration, 1e9f);
+    // Pass step 1 over slots [b, e) that all use curve E: the value fraction of each (the eased
+    // fraction of its cycle, plus the cycles an incremental loop adds), in float; NaN sends the
+    // slot to the general path (not synced, or due to complete in this pass: the end test is
+    // made against the end rounded down, so the general path makes the exact one).
+    template <int E>
+    static void FractionRun(Lane& lane, size_t b, size_t e, double gameNow, double realNow) {
+        const double now[2] = {gameNow, realNow};
+        const uint8_t* bits = lane.bits.data();
+        const double* start = lane.start.data();
+        const float* endAt = lane.endAt.data();
+        const float* invDuration = lane.invDuration.data();
+        float* s = lane.s.data();
+        static_assert(kHotYoyo == 1 && kHotIncremental == 2);
+        for (size_t r = b; r < e; ++r) {
+            static_assert(kHotRealtime == 4);
+            const double t = now[(bits[r] >> 2) & 1] - start[r];
+            const float cycles = std::min(float(std::max(t, 0.0)) * invDuration[r], 1e9f);
             const int k = int(cycles);  // >= 0, so truncation is floor
             const float frac = cycles - float(k);
             // Branch-free, as neighbouring tweens with other durations are on cycles of either
             // parity: `flip` is 1 for a yoyo on an odd cycle, and then the fraction runs
             // backwards (exactly 1 - frac); incremental loops add the cycle count.
-            static_assert(kHotYoyo == 1 && kHotIncremental == 2);
-            const int flip = k & q[r].bits & kHotYoyo;
-            eased[r] = float(flip) + float(1 - 2 * flip) * frac;
-            cycle[r] = float(k * ((q[r].bits & kHotIncremental) >> 1));
+            const int flip = k & bits[r] & kHotYoyo;
+            const float p = Evaluate(pw::Ease(E), float(flip) + float(1 - 2 * flip) * frac);
+            const float v = p + float(k * ((bits[r] & kHotIncremental) >> 1));
+            s[r] = t < double(endAt[r]) ? v : std::numeric_limits<float>::quiet_NaN();  // kSlow: see Pass
         }
     }
-
-    // Pass step 2: every ease, one inlined loop per run of slots with the same curve.
     template <int E = 0>
-    static void EaseRun(pw::Ease e, float* p, size_t n) {
-        if constexpr (E < kEaseCount) {
-            if (int(e) != E) return EaseRun<E + 1>(e, p, n);
-            for (size_t r = 0; r < n; ++r) p[r] = Evaluate(pw::Ease(E), p[r]);
-        } else {
-            for (size_t r = 0; r < n; ++r) p[r] = Evaluate(e, p[r]);
+    static void FractionRunFor(int ease, Lane& lane, size_t b, size_t e, double gameNow, double realNow) {
+        if constexpr (E + 1 < kEaseCount) {
+            if (ease != E) return FractionRunFor<E + 1>(ease, lane, b, e, gameNow, realNow);
         }
+        FractionRun<E>(lane, b, e, gameNow, realNow);
     }
-    static void Eases(Lane& lane, size_t n) {
-        const Slot* q = lane.slots.data();
-        float* eased = lane.eased.data();
+    static void Fractions(Lane& lane, size_t n, double gameNow, double realNow) {
+        const uint8_t* ease = lane.ease.data();
         for (size_t b = 0; b < n;) {
-            const pw::Ease e = q[b].ease;
-            size_t r = b + 1;
-            while (r < n && q[r].ease == e) ++r;
-            EaseRun(e, eased + b, r - b);
-            b = r;
+            size_t e = b + 1;
+            while (e < n && ease[e] == ease[b]) ++e;
+            FractionRunFor(ease[b] < kEaseCount ? ease[b] : 0, lane, b, e, gameNow, realNow);
+            b = e;
         }
     }
 
-    // Pass step 3 for a current slot: writes the value of fraction `s` (the same values as
-    // Progress and Apply give, for a frame where the tween does not complete).
-    void ApplyFast(Chunk& ch, uint32_t j, const Slot& q, void* target, float s) {
-        if (q.mode == kValue) {
-            Setter& fn = ch.setter[j];
+    // Pass step 2 for a synced slot: writes the value of fraction `s` (the same values as
+    // Progress and Apply give, for a pass where the tween does not complete).
+    static void ApplyFast(const Lane& lane, size_t r, uint8_t mode, float s) {
+        const Vec4 from4 = lane.from[r], to4 = lane.to[r];
+        if (mode == kValue) {
+            Setter& fn = *static_cast<Setter*>(lane.target[r]);
             if (!fn) return;
-            const Vec4 v = s == 1.f ? q.to : q.from + (q.to - q.from) * s;
-            switch (ValueKind(q.sub)) {
+            const Vec4 v = s == 1.f ? to4 : from4 + (to4 - from4) * s;
+            switch (ValueKind(lane.sub[r])) {
                 case ValueKind::Float: {
                     const float x = v.x;
                     fn(&x);
@@ -793,9 +814,9 @@ struct Tweens::State {
             }
             return;
         }
-        Transform& tr = *static_cast<Transform*>(target);
-        const Vec3 from(q.from), to(q.to);
-        switch (q.mode) {
+        Transform& tr = *static_cast<Transform*>(lane.target[r]);
+        const Vec3 from(from4), to(to4);
+        switch (mode) {
             case kMove:
                 tr.SetPosition(from + (to - from) * s);
                 break;
@@ -804,7 +825,7 @@ struct Tweens::State {
                 break;
             case kLocalMoveAxis: {
                 Vec3 lp = tr.localPosition();
-                lp[q.sub] = q.from.x + (q.to.x - q.from.x) * s;
+                lp[lane.sub[r]] = from4.x + (to4.x - from4.x) * s;
                 tr.SetLocalPosition(lp);
                 break;
             }
@@ -833,69 +854,65 @@ struct Tweens::State {
         Step(i, c, o, p, k, true);
     }
 
-    bool Owns(const Entry& e, bool fixedList) {
-        const Core& c = core(e.index);
-        return gen(e.index) == e.generation && bool(c.flags & kFixed) == fixedList;
+    bool Owns(const Lane& lane, size_t r, bool fixedList) {
+        const uint32_t i = lane.index[r];
+        return gen(i) == lane.generation[r] && bool(core(i).flags & kFixed) == fixedList;
+    }
+
+    // Keeps the slot at r as the w-th of its lane.
+    void Keep(Lane& lane, size_t r, size_t w) {
+        if (w == r) return;
+        lane.MoveSlot(r, w);
+        core(lane.index[w]).lanePos = uint32_t(w);
     }
 
     void Pass(Lane& lane, bool fixedList, double gameNow, double realNow) {
-        const size_t n = lane.slots.size();  // tweens created during the pass wait for the next one
-        if (lane.eased.size() < n) {
-            lane.eased.resize(lane.slots.capacity());
-            lane.cycle.resize(lane.slots.capacity());
-        }
-        Fractions(lane, n, fixedList, gameNow, realNow);
-        Eases(lane, n);
-        // Step 3, in creation order. Targets are trusted while no handle was invalidated since
+        const size_t n = lane.size();  // tweens created during the pass wait for the next one
+        Fractions(lane, n, gameNow, realNow);
+        // Step 2, in creation order. Targets are trusted while no handle was invalidated since
         // they were confirmed; after any destruction (also by a callback in this pass) each one
-        // is resolved again.
+        // is resolved again. Callbacks may grow the lane, so its arrays are read by index.
         const uint32_t epoch = HandleInvalidations();
         bool trusted = lane.epoch == epoch;
         size_t w = 0;
         for (size_t r = 0; r < n; ++r) {
-            // By index, never by reference across a callback: callbacks may grow the lane.
-            const uint32_t index = lane.slots[r].index, generation = lane.slots[r].generation;
-            Chunk& ch = *chunks[index >> kChunkBits];
-            const uint32_t j = index & (kChunkSize - 1);
-            const float add = lane.cycle[r];
-            if (ch.hotTag[j] == generation && add == add) {
-                Slot& q = lane.slots[r];
-                void* target = q.target;
+            const uint32_t index = lane.index[r];
+            const uint8_t mode = lane.mode[r];  // kSlow also when a callback changed the record
+            const float s = lane.s[r];
+            if (mode != kSlow && s == s) {
                 if (trusted && HandleInvalidations() != epoch) trusted = false;
                 bool alive = true;
-                if (!trusted && q.check.generation) {
-                    Object* o = Resolve(q.check);
+                if (!trusted && lane.check[r].generation) {
+                    Object* o = Resolve(lane.check[r]);
                     alive = o != nullptr;
-                    if (alive)
-                        target = q.target =
-                            q.mode == kValue ? static_cast<void*>(o) : &static_cast<SceneObject*>(o)->transform();
+                    if (alive && mode != kValue) lane.target[r] = &static_cast<SceneObject*>(o)->transform();
                 }
                 if (alive) {
-                    ApplyFast(ch, j, q, target, lane.eased[r] + add);
-                    // A setter that killed or changed its tween cleared the tag.
-                    if (ch.hotTag[j] == generation || (ch.core[j].flags & kAlive)) {
-                        if (w != r) lane.slots[w] = lane.slots[r];
-                        ++w;
-                    } else {
+                    ApplyFast(lane, r, mode, s);
+                    // A setter that killed its tween sent the slot to the general path.
+                    if (lane.mode[r] == kSlow && !(core(index).flags & kAlive)) {
                         Release(index);
+                    } else {
+                        Keep(lane, r, w);
+                        ++w;
                     }
                     continue;
                 }
             }
-            if (ch.gen[j] != generation) continue;  // the record was released: a stale entry
-            Core& c = ch.core[j];
-            if (bool(c.flags & kFixed) != fixedList) continue;  // moved to the other list
+            if (gen(index) != lane.generation[r]) continue;  // the record was released: a stale slot
+            Core& c = core(index);
+            if (bool(c.flags & kFixed) != fixedList) continue;  // moved to the other lane
             if (c.flags & kAlive) Advance(index, (c.flags & kRealtime) && !fixedList ? realNow : gameNow);
             if (c.flags & kAlive) {
-                if (w != r) lane.slots[w] = lane.slots[r];
-                Sync(index, lane.slots[w]);
+                Keep(lane, r, w);
+                Sync(index, lane, w);
                 ++w;
             } else {
                 Release(index);
             }
         }
-        for (size_t r = n; r < lane.slots.size(); ++r) lane.slots[w++] = lane.slots[r];
-        lane.slots.resize(w);
+        for (size_t r = n; r < lane.size(); ++r) Keep(lane, r, w++);
+        lane.Resize(w);
         // Confirmed only when nothing was invalidated during the pass: every current slot was
         // trusted under `epoch`, resolved under it, or synced under it.
         lane.epoch = HandleInvalidations() == epoch ? epoch : 0;
@@ -904,23 +921,23 @@ struct Tweens::State {
     template <class F>
     void ForEachLive(F&& f) {
         for (int l = 0; l < 2; ++l) {
-            std::vector<Slot>& list = l == 0 ? frame.slots : fixed.slots;
-            const size_t n = list.size();
+            Lane& lane = l == 0 ? frame : fixed;
+            const size_t n = lane.size();  // callbacks may grow the lane
             for (size_t r = 0; r < n; ++r) {
-                const Entry e = list[r];
-                if (!Owns(e, l == 1)) continue;
-                if (core(e.index).flags & kAlive) f(e.index);
+                if (!Owns(lane, r, l == 1)) continue;
+                const uint32_t i = lane.index[r];
+                if (core(i).flags & kAlive) f(i);
             }
         }
     }
 
     void ReleaseAll() {
-        // Every record in use has exactly one owning entry, killed ones included.
+        // Every record in use has exactly one owning slot, killed ones included.
         for (int l = 0; l < 2; ++l) {
-            std::vector<Slot>& list = l == 0 ? frame.slots : fixed.slots;
-            for (const Entry& e : list)
-                if (Owns(e, l == 1)) Release(e.index);
-            list.clear();
+            Lane& lane = l == 0 ? frame : fixed;
+            for (size_t r = 0; r < lane.size(); ++r)
+                if (Owns(lane, r, l == 1)) Release(lane.index[r]);
+            lane.Resize(0);
         }
     }
 };
@@ -928,8 +945,8 @@ struct Tweens::State {
 // =============================================================================================
 Tweens::Tweens(Engine& engine) : engine_(engine), id_(gNextSystemId++), s_(std::make_unique<State>()) {
     s_->engine = &engine;
-    s_->frame.slots.reserve(256);
-    s_->fixed.slots.reserve(64);
+    s_->frame.Reserve(256);
+    s_->fixed.Reserve(64);
 }
 
 Tweens::~Tweens() = default;
@@ -1217,7 +1234,7 @@ Tween& Tween::UpdateOnFixed() {
     const double elapsed = st.Now(c->flags) - c->startClock;
     c->flags |= kFixed;
     c->startClock = st.Now(c->flags) - elapsed;
-    st.fixed.push_back({.index = index_, .generation = generation_});  // the frame list's entry turns stale
+    c->lanePos = st.fixed.Push(index_, generation_);  // the frame lane's slot turns stale
     return *this;
 }
 
