@@ -6,6 +6,13 @@
 
 #include "platform/Random.h"
 
+// Sections: helpers (kinds and flags, rotations, random directions, Catmull-Rom paths, punch and
+// shake waypoints); the tween state (the record, the lanes of fast slots, the pooled chunks,
+// liveness and owners); start-up (the start value, waypoints and paths, speed); progress and
+// values, the general path (Progress, Apply, Step, Advance); the fast path and the pass (Sync,
+// the runs per curve, Pass); the system's interface (creating tweens; kills, queries and engine
+// hooks); the options of one tween (Tween::).
+
 namespace pw {
 namespace {
 uint32_t gNextSystemId = 1;
@@ -120,7 +127,7 @@ Vec3 Waypoint(const std::vector<Vec3>& points, float p) {
 float Sanitize(float seconds) { return seconds > 0.f ? seconds : 0.f; }  // NaN and negatives read as 0
 }  // namespace
 
-// =============================================================================================
+// ---- the tween state: records, lanes and chunks ------------------------------------------------
 struct Tweens::State {
     // The record of one tween: every option and the state of its run. The general path of the
     // pass and every API call read and write it.
@@ -150,8 +157,8 @@ struct Tweens::State {
     // move or scale, or a Float, Vec2, Vec3 or Colour value tween without OnUpdate: Sync fills it
     // after each general-path advance, and Invalidate sends it back to the general path
     // (mode kSlow) whenever an option, a kill or a completion changes the record. The pass
-    // streams over the arrays: first the eased fraction of every slot in float, one inlined loop
-    // per run of slots with the same curve; then the writes, in creation order.
+    // streams over the arrays in creation order, in runs of slots with the same curve, each run
+    // one loop with its curve inlined; the fraction is computed in float, with no divide.
     enum : uint8_t { kSlow, kValue, kMove, kLocalMove, kLocalMoveAxis, kScale };
     enum : uint8_t { kHotYoyo = 1 << 0, kHotIncremental = 1 << 1, kHotRealtime = 1 << 2 };
     struct Lane {
@@ -178,7 +185,7 @@ struct Tweens::State {
         template <class F>
         void ForEachArray(F&& f) {
             f(index), f(generation), f(mode), f(ease), f(bits), f(sub), f(start), f(endAt);
-            f(invDuration), f(from), f(to), f(target), f(check), f(s);
+            f(invDuration), f(from), f(to), f(target), f(check);
         }
         size_t size() const { return index.size(); }
         // Appends a slot for the general path; returns its position.
@@ -221,6 +228,17 @@ struct Tweens::State {
     uint32_t& gen(uint32_t i) { return chunks[i >> kChunkBits]->gen[i & (kChunkSize - 1)]; }
     Setter& setter(uint32_t i) { return chunks[i >> kChunkBits]->setter[i & (kChunkSize - 1)]; }
     Cold& cold(uint32_t i) { return chunks[i >> kChunkBits]->cold[i & (kChunkSize - 1)]; }
+
+    // The live record behind a tween handle, or nullptr; `st` is set to its system's state.
+    // For an option: the record is about to change, so its slot goes back to the general path.
+    static Core* Open(const Tween& t, State*& st) {
+        Tweens* sys = t.System();
+        if (!sys) return nullptr;
+        st = sys->s_.get();
+        Core* c = st->Live(t.index_, t.generation_);
+        if (c) st->Invalidate(t.index_);
+        return c;
+    }
 
     Core* Live(uint32_t i, uint32_t generation) {
         if (generation == 0 || i >= chunks.size() * kChunkSize) return nullptr;
@@ -316,7 +334,7 @@ struct Tweens::State {
         return true;
     }
 
-    // --- start-up: read the start value, build waypoints and paths, resolve speed ------------
+    // ---- start-up: the start value, waypoints and paths, speed ----------------------------------
     void BuildPunch(Core& c, Cold& cd) {
         const int n = std::max(2, int(c.vibrato * c.duration));
         const float elasticity = std::clamp(c.aux, 0.f, 1.f);
@@ -357,7 +375,7 @@ struct Tweens::State {
         };
         cd.samples.clear();
         cd.lengths.clear();
-        cd.samples.reserve(size_t((n - 1) * kPathSamplesPerSpan + 1));
+        cd.samples.reserve(size_t(n - 1) * kPathSamplesPerSpan + 1);
         cd.lengths.reserve(cd.samples.capacity());
         for (int s = 0; s + 1 < n; ++s)
             for (int k = 0; k < kPathSamplesPerSpan; ++k)
@@ -482,7 +500,7 @@ struct Tweens::State {
         c.flags |= kStarted;
     }
 
-    // --- progress and values ---------------------------------------------------------------
+    // ---- progress and values; the general path --------------------------------------------------
     // The eased fraction `p` of cycle `k` where the tween ends.
     static void FinalProgress(const Core& c, float& p, int& k) {
         if (c.loops < 0) {  // completing an endless tween: the end of one forward cycle
@@ -660,7 +678,7 @@ struct Tweens::State {
         Step(i, c, o, p, k, done);
     }
 
-    // --- the fast path -----------------------------------------------------------------------
+    // ---- the fast path and the pass -------------------------------------------------------------
     Lane& LaneOf(const Core& c) { return (c.flags & kFixed) ? fixed : frame; }
 
     // Sends the record's slot back to the general path; Sync refills it after the next advance.
@@ -737,54 +755,72 @@ struct Tweens::State {
         lane.mode[pos] = mode;
     }
 
-    // Pass step 1 over slots [b, e) that all use curve E: the value fraction of each (the eased
-    // fraction of its cycle, plus the cycles an incremental loop adds), in float; NaN sends the
-    // slot to the general path (not synced, or due to complete in this pass: the end test is
-    // made against the end rounded down, so the general path makes the exact one).
+    // What one pass over a lane carries from slot to slot.
+    struct PassContext {
+        bool fixedList;
+        double now[2];   // game (or fixed) clock, real clock: indexed by the kHotRealtime bit
+        uint32_t epoch;  // the handle invalidation count when the pass began
+        bool trusted;    // targets need no resolving: nothing invalidated since they were confirmed
+        size_t w = 0;    // slots kept so far
+    };
+
+    // Advances slots [b, e), which all use curve E, in creation order: a synced slot by its
+    // arrays (the same values as Progress and Apply give, computed in float), any other slot,
+    // or one due to complete in this pass, by the general path. Callbacks may grow the lane, so
+    // its arrays are read by index. The end test is made against the end rounded down, so the
+    // general path makes the exact one.
     template <int E>
-    static void FractionRun(Lane& lane, size_t b, size_t e, double gameNow, double realNow) {
-        const double now[2] = {gameNow, realNow};
-        const uint8_t* bits = lane.bits.data();
-        const double* start = lane.start.data();
-        const float* endAt = lane.endAt.data();
-        const float* invDuration = lane.invDuration.data();
-        float* s = lane.s.data();
-        static_assert(kHotYoyo == 1 && kHotIncremental == 2);
+    void Run(Lane& lane, size_t b, size_t e, PassContext& x) {
+        static_assert(kHotYoyo == 1 && kHotIncremental == 2 && kHotRealtime == 4);
         for (size_t r = b; r < e; ++r) {
-            static_assert(kHotRealtime == 4);
-            const double t = now[(bits[r] >> 2) & 1] - start[r];
-            const float cycles = std::min(float(std::max(t, 0.0)) * invDuration[r], 1e9f);
-            const int k = int(cycles);  // >= 0, so truncation is floor
-            const float frac = cycles - float(k);
-            // Branch-free, as neighbouring tweens with other durations are on cycles of either
-            // parity: `flip` is 1 for a yoyo on an odd cycle, and then the fraction runs
-            // backwards (exactly 1 - frac); incremental loops add the cycle count.
-            const int flip = k & bits[r] & kHotYoyo;
-            const float p = Evaluate(pw::Ease(E), float(flip) + float(1 - 2 * flip) * frac);
-            const float v = p + float(k * ((bits[r] & kHotIncremental) >> 1));
-            s[r] = t < double(endAt[r]) ? v : std::numeric_limits<float>::quiet_NaN();  // kSlow: see Pass
+            const uint8_t mode = lane.mode[r];  // kSlow also when a callback changed the record
+            if (mode != kSlow) {
+                const uint8_t bits = lane.bits[r];
+                const double t = x.now[(bits >> 2) & 1] - lane.start[r];
+                if (t < double(lane.endAt[r]) && Alive(lane, r, mode, x)) {
+                    const float cycles = std::min(float(std::max(t, 0.0)) * lane.invDuration[r], 1e9f);
+                    const int k = int(cycles);  // >= 0, so truncation is floor
+                    const float frac = cycles - float(k);
+                    // Branch-free, as neighbouring tweens with other durations are on cycles of
+                    // either parity: `flip` is 1 for a yoyo on an odd cycle, and then the
+                    // fraction runs backwards (exactly 1 - frac); incremental loops add the
+                    // cycle count.
+                    const int flip = k & bits & kHotYoyo;
+                    const float p = Evaluate(pw::Ease(E), float(flip) + float(1 - 2 * flip) * frac);
+                    ApplyFast(lane, r, mode, p + float(k * ((bits & kHotIncremental) >> 1)));
+                    // A setter that killed its tween sent the slot to the general path.
+                    if (lane.mode[r] == kSlow && !(core(lane.index[r]).flags & kAlive)) {
+                        Release(lane.index[r]);
+                    } else {
+                        Keep(lane, r, x.w++);
+                    }
+                    continue;
+                }
+            }
+            General(lane, r, x);
         }
     }
     template <int E = 0>
-    static void FractionRunFor(int ease, Lane& lane, size_t b, size_t e, double gameNow, double realNow) {
+    void RunFor(int ease, Lane& lane, size_t b, size_t e, PassContext& x) {
         if constexpr (E + 1 < kEaseCount) {
-            if (ease != E) return FractionRunFor<E + 1>(ease, lane, b, e, gameNow, realNow);
+            if (ease != E) return RunFor<E + 1>(ease, lane, b, e, x);
         }
-        FractionRun<E>(lane, b, e, gameNow, realNow);
-    }
-    static void Fractions(Lane& lane, size_t n, double gameNow, double realNow) {
-        const uint8_t* ease = lane.ease.data();
-        for (size_t b = 0; b < n;) {
-            size_t e = b + 1;
-            while (e < n && ease[e] == ease[b]) ++e;
-            FractionRunFor(ease[b] < kEaseCount ? ease[b] : 0, lane, b, e, gameNow, realNow);
-            b = e;
-        }
+        Run<E>(lane, b, e, x);
     }
 
-    // Pass step 2 for a synced slot: writes the value of fraction `s` (the same values as
-    // Progress and Apply give, for a pass where the tween does not complete).
-    static void ApplyFast(const Lane& lane, size_t r, uint8_t mode, float s) {
+    // Whether the target of synced slot r is alive, resolving it again unless trusted.
+    static bool Alive(Lane& lane, size_t r, uint8_t mode, PassContext& x) {
+        if (x.trusted && HandleInvalidations() == x.epoch) return true;
+        x.trusted = false;
+        if (!lane.check[r].generation) return true;
+        Object* o = Resolve(lane.check[r]);
+        if (!o) return false;
+        if (mode != kValue) lane.target[r] = &static_cast<SceneObject*>(o)->transform();
+        return true;
+    }
+
+    // Writes the value of fraction `s` for synced slot r.
+    PW_EASE_INLINE static void ApplyFast(const Lane& lane, size_t r, uint8_t mode, float s) {
         const Vec4 from4 = lane.from[r], to4 = lane.to[r];
         if (mode == kValue) {
             Setter& fn = *static_cast<Setter*>(lane.target[r]);
@@ -866,53 +902,41 @@ struct Tweens::State {
         core(lane.index[w]).lanePos = uint32_t(w);
     }
 
+    // The general path for slot r: a stale slot is dropped; a live record is advanced from its
+    // record and its slot synced again.
+    void General(Lane& lane, size_t r, PassContext& x) {
+        const uint32_t index = lane.index[r];
+        if (gen(index) != lane.generation[r]) return;  // the record was released: a stale slot
+        Core& c = core(index);
+        if (bool(c.flags & kFixed) != x.fixedList) return;  // moved to the other lane
+        if (c.flags & kAlive) Advance(index, x.now[(c.flags & kRealtime) && !x.fixedList ? 1 : 0]);
+        if (c.flags & kAlive) {
+            Keep(lane, r, x.w);
+            Sync(index, lane, x.w++);
+        } else {
+            Release(index);
+        }
+    }
+
+    // One pass over a lane, in creation order, by runs of slots with the same curve. Targets
+    // are trusted while no handle was invalidated since they were confirmed; after any
+    // destruction (also by a callback in this pass) each one is resolved again.
     void Pass(Lane& lane, bool fixedList, double gameNow, double realNow) {
         const size_t n = lane.size();  // tweens created during the pass wait for the next one
-        Fractions(lane, n, gameNow, realNow);
-        // Step 2, in creation order. Targets are trusted while no handle was invalidated since
-        // they were confirmed; after any destruction (also by a callback in this pass) each one
-        // is resolved again. Callbacks may grow the lane, so its arrays are read by index.
         const uint32_t epoch = HandleInvalidations();
-        bool trusted = lane.epoch == epoch;
-        size_t w = 0;
-        for (size_t r = 0; r < n; ++r) {
-            const uint32_t index = lane.index[r];
-            const uint8_t mode = lane.mode[r];  // kSlow also when a callback changed the record
-            const float s = lane.s[r];
-            if (mode != kSlow && s == s) {
-                if (trusted && HandleInvalidations() != epoch) trusted = false;
-                bool alive = true;
-                if (!trusted && lane.check[r].generation) {
-                    Object* o = Resolve(lane.check[r]);
-                    alive = o != nullptr;
-                    if (alive && mode != kValue) lane.target[r] = &static_cast<SceneObject*>(o)->transform();
-                }
-                if (alive) {
-                    ApplyFast(lane, r, mode, s);
-                    // A setter that killed its tween sent the slot to the general path.
-                    if (lane.mode[r] == kSlow && !(core(index).flags & kAlive)) {
-                        Release(index);
-                    } else {
-                        Keep(lane, r, w);
-                        ++w;
-                    }
-                    continue;
-                }
-            }
-            if (gen(index) != lane.generation[r]) continue;  // the record was released: a stale slot
-            Core& c = core(index);
-            if (bool(c.flags & kFixed) != fixedList) continue;  // moved to the other lane
-            if (c.flags & kAlive) Advance(index, (c.flags & kRealtime) && !fixedList ? realNow : gameNow);
-            if (c.flags & kAlive) {
-                Keep(lane, r, w);
-                Sync(index, lane, w);
-                ++w;
-            } else {
-                Release(index);
-            }
+        PassContext x{
+            .fixedList = fixedList, .now = {gameNow, realNow}, .epoch = epoch, .trusted = lane.epoch == epoch};
+        // A run's curves are read before it starts; callbacks only change slots already passed
+        // (Sync and Keep write at x.w <= r) or append past n.
+        for (size_t b = 0; b < n;) {
+            const uint8_t ease = lane.ease[b];
+            size_t e = b + 1;
+            while (e < n && lane.ease[e] == ease) ++e;
+            RunFor(ease < kEaseCount ? ease : 0, lane, b, e, x);
+            b = e;
         }
-        for (size_t r = n; r < lane.size(); ++r) Keep(lane, r, w++);
-        lane.Resize(w);
+        for (size_t r = n; r < lane.size(); ++r) Keep(lane, r, x.w++);
+        lane.Resize(x.w);
         // Confirmed only when nothing was invalidated during the pass: every current slot was
         // trusted under `epoch`, resolved under it, or synced under it.
         lane.epoch = HandleInvalidations() == epoch ? epoch : 0;
@@ -942,7 +966,7 @@ struct Tweens::State {
     }
 };
 
-// =============================================================================================
+// ---- the system's interface: creating tweens ----------------------------------------------------
 Tweens::Tweens(Engine& engine) : engine_(engine), id_(gNextSystemId++), s_(std::make_unique<State>()) {
     s_->engine = &engine;
     s_->frame.Reserve(256);
@@ -1083,7 +1107,7 @@ Tween Tweens::CreateValue(ValueKind kind, Vec4 from, Vec4 to, double dFrom, doub
     return Make(i);
 }
 
-// ---------------------------------------------------------------------------------------------
+// ---- the system's interface: kills, queries and engine hooks ------------------------------------
 int Tweens::Kill(Handle target, bool complete) {
     if (target.generation == 0) return 0;
     int count = 0;
@@ -1163,7 +1187,7 @@ void Tweens::AfterSceneLoad() {
 
 void Tweens::Shutdown() { s_->ReleaseAll(); }
 
-// =============================================================================================
+// ---- the options of one tween -------------------------------------------------------------------
 Tweens* Tween::System() const {
     if (generation_ == 0) return nullptr;
     Engine* e = Engine::TryGet();
@@ -1172,37 +1196,34 @@ Tweens* Tween::System() const {
     return t.id_ == system_ ? &t : nullptr;
 }
 
-// Resolves the live record behind this handle, or returns *this from the calling option.
-#define PW_TWEEN_LIVE(c)                                   \
-    Tweens* sys = System();                                \
-    if (!sys) return *this;                                \
-    Tweens::State& st = *sys->s_;                          \
-    Tweens::State::Core* c = st.Live(index_, generation_); \
-    if (!c) return *this;                                  \
-    st.Invalidate(index_) /* the pass re-derives it */
-
+// Every option below opens the live record behind the handle (nothing when the tween ended)
+// and changes it; Open sends its slot back to the general path, which re-derives it.
 Tween& Tween::Ease(pw::Ease e) {
-    PW_TWEEN_LIVE(c);
-    c->ease = e;
+    Tweens::State* st = nullptr;
+    if (Tweens::State::Core* c = Tweens::State::Open(*this, st)) c->ease = e;
     return *this;
 }
 
 Tween& Tween::Delay(float seconds) {
-    PW_TWEEN_LIVE(c);
-    if (!(c->flags & kStarted)) c->delay = Sanitize(seconds);
+    Tweens::State* st = nullptr;
+    Tweens::State::Core* c = Tweens::State::Open(*this, st);
+    if (c && !(c->flags & kStarted)) c->delay = Sanitize(seconds);
     return *this;
 }
 
 Tween& Tween::Loops(int count, LoopType type) {
-    PW_TWEEN_LIVE(c);
-    c->loops = count == 0 ? 1 : std::max(count, -1);
-    c->loopType = type;
+    Tweens::State* st = nullptr;
+    if (Tweens::State::Core* c = Tweens::State::Open(*this, st)) {
+        c->loops = count == 0 ? 1 : std::max(count, -1);
+        c->loopType = type;
+    }
     return *this;
 }
 
 Tween& Tween::SpeedBased(bool on) {
-    PW_TWEEN_LIVE(c);
-    if (c->flags & kStarted) return *this;
+    Tweens::State* st = nullptr;
+    Tweens::State::Core* c = Tweens::State::Open(*this, st);
+    if (!c || (c->flags & kStarted)) return *this;
     if (on)
         c->flags |= kSpeedBased;
     else
@@ -1211,57 +1232,59 @@ Tween& Tween::SpeedBased(bool on) {
 }
 
 Tween& Tween::OnUpdate(TweenCallback fn) {
-    PW_TWEEN_LIVE(c);
+    Tweens::State* st = nullptr;
+    Tweens::State::Core* c = Tweens::State::Open(*this, st);
+    if (!c) return *this;
     if (fn)
         c->flags |= kHasOnUpdate;
     else
         c->flags &= uint16_t(~kHasOnUpdate);
     c->flags |= kOnUpdateSet;
-    st.cold(index_).onUpdate = std::move(fn);
+    st->cold(index_).onUpdate = std::move(fn);
     return *this;
 }
 
 Tween& Tween::OnComplete(TweenCallback fn) {
-    PW_TWEEN_LIVE(c);
-    (void)c;
-    st.cold(index_).onComplete = std::move(fn);
+    Tweens::State* st = nullptr;
+    if (Tweens::State::Open(*this, st)) st->cold(index_).onComplete = std::move(fn);
     return *this;
 }
 
 Tween& Tween::UpdateOnFixed() {
-    PW_TWEEN_LIVE(c);
-    if (c->flags & kFixed) return *this;
-    const double elapsed = st.Now(c->flags) - c->startClock;
+    Tweens::State* st = nullptr;
+    Tweens::State::Core* c = Tweens::State::Open(*this, st);
+    if (!c || (c->flags & kFixed)) return *this;
+    const double elapsed = st->Now(c->flags) - c->startClock;
     c->flags |= kFixed;
-    c->startClock = st.Now(c->flags) - elapsed;
-    c->lanePos = st.fixed.Push(index_, generation_);  // the frame lane's slot turns stale
+    c->startClock = st->Now(c->flags) - elapsed;
+    c->lanePos = st->fixed.Push(index_, generation_);  // the frame lane's slot turns stale
     return *this;
 }
 
 Tween& Tween::Realtime(bool on) {
-    PW_TWEEN_LIVE(c);
-    const double elapsed = st.Now(c->flags) - c->startClock;
+    Tweens::State* st = nullptr;
+    Tweens::State::Core* c = Tweens::State::Open(*this, st);
+    if (!c) return *this;
+    const double elapsed = st->Now(c->flags) - c->startClock;
     if (on)
         c->flags |= kRealtime;
     else
         c->flags &= uint16_t(~kRealtime);
-    c->startClock = st.Now(c->flags) - elapsed;
+    c->startClock = st->Now(c->flags) - elapsed;
     return *this;
 }
 
 Tween& Tween::SetTarget(Handle target) {
-    PW_TWEEN_LIVE(c);
-    c->target = target;
+    Tweens::State* st = nullptr;
+    if (Tweens::State::Core* c = Tweens::State::Open(*this, st)) c->target = target;
     return *this;
 }
 
 Tween& Tween::Owner(Handle owner) {
-    PW_TWEEN_LIVE(c);
-    c->owner = owner;
+    Tweens::State* st = nullptr;
+    if (Tweens::State::Core* c = Tweens::State::Open(*this, st)) c->owner = owner;
     return *this;
 }
-
-#undef PW_TWEEN_LIVE
 
 bool Tween::IsActive() const {
     Tweens* sys = System();

@@ -17,8 +17,8 @@
 //    nothing is touched.
 //  - Every kind takes an owner (Owner(), or a value tween's `owner` argument): the object whose
 //    code its callbacks run. Once the owner is destroyed no callback of the tween runs again (no
-//    setter, OnUpdate or OnComplete; Kill with complete included) and the callbacks are released
-//    at the next pass. A transform tween goes on moving its object to the end; a value tween,
+//    setter, OnUpdate or OnComplete; Kill with complete included), and they are released by the
+//    time the tween ends. A transform tween goes on moving its object to the end; a value tween,
 //    which is nothing but its setter, ends. So a callback may capture `this` of its owner.
 //  - OnComplete runs after the final value is applied. Callbacks may create and kill tweens,
 //    their own included. Tweens created inside a callback are first advanced in the next pass.
@@ -82,16 +82,20 @@ public:
     }
 
 private:
+    // Whether D is stored in buf_. A function, not a comparison of two sizes in an initialiser,
+    // as for some D both sides of `<=` are the same constant.
     template <class D>
-    static constexpr bool kFitsInline =
-        sizeof(D) <= kInlineBytes && alignof(D) <= alignof(std::max_align_t) && std::is_nothrow_move_constructible_v<D>;
+    static constexpr bool FitsInline() {
+        constexpr std::size_t size = sizeof(D), align = alignof(D);
+        return size <= kInlineBytes && align <= alignof(std::max_align_t) && std::is_nothrow_move_constructible_v<D>;
+    }
 
     template <class D, class F>
     void Emplace(F&& f) {
         if constexpr (std::is_constructible_v<bool, const D&>) {
             if (!static_cast<bool>(f)) return;  // an empty std::function or a null pointer stays empty
         }
-        if constexpr (kFitsInline<D>) {
+        if constexpr (FitsInline<D>()) {
             ::new (static_cast<void*>(buf_)) D(std::forward<F>(f));
             call_ = [](void* b, A... a) -> R { return (*std::launder(static_cast<D*>(b)))(std::forward<A>(a)...); };
             // manage(self, dst): moves into dst when dst is set, then destroys self.

@@ -15,6 +15,11 @@
 
 using namespace pw;
 
+// Sections, each after a dashed line: timing (end value, start value, ease, loops); kills, stale
+// handles and order; targets and owners that die; clocks (real time, fixed step, speed); every
+// kind's motion; callbacks that kill and create; changes reaching the fast path; scene reload;
+// TweenFn's storage.
+
 namespace {
 // Frame times that are exact in binary, so "elapsed >= delay + duration" lands on a known frame.
 constexpr float kDt = 0.125f;
