@@ -181,6 +181,22 @@ struct Tweens::State {
         // The handle invalidation count at which every fast slot's target was last confirmed
         // alive; 0 when not confirmed. While it holds, the pass resolves no handle.
         uint32_t epoch = 0;
+        uint32_t stamp = 0;  // changes on every Push, which may move the arrays
+
+        // The arrays the fast path reads, as pointers that stay valid until `stamp` changes.
+        struct View {
+            uint32_t stamp;
+            uint8_t* mode;
+            const uint8_t *bits, *sub;
+            const double* start;
+            const float *endAt, *invDuration;
+            const Vec4 *from, *to;
+            void* const* target;
+        };
+        View Look() {
+            return {stamp,        mode.data(),        bits.data(), sub.data(), start.data(),
+                    endAt.data(), invDuration.data(), from.data(), to.data(),  target.data()};
+        }
 
         template <class F>
         void ForEachArray(F&& f) {
@@ -191,6 +207,7 @@ struct Tweens::State {
         // Appends a slot for the general path; returns its position.
         uint32_t Push(uint32_t i, uint32_t g) {
             ForEachArray([](auto& v) { v.emplace_back(); });
+            ++stamp;
             index.back() = i;
             generation.back() = g;
             return uint32_t(index.size() - 1);
@@ -772,13 +789,17 @@ struct Tweens::State {
     template <int E>
     void Run(Lane& lane, size_t b, size_t e, PassContext& x) {
         static_assert(kHotYoyo == 1 && kHotIncremental == 2 && kHotRealtime == 4);
+        Lane::View v = lane.Look();
+        const double now[2] = {x.now[0], x.now[1]};  // locals, not reread after every callback
+        const uint32_t epoch = x.epoch;
         for (size_t r = b; r < e; ++r) {
-            const uint8_t mode = lane.mode[r];  // kSlow also when a callback changed the record
+            const uint8_t mode = v.mode[r];  // kSlow also when a callback changed the record
             if (mode != kSlow) {
-                const uint8_t bits = lane.bits[r];
-                const double t = x.now[(bits >> 2) & 1] - lane.start[r];
-                if (t < double(lane.endAt[r]) && Alive(lane, r, mode, x)) {
-                    const float cycles = std::min(float(std::max(t, 0.0)) * lane.invDuration[r], 1e9f);
+                const uint8_t bits = v.bits[r];
+                const double t = now[(bits >> 2) & 1] - v.start[r];
+                if (t < double(v.endAt[r]) &&
+                    ((x.trusted && HandleInvalidations() == epoch) || Alive(lane, r, mode, x))) {
+                    const float cycles = std::min(float(std::max(t, 0.0)) * v.invDuration[r], 1e9f);
                     const int k = int(cycles);  // >= 0, so truncation is floor
                     const float frac = cycles - float(k);
                     // Branch-free, as neighbouring tweens with other durations are on cycles of
@@ -787,9 +808,10 @@ struct Tweens::State {
                     // cycle count.
                     const int flip = k & bits & kHotYoyo;
                     const float p = Evaluate(pw::Ease(E), float(flip) + float(1 - 2 * flip) * frac);
-                    ApplyFast(lane, r, mode, p + float(k * ((bits & kHotIncremental) >> 1)));
+                    ApplyFast(v, r, mode, p + float(k * ((bits & kHotIncremental) >> 1)));
+                    if (v.stamp != lane.stamp) v = lane.Look();  // a setter created tweens
                     // A setter that killed its tween sent the slot to the general path.
-                    if (lane.mode[r] == kSlow && !(core(lane.index[r]).flags & kAlive)) {
+                    if (v.mode[r] == kSlow && !(core(lane.index[r]).flags & kAlive)) {
                         Release(lane.index[r]);
                     } else {
                         Keep(lane, r, x.w++);
@@ -798,6 +820,7 @@ struct Tweens::State {
                 }
             }
             General(lane, r, x);
+            v = lane.Look();
         }
     }
     template <int E = 0>
@@ -808,9 +831,8 @@ struct Tweens::State {
         Run<E>(lane, b, e, x);
     }
 
-    // Whether the target of synced slot r is alive, resolving it again unless trusted.
+    // Whether the target of synced slot r is alive, resolving it again (no longer trusted).
     static bool Alive(Lane& lane, size_t r, uint8_t mode, PassContext& x) {
-        if (x.trusted && HandleInvalidations() == x.epoch) return true;
         x.trusted = false;
         if (!lane.check[r].generation) return true;
         Object* o = Resolve(lane.check[r]);
@@ -820,7 +842,7 @@ struct Tweens::State {
     }
 
     // Writes the value of fraction `s` for synced slot r.
-    PW_EASE_INLINE static void ApplyFast(const Lane& lane, size_t r, uint8_t mode, float s) {
+    PW_EASE_INLINE static void ApplyFast(const Lane::View& lane, size_t r, uint8_t mode, float s) {
         const Vec4 from4 = lane.from[r], to4 = lane.to[r];
         if (mode == kValue) {
             Setter& fn = *static_cast<Setter*>(lane.target[r]);
