@@ -302,6 +302,23 @@ TEST_F(TweensFixture, CallbacksOfEveryKindStopWhenTheirOwnerIsDestroyed) {
                    ++calls;
                }).Owner(&h);
          }},
+        {"value with a kill key and another owner", false,
+         [](Tweens& tw, Holder& h, SceneObject& o, int& calls) {
+             Holder* self = &h;
+             tw.Float(
+                   0.f, 1.f, 1.f,
+                   [self, &calls](float v) {
+                       self->shown = v;
+                       ++calls;
+                   },
+                   o.handle())
+                 .Owner(&h)
+                 .OnComplete([&calls] { ++calls; });
+         }},
+        {"local move without OnUpdate (the fast path)", true,
+         [](Tweens& tw, Holder& h, SceneObject& o, int& calls) {
+             tw.LocalMove(&o, {4, 0, 0}, 1.f).Owner(&h).OnComplete([&calls] { ++calls; });
+         }},
         {"move", true,
          [](Tweens& tw, Holder& h, SceneObject& o, int& calls) {
              tw.Move(&o, {4, 0, 0}, 1.f).Owner(&h).OnUpdate([&calls] { ++calls; }).OnComplete([&calls] { ++calls; });
