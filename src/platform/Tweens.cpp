@@ -177,7 +177,6 @@ struct Tweens::State {
         std::vector<void*> target;                // the moved Transform, or the value tween's Setter;
                                                   // trusted only while `epoch` holds
         std::vector<Handle> check;                // the object or owner whose death ends the tween
-        std::vector<float> s;                     // this pass: the value fraction; NaN: general path
         // The handle invalidation count at which every fast slot's target was last confirmed
         // alive; 0 when not confirmed. While it holds, the pass resolves no handle.
         uint32_t epoch = 0;
