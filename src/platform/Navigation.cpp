@@ -18,6 +18,11 @@ constexpr float kMargin = 1.f;      // units of free floor kept around what the 
 constexpr float kMinProbe = 1e-3f;  // a radius of 0 still needs a probe with some size
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kMinStep = 1e-5f;  // units; an agent's move shorter than this is standing still
+// An agent faces where it walks when the sine of the angle between the two is below this (about
+// 0.0006 degrees: float noise in the direction of a straight leg), and stands upright when the
+// tilt parts of its rotation are below kUprightSlack.
+constexpr float kFacingSlack = 1e-5f;
+constexpr float kUprightSlack = 1e-6f;
 // The octile distance is weighted: on a floor of evenly spaced machines plain A* expands most of
 // the grid among paths of equal cost; weighted by 1.2 it expands about a tenth of that, and the
 // string pulling straightens what the grid path gives away (at most 20% before pulling).
@@ -530,15 +535,30 @@ void NavAgent::Update() {
     if (glm::length(pos - start) < detail::kMinStep) return;
     transform().SetPosition(pos);
     velocity_ = (pos - start) / dt;
-    if (updateRotation && angularSpeed > 0) {
-        const float want = std::atan2(velocity_.x, velocity_.z) * kRad2Deg;
-        const Vec3 fwd = transform().forward();
-        const float have = std::atan2(fwd.x, fwd.z) * kRad2Deg;
-        const float delta = std::fmod(want - have + 540.f, 360.f) - 180.f;
-        const float stepDeg = angularSpeed * dt;
-        const float yaw = std::abs(delta) <= stepDeg ? want : have + (delta > 0 ? stepDeg : -stepDeg);
-        transform().SetRotation(QuatFromEuler(Vec3(0.f, yaw, 0.f)));
-    }
+    if (updateRotation && angularSpeed > 0) Turn(dt);
+}
+
+// Turns about the vertical towards the walking direction, at most angularSpeed · dt. An agent
+// that already stands upright facing where it walks (every step of a straight leg) is left
+// alone: its transform does not change, so the physics world has no turn to sync.
+void NavAgent::Turn(float dt) {
+    const Quat q = transform().rotation();
+    const Vec3 fwd = q * Vec3(0, 0, 1);
+    const float vx = velocity_.x, vz = velocity_.z;
+    const float speedSq = vx * vx + vz * vz;
+    const float fwdSq = fwd.x * fwd.x + fwd.z * fwd.z;
+    const float cross = fwd.x * vz - fwd.z * vx;
+    const bool upright = std::abs(q.x) <= detail::kUprightSlack && std::abs(q.z) <= detail::kUprightSlack;
+    const bool facing = fwd.x * vx + fwd.z * vz > 0 && cross * cross <= detail::kFacingSlack * detail::kFacingSlack * speedSq * fwdSq;
+    if (upright && facing) return;
+    const float want = std::atan2(vx, vz) * kRad2Deg;
+    const float have = std::atan2(fwd.x, fwd.z) * kRad2Deg;
+    const float delta = std::fmod(want - have + 540.f, 360.f) - 180.f;
+    const float stepDeg = angularSpeed * dt;
+    const float yaw = std::abs(delta) <= stepDeg ? want : have + (delta > 0 ? stepDeg : -stepDeg);
+    // A pure yaw, built directly (what QuatFromEuler(0, yaw, 0) gives, without its matrix).
+    const float half = yaw * kDeg2Rad * 0.5f;
+    transform().SetRotation(Quat(std::cos(half), 0.f, std::sin(half), 0.f));
 }
 
 PW_COMPONENT(NavAgent);
