@@ -8,6 +8,10 @@
 #include "platform/Time.h"
 #include "platform/detail/PhysicsWorld.h"
 
+// Sections: the search grid and its still solids (NavigationSystem: clearance tests, a grid per
+// agent radius built from the still colliders); the path search (weighted A* over the grid, then
+// string pulling); the Navigation facade; NavAgent (walking a path, turning to face the way).
+
 namespace pw {
 namespace detail {
 namespace {
@@ -113,6 +117,9 @@ private:
     std::vector<b2Fixture*>& out_;
 };
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The search grid and its still solids
 
 // Whether `probe` (inside `box`) touches no still solid collider.
 bool NavigationSystem::ShapeClear(const b2Shape& probe, const b2AABB& box) {
@@ -257,6 +264,9 @@ void NavigationSystem::Build(Grid& grid) {
     });
 }
 
+// ---------------------------------------------------------------------------------------------
+// The path search
+
 bool NavigationSystem::CalculatePath(Vec3 from, Vec3 to, float radius, NavPath& out) {
     out.Clear();
     if (!Finite(from) || !Finite(to) || !std::isfinite(radius)) return false;
@@ -352,8 +362,8 @@ bool NavigationSystem::CalculatePath(Vec3 from, Vec3 to, float radius, NavPath& 
                 if (nx < 0 || ny < 0 || nx >= grid.w || ny >= grid.h) continue;
                 const int ni = ny * grid.w + nx;
                 if (grid.blocked[size_t(ni)]) continue;
-                if (dx != 0 && dy != 0 &&
-                    (grid.blocked[size_t(y * grid.w + nx)] || grid.blocked[size_t(ny * grid.w + x)]))
+                const int besideX = y * grid.w + nx, besideY = ny * grid.w + x;
+                if (dx != 0 && dy != 0 && (grid.blocked[size_t(besideX)] || grid.blocked[size_t(besideY)]))
                     continue;  // no squeezing past a blocked corner
                 const float ng = gi + grid.cell * (dx != 0 && dy != 0 ? 1.41421356f : 1.f);
                 if (grid.stamp[size_t(ni)] == grid.search && ng >= grid.g[size_t(ni)]) continue;
@@ -404,6 +414,7 @@ bool NavigationSystem::CalculatePath(Vec3 from, Vec3 to, float radius, NavPath& 
 }  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
+// The Navigation facade
 
 float NavPath::Length() const {
     float sum = 0;
@@ -549,7 +560,8 @@ void NavAgent::Turn(float dt) {
     const float fwdSq = fwd.x * fwd.x + fwd.z * fwd.z;
     const float cross = fwd.x * vz - fwd.z * vx;
     const bool upright = std::abs(q.x) <= detail::kUprightSlack && std::abs(q.z) <= detail::kUprightSlack;
-    const bool facing = fwd.x * vx + fwd.z * vz > 0 && cross * cross <= detail::kFacingSlack * detail::kFacingSlack * speedSq * fwdSq;
+    const bool facing =
+        fwd.x * vx + fwd.z * vz > 0 && cross * cross <= detail::kFacingSlack * detail::kFacingSlack * speedSq * fwdSq;
     if (upright && facing) return;
     const float want = std::atan2(vx, vz) * kRad2Deg;
     const float have = std::atan2(fwd.x, fwd.z) * kRad2Deg;

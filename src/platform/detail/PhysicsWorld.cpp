@@ -8,6 +8,13 @@
 #include "platform/Log.h"
 #include "platform/Navigation.h"
 
+// Sections: records and fixtures (a record per object with colliders, its Box2D body, the
+// fixtures of each collider); registration (colliders and rigid bodies joining and leaving, the
+// dying list); syncing bodies with transforms (only records whose transform or collider changed,
+// dead records, velocities in and positions out around the step); trigger pairs and reports
+// (gathering overlaps, the sorted pair list, enter / stay / exit delivery); the step; queries
+// (raycasts and overlaps).
+
 namespace pw::detail {
 namespace {
 
@@ -30,8 +37,7 @@ inline bool SameFloat(float a, float b) {
     return x == y;
 }
 inline bool SameVec(const Vec3& a, const Vec3& b) {
-    static_assert(sizeof(Vec3) == 3 * sizeof(float));
-    return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
+    return SameFloat(a.x, b.x) && SameFloat(a.y, b.y) && SameFloat(a.z, b.z);
 }
 // Whether the collider's fields still hold the shape its fixtures were built from. The kind never
 // changes for a collider, so each kind compares only its own fields (no virtual call, no copy).
@@ -88,7 +94,9 @@ float PlaneAngle(const Quat& q) {
     return std::atan2(-f.x, f.z);
 }
 
-inline bool SameQuat(const Quat& a, const Quat& b) { return std::memcmp(&a, &b, sizeof(Quat)) == 0; }
+inline bool SameQuat(const Quat& a, const Quat& b) {
+    return SameFloat(a.w, b.w) && SameFloat(a.x, b.x) && SameFloat(a.y, b.y) && SameFloat(a.z, b.z);
+}
 
 bool HasSolid(const BodyRecord* r) {
     for (const ColliderProxy* p : r->colliders)
