@@ -731,8 +731,8 @@ bool GlRenderer::RenderFrame(const RenderWorld& world, int width, int height, Re
     // and stretched over the window (linear filtering); the UI, drawn next, keeps full resolution.
     // Should the driver refuse the target, the view is drawn at full resolution instead.
     const float scale = std::clamp(CurrentQualityPreset().renderScale, 0.1f, 1.f);
-    const int viewW = std::max(1, int(float(width) * scale + 0.5f));
-    const int viewH = std::max(1, int(float(height) * scale + 0.5f));
+    const int viewW = std::max(1, int(std::lround(float(width) * scale)));
+    const int viewH = std::max(1, int(std::lround(float(height) * scale)));
     GLint windowFbo = 0;
     RenderTexture* into = target;
     if (!target && (viewW < width || viewH < height)) {

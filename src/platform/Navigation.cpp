@@ -568,9 +568,15 @@ void NavAgent::Turn(float dt) {
     const float delta = std::fmod(want - have + 540.f, 360.f) - 180.f;
     const float stepDeg = angularSpeed * dt;
     const float yaw = std::abs(delta) <= stepDeg ? want : have + (delta > 0 ? stepDeg : -stepDeg);
-    // A pure yaw, built directly (what QuatFromEuler(0, yaw, 0) gives, without its matrix).
+    // A pure yaw, built directly: what QuatFromEuler(0, yaw, 0) gives without its matrix, with
+    // the same sign (its larger component positive; a yaw past ±180 would otherwise flip it).
     const float half = yaw * kDeg2Rad * 0.5f;
-    transform().SetRotation(Quat(std::cos(half), 0.f, std::sin(half), 0.f));
+    float w = std::cos(half), y = std::sin(half);
+    if ((std::abs(y) > std::abs(w) ? y : w) < 0) {
+        w = -w;
+        y = -y;
+    }
+    transform().SetRotation(Quat(w, 0.f, y, 0.f));
 }
 
 PW_COMPONENT(NavAgent);
