@@ -28,16 +28,18 @@ constexpr float kNearMargin = 0.5f;        // how far a mover may go before its 
 constexpr float kCullSlack = 1e-3f;   // culling boxes exceed the shapes by this (the overlap test's own slack is ~1e-6)
 constexpr size_t kDirectMovers = 32;  // up to this many moving bodies are paired with each other directly
 
-// Bit equality (a NaN written into a field equals itself, so it is not rebuilt every step).
-// Bit for bit (memcpy, not std::bit_cast: the browser build's C++ library lacks it).
-inline bool SameFloat(float a, float b) {
-    uint32_t x, y;
-    std::memcpy(&x, &a, sizeof x);
-    std::memcpy(&y, &b, sizeof y);
-    return x == y;
+// Bit equality (a NaN written into a field equals itself, so it is not rebuilt every step), bit
+// for bit through memcpy (not std::bit_cast: the browser build's C++ library lacks it). The
+// vectors compare all their components without branching: this runs for every collider on every
+// step.
+inline uint32_t Bits(float v) {
+    uint32_t x;
+    std::memcpy(&x, &v, sizeof x);
+    return x;
 }
+inline bool SameFloat(float a, float b) { return Bits(a) == Bits(b); }
 inline bool SameVec(const Vec3& a, const Vec3& b) {
-    return SameFloat(a.x, b.x) && SameFloat(a.y, b.y) && SameFloat(a.z, b.z);
+    return ((Bits(a.x) ^ Bits(b.x)) | (Bits(a.y) ^ Bits(b.y)) | (Bits(a.z) ^ Bits(b.z))) == 0;
 }
 // Whether the collider's fields still hold the shape its fixtures were built from. The kind never
 // changes for a collider, so each kind compares only its own fields (no virtual call, no copy).
@@ -95,7 +97,7 @@ float PlaneAngle(const Quat& q) {
 }
 
 inline bool SameQuat(const Quat& a, const Quat& b) {
-    return SameFloat(a.w, b.w) && SameFloat(a.x, b.x) && SameFloat(a.y, b.y) && SameFloat(a.z, b.z);
+    return ((Bits(a.w) ^ Bits(b.w)) | (Bits(a.x) ^ Bits(b.x)) | (Bits(a.y) ^ Bits(b.y)) | (Bits(a.z) ^ Bits(b.z))) == 0;
 }
 
 bool HasSolid(const BodyRecord* r) {
@@ -680,15 +682,8 @@ void PhysicsWorld::SyncShapes() {
         UpdateBodyType(r);
         if (!r->dynamic) HoldFrozen(r->rigidbody->constraints, r->rigidbody->velocity);  // integrated ones: in the step
     }
-    // The colliders lie apart in memory; asking for a few ahead hides most of the wait.
-    constexpr size_t kAhead = 8;
-    const size_t n = shapes_.size();
-    for (size_t i = 0; i < std::min(n, kAhead); ++i) __builtin_prefetch(shapes_[i].collider);
-    for (size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) __builtin_prefetch(shapes_[i + kAhead].collider);
-        ShapeWatch& w = shapes_[i];
+    for (ShapeWatch& w : shapes_)
         if (!ShapeUnchanged(w.collider, w.shape) && w.collider->IsAlive()) RebuildShape(w.proxy);
-    }
 }
 
 void PhysicsWorld::SyncTransforms() { SyncChanged(true); }
