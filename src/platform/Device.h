@@ -87,8 +87,8 @@ public:
     static int ProcessorCount();
 
     // ---- quality presets ---------------------------------------------------------------------
-    // 0 "Low": no shadows, no anti-aliasing, half-resolution render textures; 1 "Medium": the
-    // game's normal look; 2 "High": anti-aliasing on. A fresh process starts at 2.
+    // 0 "Low", 1 "Medium" (the game's normal look), 2 "High"; what each draws is the preset table
+    // in platform/Quality.h. A fresh process starts at 2.
     static constexpr int kQualityLevelCount = 3;
     static int QualityLevel();
     static const char* QualityLevelName(int level);

@@ -10,6 +10,7 @@
 #include "platform/Device.h"
 #include "platform/Image.h"
 #include "platform/Log.h"
+#include "platform/Quality.h"
 #include "platform/Render.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/detail/GlParticles.h"
@@ -116,8 +117,9 @@ struct MeshProgram {
     GLuint id = 0;
     GLint viewProj = -1, lightViewProj = -1, lightDir = -1, lightColor = -1, ambientSky = -1, ambientGround = -1,
           cameraPos = -1, shadowOn = -1, shadowTexel = -1, shadowFloor = -1, shadowMap = -1, cutEdgeColor = -1,
-          cutEdgeWidth = -1, fogColor = -1, fogRange = -1;
+          cutEdgeWidth = -1, fogColor = -1, fogRange = -1, detail = -1;
     void Locate() {
+        detail = glGetUniformLocation(id, "uDetail");
         fogColor = glGetUniformLocation(id, "uFogColor");
         fogRange = glGetUniformLocation(id, "uFogRange");
         viewProj = glGetUniformLocation(id, "uViewProj");
@@ -277,8 +279,10 @@ struct GlRenderer::Impl {
     Color lightColor, ambient, ground, background;
     int width = 1, height = 1;
     bool shadowsOn = false;
-    bool softShadows = false;  // nine shadow taps rather than four (the highest quality level)
-    int shadowMapSize = 2048;  // for this frame, after the quality level
+    bool softShadows = false;   // nine shadow taps rather than four (the highest quality level)
+    int shadowMapSize = 2048;   // for this frame, after the quality level
+    bool surfaceDetail = true;  // the quality level's specular, rim, tiles and mottle
+    RenderTexture scaled;       // the 3D view of a window drawn below its resolution, then stretched
     RenderStats stats;
 
     ~Impl() {
@@ -467,11 +471,11 @@ void GlRenderer::Prepare(const RenderWorld& world, const Camera& camera, int wid
     r.ambient = world.ambientColor;
     r.ground = world.groundColor;
     r.background = camera.backgroundColor;
-    // Quality 0 draws no shadows; 1 (the phone default) uses a map of half the configured size.
-    const int quality = Device::QualityLevel();
-    r.shadowsOn = settings.shadows && quality > 0 && settings.shadowMapSize > 0;
-    r.softShadows = quality >= 2;
-    r.shadowMapSize = std::clamp(quality >= 2 ? settings.shadowMapSize : settings.shadowMapSize / 2, 64, 8192);
+    const QualityPreset& quality = CurrentQualityPreset();
+    r.shadowsOn = settings.shadows && quality.shadowMapDivisor > 0 && settings.shadowMapSize > 0;
+    r.softShadows = quality.softShadows;
+    r.shadowMapSize = std::clamp(settings.shadowMapSize / std::max(1, quality.shadowMapDivisor), 64, 8192);
+    r.surfaceDetail = quality.surfaceDetail;
     Frustum lightFrustum{};
     if (r.shadowsOn) {
         r.lightViewProj = r.FitLight(camera, aspect, settings.shadowDistance, r.shadowMapSize);
@@ -690,6 +694,7 @@ void GlRenderer::Submit(RenderTexture* target, bool clear) {
                 glUniform1f(p.cutEdgeWidth, std::max(settings.cutEdgeWidth, 1e-4f));
                 glUniform3fv(p.fogColor, 1, &fog[0]);
                 glUniform2f(p.fogRange, settings.fogStart, std::max(settings.fogEnd, settings.fogStart + 1e-3f));
+                glUniform1f(p.detail, r.surfaceDetail ? 1.f : 0.f);
             }
         }
         if (int(b.state) != lastState) {
@@ -741,10 +746,29 @@ bool GlRenderer::RenderFrame(const RenderWorld& world, int width, int height, Re
         r.stats = {};
         return false;
     }
+    // A window's 3D view at a quality level's render scale below 1 is drawn into a smaller target
+    // and stretched over the window (linear filtering); the UI, drawn next, keeps full resolution.
+    // Should the driver refuse the target, the view is drawn at full resolution instead.
+    const float scale = std::clamp(CurrentQualityPreset().renderScale, 0.1f, 1.f);
+    const int viewW = std::max(1, int(std::lround(float(width) * scale)));
+    const int viewH = std::max(1, int(std::lround(float(height) * scale)));
+    GLint windowFbo = 0;
+    RenderTexture* into = target;
+    if (!target && (viewW < width || viewH < height)) {
+        if (r.scaled.width() != viewW || r.scaled.height() != viewH) r.scaled.Create(viewW, viewH);
+        if (r.scaled.valid()) {
+            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &windowFbo);
+            into = &r.scaled;
+        }
+    } else if (r.scaled.valid()) {
+        r.scaled.Release();
+    }
+    const int drawW = into == &r.scaled ? viewW : width;
+    const int drawH = into == &r.scaled ? viewH : height;
     RenderStats total;
     for (size_t i = 0; i < r.cameras.size(); ++i) {
-        Prepare(world, *r.cameras[i], width, height);
-        Submit(target, i == 0);
+        Prepare(world, *r.cameras[i], drawW, drawH);
+        Submit(into, i == 0);
         const RenderStats& s = r.stats;
         total.renderers += s.renderers;
         total.culled += s.culled;
@@ -753,6 +777,13 @@ bool GlRenderer::RenderFrame(const RenderWorld& world, int width, int height, Re
         total.drawCalls += s.drawCalls;
         total.triangles += s.triangles;
         total.shadowCasters += s.shadowCasters;
+    }
+    if (into == &r.scaled) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scaled.impl_->fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(windowFbo));
+        glBlitFramebuffer(0, 0, viewW, viewH, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(windowFbo));
+        glViewport(0, 0, width, height);
     }
     r.stats = total;
     return true;
