@@ -283,6 +283,8 @@ struct GlRenderer::Impl {
     int shadowMapSize = 2048;   // for this frame, after the quality level
     bool surfaceDetail = true;  // the quality level's specular, rim, tiles and mottle
     RenderTexture scaled;       // the 3D view of a window drawn below its resolution, then stretched
+    int scaledRefusedW = 0;     // a size the driver refused for `scaled`: not asked again each frame
+    int scaledRefusedH = 0;
     RenderStats stats;
 
     ~Impl() {
@@ -755,8 +757,16 @@ bool GlRenderer::RenderFrame(const RenderWorld& world, int width, int height, Re
     GLint windowFbo = 0;
     RenderTexture* into = target;
     if (!target && (viewW < width || viewH < height)) {
-        if (r.scaled.width() != viewW || r.scaled.height() != viewH) r.scaled.Create(viewW, viewH);
-        if (r.scaled.valid()) {
+        const bool refused = r.scaledRefusedW == viewW && r.scaledRefusedH == viewH;
+        if (!refused && (r.scaled.width() != viewW || r.scaled.height() != viewH)) {
+            r.scaled.Create(viewW, viewH);
+            if (!r.scaled.valid()) {
+                r.scaledRefusedW = viewW;
+                r.scaledRefusedH = viewH;
+                Log::Error("the scaled 3D view target was refused; the view is drawn at full resolution");
+            }
+        }
+        if (r.scaled.valid() && r.scaled.width() == viewW && r.scaled.height() == viewH) {
             glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &windowFbo);
             into = &r.scaled;
         }
