@@ -789,7 +789,7 @@ bool GlRenderer::RenderFrame(const RenderWorld& world, int width, int height, Re
         total.shadowCasters += s.shadowCasters;
     }
     if (into == &r.scaled) {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, r.scaled.impl_->fbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<const GlRenderTarget*>(r.scaled.target())->fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(windowFbo));
         glBlitFramebuffer(0, 0, viewW, viewH, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
         glBindFramebuffer(GL_FRAMEBUFFER, GLuint(windowFbo));
