@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include <emscripten.h>
+
 #include "app/App.h"
 #include "game/frame/MoneyManager.h"
 #include "game/frame/UIManager.h"
@@ -25,6 +27,7 @@
 #include "platform/Joystick.h"
 #include "platform/Prefs.h"
 #include "platform/Screen.h"
+#include "platform/StartupTrace.h"
 #include "platform/Ui.h"
 #include "platform/WebHost.h"
 #include "platform/WebStorage.h"
@@ -58,6 +61,19 @@ void SaveAndSync() {
     WebStorage::RequestSync();
 }
 
+// The start-up phases (StartupTrace, on the page's clock) as performance.measure entries named
+// "pw: <phase>", so that they show in the browser's performance panel beside the downloads.
+void MeasureStartup() {
+    for (size_t i = 0; i < StartupTrace::count(); ++i) {
+        const StartupTrace::Phase& p = StartupTrace::phase(i);
+        EM_ASM({
+            try {
+                performance.measure("pw: " + UTF8ToString($0), {start: $1, end: $2});
+            } catch (e) { /* an older browser without measure options */ }
+        }, p.name, p.start * 1000.0, p.end * 1000.0);
+    }
+}
+
 bool Frame() {
     if (!gWeb.running) return true;  // still loading the data folder
     const double t0 = WebHost::NowMs();
@@ -67,6 +83,7 @@ bool Frame() {
     if (gWeb.frames++ == 0) {
         gWeb.firstFrameMs = t1;
         WebHost::SetStatus("");
+        MeasureStartup();
     }
     if (!go) {
         gWeb.running = false;
@@ -78,6 +95,7 @@ bool Frame() {
 }
 
 void OnStorageReady(bool persistent) {
+    StartupTrace::Mark("data folder from IndexedDB");
     gWeb.persistent = persistent;
     gWeb.app = std::make_unique<App>(gWeb.options);
     if (const int code = gWeb.app->Start(); code >= 0) {
@@ -98,6 +116,22 @@ extern "C" {
 // Frames finished so far, and the page time (ms) at which the first one was.
 double pw_web_frames() { return double(pw::gWeb.frames); }
 double pw_web_first_frame_ms() { return pw::gWeb.firstFrameMs; }
+
+// The start-up phases as JSON: [{"name", "start", "end"}] in page milliseconds, from main to the
+// end of the first frame (complete once the first frame is).
+const char* pw_web_start_phases() {
+    std::string& out = pw::gWeb.scratch;
+    out = "[";
+    char buf[256];
+    for (size_t i = 0; i < pw::StartupTrace::count(); ++i) {
+        const pw::StartupTrace::Phase& p = pw::StartupTrace::phase(i);
+        std::snprintf(buf, sizeof buf, "%s{\"name\":\"%s\",\"start\":%.2f,\"end\":%.2f}", i ? "," : "", p.name,
+                      p.start * 1000.0, p.end * 1000.0);
+        out += buf;
+    }
+    out += "]";
+    return out.c_str();
+}
 
 // Mean and maximum of the last `count` frames' work, milliseconds (NaN before any frame).
 double pw_web_frame_ms(int count, int wantMax) {
@@ -235,6 +269,7 @@ int main(int argc, char** argv) {
     gWeb.options.dataDir = kDataDir;
     // SDL's video driver in a page is the canvas; saying so also tells App that a display exists.
     setenv("SDL_VIDEODRIVER", "emscripten", 0);
+    StartupTrace::Begin();
     WebHost::SetStatus("Loading the saved game…");
     WebStorage::Mount(kDataDir, OnStorageReady);
     WebHost::RunMainLoop(Frame);

@@ -101,24 +101,49 @@ void AddNote(std::vector<float>& buf, const Note& n, bool wrap) {
     const int attack = std::max(1, int(n.attack * float(rate)));
     const int release = std::max(1, int(n.release * float(rate)));
     const long size = long(buf.size());
+    // The partials and the envelope advance by a fixed rotation and factor a sample instead of a
+    // sin and an exp each: the music alone has some ten million partial samples, made at start.
+    // Doubles keep the phase exact to well under a sample over a note's few seconds.
+    constexpr int kMaxVoices = 8;
+    const int harmonics = std::clamp(n.harmonics, 1, kMaxVoices - 1);
+    double re[kMaxVoices], im[kMaxVoices], stepRe[kMaxVoices], stepIm[kMaxVoices];
+    float gain[kMaxVoices];
+    float norm = 0, weight = 1;
+    int voices = 0;
+    for (int h = 1; h <= harmonics; ++h, ++voices) {
+        const double w = double(kTwoPi) * double(n.hz) * h / rate;
+        re[voices] = 1, im[voices] = 0, stepRe[voices] = std::cos(w), stepIm[voices] = std::sin(w);
+        gain[voices] = weight;
+        norm += weight;
+        weight *= 0.35f;
+    }
+    if (n.detune > 0) {  // the second voice, over the same norm
+        for (int v = 0; v < voices; ++v) gain[v] *= 0.6f;
+        const double w = double(kTwoPi) * double(n.hz) * (1.0 + double(n.detune)) / rate;
+        re[voices] = 1, im[voices] = 0, stepRe[voices] = std::cos(w), stepIm[voices] = std::sin(w);
+        gain[voices++] = 0.4f;
+    }
+    for (int v = 0; v < voices; ++v) gain[v] /= norm;
+    double env = 1;
+    const double envStep = std::exp(-double(n.decay) / rate);
     for (int i = 0; i < count; ++i) {
         long at = first + i;
         if (at >= size) {
             if (!wrap) break;
             at %= size;
         }
-        const float t = float(i) / float(rate);
-        float env = std::exp(-n.decay * t);
-        if (i < attack) env *= float(i) / float(attack);
-        if (count - i < release) env *= float(count - i) / float(release);
-        float s = 0, weight = 1, norm = 0;
-        for (int h = 1; h <= n.harmonics; ++h) {
-            s += weight * std::sin(kTwoPi * n.hz * float(h) * t);
-            norm += weight;
-            weight *= 0.35f;
+        float s = 0;
+        for (int v = 0; v < voices; ++v) {
+            s += gain[v] * float(im[v]);
+            const double r = re[v] * stepRe[v] - im[v] * stepIm[v];
+            im[v] = re[v] * stepIm[v] + im[v] * stepRe[v];
+            re[v] = r;
         }
-        if (n.detune > 0) s = 0.6f * s + 0.4f * std::sin(kTwoPi * n.hz * (1.f + n.detune) * t);
-        buf[size_t(at)] += s / norm * env * n.amplitude;
+        float e = float(env);
+        env *= envStep;
+        if (i < attack) e *= float(i) / float(attack);
+        if (count - i < release) e *= float(count - i) / float(release);
+        buf[size_t(at)] += s * e * n.amplitude;
     }
 }
 

@@ -14,7 +14,7 @@ set_property(TARGET printworks PROPERTY SOURCES ${CMAKE_SOURCE_DIR}/src/app/WebM
 set(_pw_web_exports
   _main _pw_web_frames _pw_web_first_frame_ms _pw_web_frame_ms _pw_web_worker_axis _pw_web_money_text
   _pw_web_money _pw_web_add_money _pw_web_save _pw_web_persistent _pw_web_pending_syncs
-  _pw_web_completed_syncs _pw_web_profile _pw_web_set_vibration _pw_web_vibrate _pw_web_paused _pw_web_layout)
+  _pw_web_completed_syncs _pw_web_profile _pw_web_set_vibration _pw_web_vibrate _pw_web_paused _pw_web_layout _pw_web_start_phases)
 list(JOIN _pw_web_exports "," _pw_web_exports)
 
 file(GLOB_RECURSE _pw_assets CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/assets/*)
