@@ -66,11 +66,14 @@ void SaveAndSync() {
 void MeasureStartup() {
     for (size_t i = 0; i < StartupTrace::count(); ++i) {
         const StartupTrace::Phase& p = StartupTrace::phase(i);
-        EM_ASM({
-            try {
-                performance.measure("pw: " + UTF8ToString($0), {start: $1, end: $2});
-            } catch (e) { /* an older browser without measure options */ }
-        }, p.name, p.start * 1000.0, p.end * 1000.0);
+        EM_ASM(
+            {
+                try {
+                    performance.measure("pw: " + UTF8ToString($0), {start : $1, end : $2});
+                } catch (e) { /* an older browser without measure options */
+                }
+            },
+            p.name, p.start * 1000.0, p.end * 1000.0);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/StartupTrace.h"
+#include "platform/detail/JsonError.h"
 #include "platform/detail/JsonFields.h"
 
 namespace pw {
@@ -478,13 +479,10 @@ LoadResult Scene::LoadText(std::string_view text, const std::string& sourceName)
         return {false, sourceName + ": an object has more than " + std::to_string(kMaxFieldsPerObject) + " fields"};
     Json doc = Json::parse(text.begin(), text.end(), nullptr, false);
     if (doc.is_discarded()) {
-        // Parse again with exceptions for the position of the fault.
-        std::string what = "invalid JSON";
-        try {
-            [[maybe_unused]] const auto discarded = Json::parse(text.begin(), text.end());
-        } catch (const std::exception& e) {
-            what = Clip(e.what(), 240);  // the message quotes the last token read, which may be huge
-        }
+        // Read again for the position of the fault; the message quotes the last token read,
+        // which may be huge.
+        const std::string why = detail::JsonSyntaxError(text);
+        const std::string what = why.empty() ? "invalid JSON" : Clip(why, 240);
         return {false, OneLine(sourceName + ": " + what, 400)};
     }
     StartupTrace::Mark("scene JSON parse");

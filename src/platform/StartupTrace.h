@@ -11,8 +11,8 @@ namespace pw::StartupTrace {
 constexpr size_t kMaxPhases = 32;
 
 struct Phase {
-    const char* name;  // a string literal
-    double start, end; // seconds on the steady clock (NowSeconds)
+    const char* name;   // a string literal
+    double start, end;  // seconds on the steady clock (NowSeconds)
 };
 
 // Seconds on the clock the phases use (the browser's performance.now() / 1000 in the page).

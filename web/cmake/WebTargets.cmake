@@ -4,6 +4,22 @@
 # glm and the other header-only libraries, for every layer (glm reaches the game via Math.h).
 target_link_libraries(pw_platform PUBLIC pw_web_headers)
 
+# The only sources that catch exceptions (web/cmake/WebDeps.cmake says why the others do not):
+# a chained step that throws is logged and the chain stops; bad command-line flags get a message.
+set(_pw_web_catching ${CMAKE_SOURCE_DIR}/src/util/UtilScript.cpp ${CMAKE_SOURCE_DIR}/src/app/App.cpp)
+set_source_files_properties(${_pw_web_catching} PROPERTIES COMPILE_OPTIONS -fexceptions)
+# A C++ catch anywhere else would never run in the page: refuse to configure instead.
+file(GLOB_RECURSE _pw_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/*.cpp ${CMAKE_SOURCE_DIR}/src/*.h)
+foreach(_src ${_pw_sources})
+  if(NOT _src IN_LIST _pw_web_catching)
+    file(STRINGS ${_src} _catches REGEX "catch \\((const |\\.\\.\\.)")
+    if(_catches)
+      message(FATAL_ERROR "${_src} catches an exception, which the page's build only does in the files "
+                          "listed in web/cmake/WebTargets.cmake (_pw_web_catching): add it there")
+    endif()
+  endif()
+endforeach()
+
 # The page has its own entry point: WebMain.cpp replaces main.cpp in the program and leaves the
 # app library.
 get_target_property(_pw_app_sources pw_app SOURCES)
