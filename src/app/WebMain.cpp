@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -265,9 +268,51 @@ double pw_web_completed_syncs() { return double(pw::WebStorage::completedSyncs()
 
 }  // extern "C"
 
+namespace pw {
+namespace {
+// The flags the page passes from its address (web/shell.html, flagsFromAddress, which already
+// keeps only these and checks their values): read here rather than by the desktop's command-line
+// parser, which with its stream formatting was a tenth of the page's code and ran before the first
+// frame. Anything else is refused with the desktop's message and exit code.
+int ParsePageFlags(int argc, char** argv, AppOptions& o) {
+    auto number = [](const char* text, uint64_t max, uint64_t& out) {
+        if (!text || !*text || std::strlen(text) > 20) return false;
+        for (const char* c = text; *c; ++c)
+            if (!std::isdigit(static_cast<unsigned char>(*c))) return false;
+        errno = 0;
+        const unsigned long long v = std::strtoull(text, nullptr, 10);
+        if (errno == ERANGE || v > max) return false;
+        out = v;
+        return true;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        uint64_t v = 0;
+        if (flag == "--autoplay") {
+            o.autoplay = true;
+        } else if (flag == "--reset-save") {
+            o.resetSave = true;
+        } else if (flag == "--stats") {
+            o.stats = true;
+        } else if (flag == "--seed" && number(value, UINT64_MAX, v)) {
+            o.seed = v, ++i;
+        } else if (flag == "--quality" && number(value, 2, v)) {
+            o.quality = int(v), ++i;
+        } else {
+            std::fprintf(stderr, "printworks: %s: not a flag the page takes, or a bad value (see --help)\n",
+                         flag.c_str());
+            return 2;
+        }
+    }
+    return -1;
+}
+}  // namespace
+}  // namespace pw
+
 int main(int argc, char** argv) {
     using namespace pw;
-    if (const int code = ParseCommandLine(argc, argv, gWeb.options); code >= 0) return code;
+    if (const int code = ParsePageFlags(argc, argv, gWeb.options); code >= 0) return code;
     // The page's storage, never a folder from outside.
     gWeb.options.dataDir = kDataDir;
     // SDL's video driver in a page is the canvas; saying so also tells App that a display exists.

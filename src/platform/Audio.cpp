@@ -301,6 +301,7 @@ struct MusicMaker {
     AudioClip clip;
     size_t made = 0;  // samples final so far (the mixer's copy is read under its lock)
     std::vector<float> slice;
+    bool waited = false;  // the frame that asks for the music makes none of it
 };
 MusicMaker* gMusic = nullptr;  // made on first request, by the main thread
 
@@ -322,6 +323,10 @@ const AudioClip& Music() {
 void MakeMusic(size_t samples) {
     MusicMaker* mk = gMusic;
     if (!mk || mk->made >= mk->clip.samples.size()) return;
+    if (!mk->waited) {
+        mk->waited = true;
+        return;
+    }
     const long size = long(mk->clip.samples.size());
     const long a = long(mk->made), b = long(std::min(mk->made + samples, size_t(size)));
     mk->slice.assign(size_t(b - a), 0.f);

@@ -180,6 +180,8 @@ TEST(Audio, TheMusicIsMadeOverTheFirstFramesAndItsSlicesJoinWithoutASeam) {
     EXPECT_EQ(peak(4410), 0.f) << "nothing made yet";
     EXPECT_TRUE(source->isPlaying()) << "the voice waits";
     engine.Step(1);
+    EXPECT_EQ(peak(4410), 0.f) << "nothing in the frame that asked for it";
+    engine.Step(1);
     EXPECT_GT(peak(4410), 0.01f) << "the first slice plays from the start";
     engine.Step(40);
 

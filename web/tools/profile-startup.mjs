@@ -88,7 +88,7 @@ async function visit(what) {
   for (const [k, v] of [...self].sort((a, b) => b[1] - a[1]).slice(0, top))
     console.log(`  ${v.toFixed(1).padStart(8)} ms  ${k}`);
   console.log("  time with callees:");
-  for (const [k, v] of [...incl].sort((a, b) => b[1] - a[1]).slice(0, top))
+  for (const [k, v] of [...incl].filter(([k]) => !/^(invoke_|js-to-wasm|wasm-to-js|\(|dynCall)/.test(k)).sort((a, b) => b[1] - a[1]).slice(0, top))
     console.log(`  ${v.toFixed(1).padStart(8)} ms  ${k.slice(0, 150)}`);
   console.log(`  timeline (profile ms; main starts at ${mainAt?.toFixed(0)}):`);
   bins.forEach((m, b) => {
