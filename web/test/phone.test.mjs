@@ -496,8 +496,10 @@ describe("phone", () => {
     const warmBytes = served.reduce((n, r) => n + r.bytes, 0);
 
     const kb = (n) => `${(n / 1024).toFixed(0)} KiB`;
-    t.diagnostic(`first visit: first frame ${cold.toFixed(0)} ms, ${kb(coldBytes)} downloaded with the offline copy`);
-    t.diagnostic(`repeat visit: first frame ${warm.toFixed(0)} ms, ${kb(warmBytes)} downloaded`);
+    // The goals on a mid-range phone: 1.5 s to the first frame on the first visit, 0.5 s on a
+    // repeat visit; the ratio says how far off a run is (above 1: slower than the goal).
+    t.diagnostic(`first visit: first frame ${cold.toFixed(0)} ms (${(cold / 1500).toFixed(2)} of the 1.5 s goal), ${kb(coldBytes)} downloaded with the offline copy`);
+    t.diagnostic(`repeat visit: first frame ${warm.toFixed(0)} ms (${(warm / 500).toFixed(2)} of the 0.5 s goal), ${kb(warmBytes)} downloaded`);
     t.diagnostic(`cold / warm: ${(cold / warm).toFixed(1)}`);
     for (const [what, phases] of [["first visit", coldPhases], ["repeat visit", warmPhases]]) {
       t.diagnostic(`${what}, phases (page ms: start → end (duration)):`);

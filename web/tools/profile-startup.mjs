@@ -87,6 +87,27 @@ async function visit(what) {
   console.log("  self time:");
   for (const [k, v] of [...self].sort((a, b) => b[1] - a[1]).slice(0, top))
     console.log(`  ${v.toFixed(1).padStart(8)} ms  ${k}`);
+  // With PW_PROFILE_UNDER=<function name prefix>: the time under that function by its callees.
+  const under = process.env.PW_PROFILE_UNDER;
+  if (under) {
+    const kids = new Map();
+    for (let i = 0; i < profile.samples.length; ++i) {
+      const dt = (profile.timeDeltas[i + 1] ?? 0) / 1000;
+      let child = null;
+      for (let id = profile.samples[i]; id !== undefined; id = parent.get(id)) {
+        const name = byId.get(id).callFrame.functionName || "(anonymous)";
+        if (name.startsWith(under)) {
+          const k = child ?? "(itself)";
+          kids.set(k, (kids.get(k) ?? 0) + dt);
+          break;
+        }
+        if (!/^(invoke_|js-to-wasm|wasm-to-js|dynCall)/.test(name)) child = name;
+      }
+    }
+    console.log(`  under ${under}:`);
+    for (const [k, v] of [...kids].sort((a, b) => b[1] - a[1]).slice(0, 25))
+      console.log(`  ${v.toFixed(1).padStart(8)} ms  ${k.slice(0, 150)}`);
+  }
   console.log("  time with callees:");
   for (const [k, v] of [...incl].filter(([k]) => !/^(invoke_|js-to-wasm|wasm-to-js|\(|dynCall)/.test(k)).sort((a, b) => b[1] - a[1]).slice(0, top))
     console.log(`  ${v.toFixed(1).padStart(8)} ms  ${k.slice(0, 150)}`);
