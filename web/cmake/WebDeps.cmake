@@ -70,8 +70,10 @@ endif()
 # call that might throw goes out to JavaScript and back (an invoke_* wrapper), which made the
 # whole program several times slower to start. So only the files that catch are compiled so
 # (web/cmake/WebTargets.cmake lists them); the rest still throws (an uncaught exception ends
-# the program as before) but never catches, and the JSON readers learn their errors without
-# throwing (platform/detail/JsonError.h). The link enables catching for the files that do.
+# the program as before) but never catches, and runs no destructors on an exception's way out
+# to a catch in those files (a chained step that fails may leak what it held). The JSON readers
+# learn their errors without throwing (platform/detail/JsonError.h). The link enables catching
+# for the files that do.
 add_link_options(-fexceptions)
 # libc++ 13 has coroutines only as <experimental/coroutine> (platform/Coro.h picks it); clang 14
 # warns at every co_await that this header goes away in LLVM 15.
