@@ -21,6 +21,7 @@
 #include "platform/FileIo.h"
 #include "platform/Log.h"
 #include "platform/Utf8.h"
+#include "platform/detail/JsonError.h"
 #include "platform/detail/JsonFields.h"
 
 // Stored form of "prefs.json": one JSON object, keys in sorted order, each value typed:
@@ -328,11 +329,7 @@ FileRead LoadFile(const std::string& path) {
     nlohmann::json doc = nlohmann::json::parse(f.text.begin(), f.text.end(), nullptr, false);
     if (doc.is_discarded()) {
         f.why = "is not valid JSON";
-        try {
-            const nlohmann::json again = nlohmann::json::parse(f.text.begin(), f.text.end());
-            (void)again;
-        } catch (const std::exception& e) {
-            std::string msg = e.what();
+        if (std::string msg = detail::JsonSyntaxError(f.text); !msg.empty()) {
             if (const size_t p = msg.find("] "); p != std::string::npos) msg = msg.substr(p + 2);
             f.why += " (" + msg + ")";
         }
