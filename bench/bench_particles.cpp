@@ -16,7 +16,7 @@
 #include "platform/Render.h"
 #include "platform/Screen.h"
 #include "platform/backend/GlRenderer.h"
-#include "platform/backend/Window.h"
+#include "support/BenchGl.h"
 
 namespace {
 using namespace pw;
@@ -58,21 +58,8 @@ void BM_ParticleUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_ParticleUpdate)->Arg(512)->Arg(4000)->Unit(benchmark::kMicrosecond);
 
-Window* BenchWindow(std::string& error) {
-    static std::string why;
-    static Window* window = Window::Open({.width = kWidth, .height = kHeight, .forceOffscreen = true}, &why).release();
-    error = why;
-    return window;
-}
-
 void BM_ParticleFrameGl(benchmark::State& state) {
-    std::string error;
-    Window* window = BenchWindow(error);
-    if (!window) {
-        state.SkipWithError(("no GL context: " + error).c_str());
-        return;
-    }
-    window->MakeCurrent();
+    if (!bench::CurrentGlWindow(state, kWidth, kHeight)) return;
     Screen::Set(kWidth, kHeight, 320);
     {
         Engine engine{EngineConfig{.dataDir = "/tmp/printworks-bench-particles"}};
@@ -84,8 +71,7 @@ void BM_ParticleFrameGl(benchmark::State& state) {
         c->transform().LookAt({0, 1, 0});
         c->AddComponent<Camera>()->fieldOfView = 50;
         GlRenderer renderer;
-        if (!renderer.Init(&error)) {
-            state.SkipWithError(error.c_str());
+        if (!bench::InitRenderers(state, &renderer, nullptr)) {
             Screen::Reset();
             return;
         }

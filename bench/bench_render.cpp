@@ -37,7 +37,7 @@
 #include "platform/Ui.h"
 #include "platform/backend/GlRenderer.h"
 #include "platform/backend/GlUi.h"
-#include "platform/backend/Window.h"
+#include "support/BenchGl.h"
 
 namespace {
 using namespace pw;
@@ -114,22 +114,9 @@ void BM_PrepareFactory(benchmark::State& state) {
     state.counters["allocs_per_frame"] = double(pw::AllocationCounter::Total() - before) / double(state.iterations());
 }
 
-// The offscreen context, kept for the whole run.
-Window* BenchWindow(std::string& error) {
-    static std::string why;
-    static Window* window = Window::Open({.width = kWidth, .height = kHeight, .forceOffscreen = true}, &why).release();
-    error = why;
-    return window;
-}
-
 void BM_RenderFactoryGl(benchmark::State& state) {
+    if (!bench::CurrentGlWindow(state, kWidth, kHeight)) return;
     std::string error;
-    Window* window = BenchWindow(error);
-    if (!window) {
-        state.SkipWithError(("no GL context: " + error).c_str());
-        return;
-    }
-    window->MakeCurrent();
     Engine* engine = Play().At(int(state.range(0)), error);
     if (!engine) {
         state.SkipWithError(error.c_str());
@@ -138,10 +125,7 @@ void BM_RenderFactoryGl(benchmark::State& state) {
     RenderWorld& world = engine->System<RenderWorld>();
     GlRenderer renderer;
     GlUiRenderer ui;
-    if (!renderer.Init(&error) || !ui.Init(&error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    if (!bench::InitRenderers(state, &renderer, &ui)) return;
     RenderTexture target;
     if (!target.Create(kWidth, kHeight, &error)) {
         state.SkipWithError(error.c_str());
@@ -165,13 +149,9 @@ void BM_RenderFactoryGl(benchmark::State& state) {
 }
 
 void BM_RenderFactoryQuality(benchmark::State& state) {
+    Window* window = bench::CurrentGlWindow(state, kWidth, kHeight);
+    if (!window) return;
     std::string error;
-    Window* window = BenchWindow(error);
-    if (!window) {
-        state.SkipWithError(("no GL context: " + error).c_str());
-        return;
-    }
-    window->MakeCurrent();
     Engine* engine = Play().At(600, error);
     if (!engine) {
         state.SkipWithError(error.c_str());
@@ -180,10 +160,7 @@ void BM_RenderFactoryQuality(benchmark::State& state) {
     RenderWorld& world = engine->System<RenderWorld>();
     GlRenderer renderer;
     GlUiRenderer ui;
-    if (!renderer.Init(&error) || !ui.Init(&error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    if (!bench::InitRenderers(state, &renderer, &ui)) return;
     const int previous = Device::QualityLevel();
     Device::SetQualityLevel(int(state.range(0)));
     auto frame = [&] {
@@ -200,13 +177,7 @@ void BM_RenderFactoryQuality(benchmark::State& state) {
 }
 
 void BM_UiRenderGl(benchmark::State& state) {
-    std::string error;
-    Window* window = BenchWindow(error);
-    if (!window) {
-        state.SkipWithError(("no GL context: " + error).c_str());
-        return;
-    }
-    window->MakeCurrent();
+    if (!bench::CurrentGlWindow(state, kWidth, kHeight)) return;
     Play().Reset();  // one engine at a time
     Screen::Set(kWidth, kHeight, 320);
     Engine engine{EngineConfig{.dataDir = "/tmp/printworks-bench-render-ui"}};
@@ -232,10 +203,7 @@ void BM_UiRenderGl(benchmark::State& state) {
         return;
     }
     GlUiRenderer ui;
-    if (!ui.Init(&error)) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    if (!bench::InitRenderers(state, nullptr, &ui)) return;
     engine.Step(1);
     RenderTexture target;
     target.Create(kWidth, kHeight);
