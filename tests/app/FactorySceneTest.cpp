@@ -23,6 +23,7 @@
 #include "platform/Render.h"
 #include "platform/Resources.h"
 #include "services/LanguageSetter.h"
+#include "services/Maintainer.h"
 
 using namespace pw;
 
@@ -115,6 +116,25 @@ TEST_F(FactoryScene, EveryTutorialHintShowsInThePlayersLanguage) {
         EXPECT_NE(turkish, english) << step.tutorialName << " has no Turkish hint";
     }
     Localization::SetLanguage("en");
+}
+
+// The player switches language while a hint is up: the hint follows at once, not at the next step.
+TEST_F(FactoryScene, AHintShownWhileTheLanguageChangesFollowsIt) {
+    TutorialManager* tm = TutorialManager::Instance();
+    Maintainer* maintainer = Maintainer::Instance();
+    ASSERT_TRUE(tm && maintainer && tm->descText.Get());
+    const TutorialManager::TutorialProperties* step = nullptr;
+    for (auto& s : tm->tutorialProperties)
+        if (Localization::HasText(s.description)) step = &s;
+    ASSERT_NE(step, nullptr);
+    maintainer->LanguageChanged("en");
+    tm->OpenTutorial(step->tutorialName);
+    const std::string english = tm->descText.Get()->plainText();
+    maintainer->LanguageChanged("tr");
+    EXPECT_EQ(tm->descText.Get()->plainText(), Localization::GetText(step->description));
+    EXPECT_NE(tm->descText.Get()->plainText(), english);
+    maintainer->LanguageChanged("en");
+    EXPECT_EQ(tm->descText.Get()->plainText(), english);
 }
 
 TEST_F(FactoryScene, EveryUpgradeKindHasItsZonePanelTableAndSaveEntry) {

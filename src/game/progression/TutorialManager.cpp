@@ -5,6 +5,7 @@
 #include "platform/Localization.h"
 #include "platform/Tweens.h"
 #include "platform/Ui.h"
+#include "services/LanguageSetter.h"
 
 namespace pw {
 
@@ -38,16 +39,27 @@ bool TutorialManager::AllCompleted() const {
     return true;
 }
 
+namespace {
+// A description is a localisation key ("tutorial.<step>"), or a plain text shown as it is. The
+// hint goes through the text's language setter (added on first use), so a change of language
+// while the hint is up shows it again in the new language.
+void ShowHint(Text& text, const std::string& description) {
+    auto* setter = text.GetComponent<LanguageSetterText>();
+    if (!setter) setter = text.gameObject().AddComponent<LanguageSetterText>();
+    if (Localization::HasText(description))
+        setter->SetKey(description);
+    else
+        setter->SetText(description, true);
+}
+}  // namespace
+
 void TutorialManager::OpenTutorial(const std::string& name) {
     if (!enableTutorial || IsCompleted(name)) return;
     TutorialProperties* step = Find(name);
     if (!step) return;  // a name the scene has no step for opens nothing
     currentTutorialName = name;
     if (!step->description.empty()) {
-        // A description is a localisation key ("tutorial.<step>"), or a plain text shown as it is.
-        if (Text* t = descText.Get())
-            t->SetText(Localization::HasText(step->description) ? Localization::GetText(step->description)
-                                                                : step->description);
+        if (Text* t = descText.Get()) ShowHint(*t, step->description);
         if (SceneObject* panel = descPanel.Get()) Tweens::Get().Scale(panel, Vec3(1.f), 0.2f).Ease(Ease::OutBounce);
     }
     for (auto& o : step->objectsToOpen)
