@@ -1,8 +1,14 @@
 // The full factory scene, headless, played by the autopilot: simulated seconds per wall second on
 // one core, and heap allocations per frame (operator new and malloc, every thread) over an hour of
-// simulated play once the factory has settled. The program exits non-zero when that steady state
-// allocated anything.
+// simulated play once the factory has settled, with the frames that reload the scene (a level's
+// "Next") counted apart as allocations per reload. The program exits non-zero when the steady state
+// (reloads included) allocated anything.
+//
+// PW_ALLOC_SAMPLE=N writes the call stack of every Nth allocation of the measured hour to
+// PW_ALLOC_SAMPLE_FILE (default alloc-samples.txt) for tools/alloc-report.
 #include <benchmark/benchmark.h>
+
+#include <fcntl.h>
 
 #include <chrono>
 #include <cstdio>
@@ -45,13 +51,34 @@ void BM_FactoryAutoplay(benchmark::State& state) {
     const int salesBefore = pw::PlayerController::productsSoldThisRun();
     const uint64_t allocBefore = pw::AllocationCounter::Total();
     const uint64_t mainBefore = pw::AllocationCounter::ThisThread();
+    // PW_ALLOC_SAMPLE_RELOADS=0 leaves the reloads out of the samples.
+    uint64_t sampleEvery = 0;
+    int sampleFd = -1;
+    const bool sampleReloads = !std::getenv("PW_ALLOC_SAMPLE_RELOADS") || std::getenv("PW_ALLOC_SAMPLE_RELOADS")[0] != '0';
+    if (const char* every = std::getenv("PW_ALLOC_SAMPLE")) {
+        const char* file = std::getenv("PW_ALLOC_SAMPLE_FILE");
+        sampleFd = ::open(file ? file : "alloc-samples.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        sampleEvery = std::strtoull(every, nullptr, 10);
+        if (sampleFd >= 0) pw::AllocationCounter::StartSampling(sampleEvery, sampleFd);
+        if (!sampleReloads) engine.scene().onBeforeReload = [] { pw::AllocationCounter::StartSampling(0, -1); };
+    }
     int64_t frames = 0;
+    uint64_t reloads = 0, reloadAllocs = 0;
     const auto wall0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         ensureAutopilot();
+        const uint64_t loads = engine.scene().loadCount();
+        const uint64_t a0 = pw::AllocationCounter::Total();
         engine.RunFrame(kFrame);
+        if (engine.scene().loadCount() != loads) {
+            ensureAutopilot();  // the new autopilot is part of the reload's cost
+            ++reloads;
+            if (sampleFd >= 0 && !sampleReloads) pw::AllocationCounter::StartSampling(sampleEvery, sampleFd);
+            reloadAllocs += pw::AllocationCounter::Total() - a0;
+        }
         ++frames;
     }
+    pw::AllocationCounter::StartSampling(0, -1);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
     const uint64_t allocs = pw::AllocationCounter::Total() - allocBefore;
     const uint64_t mainAllocs = pw::AllocationCounter::ThisThread() - mainBefore;
@@ -60,6 +87,11 @@ void BM_FactoryAutoplay(benchmark::State& state) {
     // Divided by the wall clock, not by CPU time: the rate a player's (or a soak's) run would see.
     state.counters["sim_s_per_wall_s"] = double(frames) * kFrame / (wall > 0 ? wall : 1e-9);
     state.counters["allocs_per_frame"] = double(allocs) / n;
+    // Frames without a reload, and the reloads on their own.
+    state.counters["allocs_per_frame_between_reloads"] =
+        double(allocs - reloadAllocs) / double(frames - int64_t(reloads) > 0 ? frames - int64_t(reloads) : 1);
+    state.counters["reloads"] = double(reloads);
+    state.counters["allocs_per_reload"] = reloads ? double(reloadAllocs) / double(reloads) : 0.;
     state.counters["main_thread_allocs_per_frame"] = double(mainAllocs) / n;
     state.counters["sales"] = double(pw::PlayerController::productsSoldThisRun() - salesBefore);
     engine.Shutdown();

@@ -359,7 +359,9 @@ public:
     LoadResult LoadText(std::string_view json, const std::string& sourceName);
     const std::string& sourcePath() const { return sourcePath_; }
     // Tears down everything not marked to survive and loads the same scene text again. Deferred to
-    // the end of the frame when requested during it.
+    // the end of the frame when requested during it. The first reload reads the text as the first
+    // load did and keeps a pristine copy of what it made (before any Awake); later reloads copy
+    // that instead of parsing and reading the file again, with the same result.
     void RequestReload() { reloadRequested_ = true; }
     bool reloadRequested() const { return reloadRequested_; }
     LoadResult Reload();
@@ -400,6 +402,11 @@ private:
     void AddRoot(Transform* t);
     void RemoveRoot(Transform* t);
     Component* FindFirstOfType(int typeId);
+    // The reload plan (ScenePlan.cpp): roots [firstRoot, end) as just loaded, copied into
+    // objects that belong to no list of the scene (never active, never found).
+    void CapturePlan(size_t firstRoot);
+    void InstantiatePlan();
+    void ClearPlan();
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<Transform*> roots_;
@@ -419,6 +426,16 @@ private:
     std::vector<Component*> cloneMade_;
     std::string sourcePath_;
     std::string sourceText_;
+    // The plan: its objects (owned here, preorder), its roots in load order, and for each of its
+    // components in preorder the component's position in its type's list at load, so a copy is
+    // indexed in the order the loader created the original.
+    std::vector<std::unique_ptr<SceneObject>> planObjects_;
+    std::vector<SceneObject*> planRoots_;
+    SceneObject* planTemplatesRoot_ = nullptr;
+    std::vector<int32_t> planRank_;
+    std::vector<uint32_t> planOrder_;  // scratch of InstantiatePlan
+    bool capturePlan_ = false;
+    bool planUnusable_ = false;  // a component type of this scene cannot be copied
     bool reloadRequested_ = false;
     bool loading_ = false;
     uint64_t loadCount_ = 0;
