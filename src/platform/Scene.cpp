@@ -276,6 +276,11 @@ SequenceHandle Component::StartSequence(Task task) { return CurrentSequences().S
 void Component::StopSequence(SequenceHandle h) { CurrentSequences().Stop(h); }
 void Component::StopAllSequences() { CurrentSequences().StopAll(this); }
 
+void Component::RestartWhenEnabled() {
+    started_ = false;
+    if (live_ && IsAlive()) owner_->scene().QueueStart(this);
+}
+
 void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;

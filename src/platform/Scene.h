@@ -213,6 +213,11 @@ public:
     void StopSequence(SequenceHandle h);
     void StopAllSequences();
 
+protected:
+    // For a copy recycled by a pool: Start runs again before the next update once the
+    // component is live again (at once when it already is), as it does for a new copy.
+    void RestartWhenEnabled();
+
 private:
     friend class Scene;
     friend class SceneObject;

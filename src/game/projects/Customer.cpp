@@ -1,5 +1,6 @@
 #include "game/projects/Customer.h"
 
+#include "game/frame/ObjectPool.h"
 #include "game/projects/CustomerManager.h"
 #include "game/projects/Product.h"
 #include "platform/Animator.h"
@@ -13,6 +14,11 @@ PW_COMPONENT(Customer);
 void Customer::Visit(Fields& f) {
     f("models", models);
     f("carryPoint", carryPoint);
+}
+
+void Customer::OnDisable() {
+    // Parked by the pool: taken again, it starts anew like a fresh copy.
+    RestartWhenEnabled();
 }
 
 void Customer::Start() {
@@ -83,11 +89,23 @@ Task Customer::BuySequence() {
     // The exit is the world point opposite to the customer's facing, not a point behind it.
     const Vec3 exit = -kWalkOutDistance * transform().forward();
     Ref<SceneObject> self = &gameObject();
-    Tweens::Get().Move(self, exit, kWalkOutDuration).OnComplete([self] {
-        if (SceneObject* o = self.Get()) o->scene().Destroy(o);
+    Ref<Customer> me = this;
+    Tweens::Get().Move(self, exit, kWalkOutDuration).OnComplete([me] {
+        if (Customer* c = me.Get()) c->Leave();
     });
     Tweens::Get().Rotate(self, Vec3(0.f, 180.f, 0.f), kTurnDuration);
     SetMove(true);
+}
+
+void Customer::Leave() {
+    // The product goes with the customer; the customer itself goes back to the pool with the
+    // animation parameters of a new one.
+    if (SceneObject* hold = carryPoint.Get())
+        for (Transform* t : hold->transform().children()) scene().Destroy(&t->gameObject());
+    SetMove(false);
+    SetCarrySize(0);
+    StopAllSequences();
+    ObjectPool::Give(&gameObject());
 }
 
 }  // namespace pw

@@ -4,7 +4,8 @@
 //
 //   spawned → walking in (1 s) → waiting at the desk facing the world point (0, 0, 1)
 //   → bought (carrying; no longer the manager's current customer) → after 1 s walking out (5 s)
-//   → destroyed with the product.
+//   → gone with the product (the product destroyed, the customer parked by the object pool
+//   and, taken again, starting anew).
 #include <vector>
 
 #include "platform/Scene.h"
@@ -22,6 +23,7 @@ public:
 
     void Visit(Fields& f) override;
     void Start() override;
+    void OnDisable() override;
 
     // Activates one of `models` at random (all the others inactive).
     void PickRandomModel();
@@ -45,6 +47,8 @@ private:
     void SetMove(bool move);
     void SetCarrySize(int size);
     Task BuySequence();
+    // At the exit: the product is destroyed and the customer parked for the next sale.
+    void Leave();
 };
 
 }  // namespace pw
