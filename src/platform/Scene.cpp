@@ -554,12 +554,27 @@ SceneObject* Scene::Instantiate(const SceneObject& original, const InstantiateDe
     return root;
 }
 
-void Scene::RenewHandles(SceneObject* o) {
-    if (!o || !o->IsAlive()) return;
-    for (auto& c : o->components_)
-        if (c->IsAlive()) c->Renew();
-    o->Renew();
-    for (Transform* ch : o->transform_.children_) RenewHandles(ch->owner_);
+void Scene::RenewHandles(SceneObject* object) {
+    if (!object || !object->IsAlive()) return;
+    renewMap_.clear();
+    renewMade_.clear();
+    auto renew = [this](auto& self, SceneObject* o) -> void {
+        if (!o || !o->IsAlive()) return;
+        for (auto& c : o->components_) {
+            if (!c->IsAlive()) continue;
+            const Handle old = c->handle();
+            c->Renew();
+            renewMap_.emplace_back(old, c->handle());
+            renewMade_.push_back(c.get());
+        }
+        const Handle old = o->handle();
+        o->Renew();
+        renewMap_.emplace_back(old, o->handle());
+        for (Transform* ch : o->transform_.children_) self(self, ch->owner_);
+    };
+    renew(renew, object);
+    detail::RemapVisitor remap(renewMap_);
+    for (Component* c : renewMade_) c->Visit(remap);
 }
 
 void Scene::MarkDestroyed(SceneObject* o) {

@@ -343,8 +343,10 @@ public:
     void Destroy(Component* component);
     void Destroy(const Ref<SceneObject>& object) { Destroy(object.Get()); }
     // Gives a live object, its components and its subtree fresh handles: every Ref stored so far
-    // reads as empty (and tweens on it drop) as if it had been destroyed, while the objects stay.
-    // For pools that park and reuse copies; allocates nothing.
+    // outside the subtree reads as empty (and tweens on it drop) as if it had been destroyed,
+    // while the objects stay. References inside the subtree (a customer's looks, its carry point)
+    // follow to the new handles, so the copy stays whole as a new copy is. For pools that park
+    // and reuse copies; allocates nothing once its scratch lists have grown.
     void RenewHandles(SceneObject* object);
 
     template <class T>
@@ -429,6 +431,8 @@ private:
     // Scratch of Instantiate, kept between copies (the activation that may copy again comes last).
     std::vector<std::pair<Handle, Handle>> cloneMap_;
     std::vector<Component*> cloneMade_;
+    std::vector<std::pair<Handle, Handle>> renewMap_;  // scratch of RenewHandles
+    std::vector<Component*> renewMade_;
     std::string sourcePath_;
     std::string sourceText_;
     // The plan: its objects (owned here, preorder), its roots in load order, and for each of its

@@ -1,6 +1,7 @@
 #include "game/projects/Customer.h"
 
 #include "game/frame/ObjectPool.h"
+#include "game/production/ProductPart.h"
 #include "game/projects/CustomerManager.h"
 #include "game/projects/Product.h"
 #include "platform/Animator.h"
@@ -101,7 +102,10 @@ void Customer::Leave() {
     // The product goes with the customer; the customer itself goes back to the pool with the
     // animation parameters of a new one.
     if (SceneObject* hold = carryPoint.Get())
-        for (Transform* t : hold->transform().children()) scene().Destroy(&t->gameObject());
+        for (Transform* t : hold->transform().children()) {
+            ProductPart::GiveBackParts(t->gameObject());
+            scene().Destroy(&t->gameObject());
+        }
     SetMove(false);
     SetCarrySize(0);
     StopAllSequences();

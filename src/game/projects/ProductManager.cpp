@@ -3,6 +3,7 @@
 #include "game/frame/Effects.h"
 #include "game/frame/MoneyManager.h"
 #include "game/frame/ObjectPool.h"
+#include "game/production/ProductPart.h"
 #include "game/progression/LevelGoal.h"
 #include "game/projects/CustomerManager.h"
 #include "platform/Tweens.h"
@@ -193,10 +194,13 @@ void ProductManager::SellProduct() {
     ClearRemainingParts();
     CustomerManager* cm = CustomerManager::Instance();
     Customer* customer = cm ? cm->currentCustomer.Get() : nullptr;
-    if (customer)
+    if (customer) {
         customer->BuyProduct(product);
-    else
-        scene().Destroy(&product->gameObject());  // nobody to take it: the product leaves with the sale
+    } else {
+        // Nobody to take it: the product leaves with the sale, its parts back to the pool.
+        ProductPart::GiveBackParts(product->gameObject());
+        scene().Destroy(&product->gameObject());
+    }
     currentProduct = nullptr;
 }
 
