@@ -99,13 +99,20 @@ Task Customer::BuySequence() {
 }
 
 void Customer::Leave() {
-    // The product goes with the customer; the customer itself goes back to the pool with the
-    // animation parameters of a new one.
-    if (SceneObject* hold = carryPoint.Get())
-        for (Transform* t : hold->transform().children()) {
-            ProductPart::GiveBackParts(t->gameObject());
-            scene().Destroy(&t->gameObject());
+    // The product goes with the customer (its parts and itself back to the pool when the pool
+    // made them, else destroyed); the customer itself goes back to the pool with the animation
+    // parameters of a new one. By index: what is parked leaves the list, what is destroyed stays
+    // in it until the end of the frame.
+    if (SceneObject* hold = carryPoint.Get()) {
+        const auto& held = hold->transform().children();
+        for (size_t i = 0; i < held.size();) {
+            SceneObject& o = held[i]->gameObject();
+            const size_t before = held.size();
+            ProductPart::GiveBackParts(o);
+            ObjectPool::Give(&o);
+            if (held.size() == before) ++i;
         }
+    }
     SetMove(false);
     SetCarrySize(0);
     StopAllSequences();

@@ -116,9 +116,12 @@ void ProductManager::SpawnProduct(Product* prod) {
     if (!prod || !spawn) return;
     const Vec3 pos = spawn->transform().position();
     const Quat rot = prod->transform().rotation();
-    SceneObject* copy =
-        scene().Instantiate(prod->gameObject(), {.parent = &spawn->transform(), .position = &pos, .rotation = &rot});
+    // A product that left with its customer is parked and comes back as a new copy.
+    bool reused = false;
+    SceneObject* copy = ObjectPool::Take(scene(), prod->gameObject(),
+                                         {.parent = &spawn->transform(), .position = &pos, .rotation = &rot}, &reused);
     currentProduct = copy->GetComponent<Product>();
+    if (reused) currentProduct->ResetForReuse(*prod);
     SetRemainingParts();
 }
 
@@ -199,7 +202,7 @@ void ProductManager::SellProduct() {
     } else {
         // Nobody to take it: the product leaves with the sale, its parts back to the pool.
         ProductPart::GiveBackParts(product->gameObject());
-        scene().Destroy(&product->gameObject());
+        ObjectPool::Give(&product->gameObject());
     }
     currentProduct = nullptr;
 }

@@ -156,9 +156,37 @@ TEST_F(SalesFixture, ANewProductCallsANewCustomerWhileTheLastOneLeaves) {
 TEST_F(SalesFixture, ACustomerWhoLeftComesBackFromThePoolAsANewOne) {
     CustomerManager* cm = CustomerManager::Instance();
     const SceneObject& tmpl = cm->customer->gameObject();
-    SceneObject* first = nullptr;
+    const Product* stool = Catalogue("Stool");
+    SceneObject *first = nullptr, *firstProduct = nullptr;
     for (int visit = 0; visit < 3; ++visit) {
         SCOPED_TRACE(visit);
+        // The product: parked with the customer, and taken again as a new copy of its template.
+        pm->SpawnProduct(Catalogue("Stool"));
+        Product* fresh = pm->currentProduct.Get();
+        ASSERT_NE(fresh, nullptr);
+        if (visit == 0) {
+            firstProduct = &fresh->gameObject();
+        } else {
+            EXPECT_EQ(&fresh->gameObject(), firstProduct) << "the parked product, not a new one";
+            EXPECT_FALSE(fresh->isComplete);
+            EXPECT_TRUE(fresh->printedPartsCopy.empty());
+            EXPECT_EQ(fresh->productPartsToPrint.size(), stool->productPartsToPrint.size());
+            ASSERT_EQ(fresh->productPartPlacementReferences.size(), stool->productPartPlacementReferences.size());
+            for (const auto& place : fresh->productPartPlacementReferences) {
+                ASSERT_TRUE(place.point) << place.name;
+                EXPECT_EQ(&place.point->transform().parent()->gameObject(), firstProduct) << "a node of this copy";
+                if (auto* r = place.point->GetComponent<MeshRenderer>()) {
+                    EXPECT_TRUE(r->enabled()) << place.name;
+                }
+            }
+        }
+        engine.Step(1);
+        float parts = 0;
+        for (auto& t : stool->productPartsToPrint) parts += t->price;
+        EXPECT_FLOAT_EQ(fresh->price, parts) << "priced once at its start";
+        pm->currentProduct.Reset();
+        ObjectPool::Give(&fresh->gameObject());
+
         Product* product = CompleteProject("Stool");
         Customer* c = Current();
         ASSERT_NE(c, nullptr);
