@@ -9,7 +9,9 @@
 // the end of the hour (the scene stays bounded: nothing left behind per sale).
 //
 // PW_ALLOC_SAMPLE=N writes the call stack of every Nth allocation of the measured hour to
-// PW_ALLOC_SAMPLE_FILE (default alloc-samples.txt) for tools/alloc-report.
+// PW_ALLOC_SAMPLE_FILE (default alloc-samples.txt) for tools/alloc-report (run from this folder);
+// PW_ALLOC_SAMPLE_RELOADS=0 leaves the reloads out, PW_ALLOC_SAMPLE_SETTLED=1 keeps only the
+// settled frames.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -56,11 +58,13 @@ void BM_FactoryAutoplay(benchmark::State& state) {
     const int salesBefore = pw::PlayerController::productsSoldThisRun();
     const uint64_t allocBefore = pw::AllocationCounter::Total();
     const uint64_t mainBefore = pw::AllocationCounter::ThisThread();
-    // PW_ALLOC_SAMPLE_RELOADS=0 leaves the reloads out of the samples.
+    // PW_ALLOC_SAMPLE_RELOADS=0 leaves the reloads out of the samples; PW_ALLOC_SAMPLE_SETTLED=1
+    // keeps only the settled frames (from a minute after each reload on).
     uint64_t sampleEvery = 0;
     int sampleFd = -1;
+    const bool settledOnly = std::getenv("PW_ALLOC_SAMPLE_SETTLED") && std::getenv("PW_ALLOC_SAMPLE_SETTLED")[0] == '1';
     const bool sampleReloads =
-        !std::getenv("PW_ALLOC_SAMPLE_RELOADS") || std::getenv("PW_ALLOC_SAMPLE_RELOADS")[0] != '0';
+        !settledOnly && (!std::getenv("PW_ALLOC_SAMPLE_RELOADS") || std::getenv("PW_ALLOC_SAMPLE_RELOADS")[0] != '0');
     if (const char* every = std::getenv("PW_ALLOC_SAMPLE")) {
         const char* file = std::getenv("PW_ALLOC_SAMPLE_FILE");
         sampleFd = ::open(file ? file : "alloc-samples.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -76,12 +80,15 @@ void BM_FactoryAutoplay(benchmark::State& state) {
     for (auto _ : state) {
         ensureAutopilot();
         const uint64_t loads = engine.scene().loadCount();
+        if (sampleFd >= 0 && settledOnly)
+            pw::AllocationCounter::StartSampling(sinceReload >= kLevelWarmUp ? sampleEvery : 0, sampleFd);
         const uint64_t a0 = pw::AllocationCounter::Total();
         engine.RunFrame(kFrame);
         if (engine.scene().loadCount() != loads) {
             ensureAutopilot();  // the new autopilot is part of the reload's cost
             ++reloads;
-            if (sampleFd >= 0 && !sampleReloads) pw::AllocationCounter::StartSampling(sampleEvery, sampleFd);
+            if (sampleFd >= 0 && !sampleReloads && !settledOnly)
+                pw::AllocationCounter::StartSampling(sampleEvery, sampleFd);
             reloadAllocs += pw::AllocationCounter::Total() - a0;
             sinceReload = 0;
         } else if (++sinceReload > kLevelWarmUp) {
