@@ -17,11 +17,6 @@ void Customer::Visit(Fields& f) {
     f("carryPoint", carryPoint);
 }
 
-void Customer::OnDisable() {
-    // Parked by the pool: taken again, it starts anew like a fresh copy.
-    RestartWhenEnabled();
-}
-
 void Customer::Start() {
     animator = gameObject().GetComponent<Animator>();
     PickRandomModel();
@@ -117,6 +112,7 @@ void Customer::Leave() {
     SetCarrySize(0);
     StopAllSequences();
     ObjectPool::Give(&gameObject());
+    RestartWhenEnabled();  // taken again, it starts anew like a new copy
 }
 
 }  // namespace pw

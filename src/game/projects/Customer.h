@@ -23,7 +23,6 @@ public:
 
     void Visit(Fields& f) override;
     void Start() override;
-    void OnDisable() override;
 
     // Activates one of `models` at random (all the others inactive).
     void PickRandomModel();
