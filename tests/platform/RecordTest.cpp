@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <cstdint>
 
 using namespace pw;
@@ -72,10 +73,11 @@ TEST(RecordNumbers, NumbersOutsideTheirFieldsTypeAreReportedAndNotStored) {
     EXPECT_EQ(edge.f, -FLT_MAX) << "the text of the largest float reads as it, not as an overflow";
 }
 
-// The text writer (no tree, its buffer reused) against the tree writer it stands in for: the same
-// bytes for every kind of field, for escapes, numbers at their edges and nesting; and the tree's
-// own outcome for what it leaves to the tree.
-#include "platform/detail/JsonFields.h"
+// The record writer builds its text directly (no tree, its buffer reused) and must write what
+// nlohmann's dump() writes, byte for byte: a text read back and dumped again is unchanged, for
+// every kind of field, for escapes, numbers at their edges and nesting; what it cannot write
+// (a string that is not UTF-8) has the tree's outcome.
+#include <nlohmann/json.hpp>
 #include "support/AllocationCounter.h"
 
 namespace {
@@ -126,15 +128,12 @@ struct Everything {
     }
 };
 
-std::string TreeText(Everything& e) {
-    detail::JsonWriter w;
-    e.Visit(w);
-    return w.root().dump();
-}
+// The text nlohmann writes for the same values, in the same order.
+std::string Redumped(const std::string& text) { return nlohmann::ordered_json::parse(text).dump(); }
 
 }  // namespace
 
-TEST(RecordText, TheTextWriterWritesWhatTheTreeWriterWrites) {
+TEST(RecordText, TheTextIsWhatNlohmannWritesAndReadsBack) {
     const char* texts[] = {"",
                            "plain",
                            "quote \" backslash \\ slash /",
@@ -158,17 +157,22 @@ TEST(RecordText, TheTextWriterWritesWhatTheTreeWriterWrites) {
             e.list = {{t, {}}, {"b", {7}}};
             WriteRecordJson(
                 &e, [](void* r, Fields& f) { static_cast<Everything*>(r)->Visit(f); }, out);
-            EXPECT_EQ(out, TreeText(e));
+            EXPECT_EQ(out, Redumped(out));
             EXPECT_EQ(ToJson(e), out);
+            if (!std::isfinite(d)) continue;  // written as null, as dump() writes it: not read back
+            Everything back;
+            ASSERT_TRUE(FromJson(out, back)) << out;
+            EXPECT_EQ(back.s, e.s);
+            EXPECT_EQ(back.inner.s, e.inner.s);
+            EXPECT_EQ(back.bind.call, e.bind.call);
         }
 }
 
-TEST(RecordText, AStringThatIsNotUtf8FallsBackToTheTreeWriter) {
+TEST(RecordText, AStringThatIsNotUtf8IsRefusedAsTheTreeWriterRefusesIt) {
     Everything e;
-    e.inner.s = "cut \xe2\x82";  // a sequence cut short: the tree writer refuses it
+    e.inner.s = "cut \xe2\x82";  // a sequence cut short: dump() refuses it
     std::string out;
-    EXPECT_THROW(TreeText(e), std::exception);
-    EXPECT_THROW(ToJson(e, out), std::exception);
+    EXPECT_THROW(ToJson(e, out), nlohmann::ordered_json::type_error);
 }
 
 TEST(RecordText, ARepeatedWriteAllocatesNothingOnceTheBufferHasGrown) {
