@@ -41,6 +41,19 @@ std::string ParentOf(const std::string& path) {
     return path.substr(0, slash);
 }
 
+// The folder of `path` in a buffer of the calling thread: a save repeated all through play (the
+// preference writer) then builds its paths without allocating once the buffer has grown.
+const std::string& ParentInto(const std::string& path, std::string& out) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos)
+        out.assign(".");
+    else if (slash == 0)
+        out.assign("/");
+    else
+        out.assign(path, 0, slash);
+    return out;
+}
+
 // Makes a finished rename durable. File systems that cannot sync a folder (EINVAL) have nothing
 // to flush, so that is not a failure.
 bool SyncDirectory(const std::string& dir, std::string* error) {
@@ -87,7 +100,9 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
         if (error) *error = "cannot write a file with an empty path";
         return false;
     }
-    const std::string tmp = path + ".tmp";
+    thread_local std::string tmp, parent;
+    tmp.assign(path);
+    tmp += ".tmp";
     const WriteFault fault = FaultFor(path);
 
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -129,7 +144,7 @@ bool WriteFileAtomic(const std::string& path, std::string_view bytes, std::strin
         ::unlink(tmp.c_str());
         return Fail(error, "cannot rename " + tmp + " to", path, err);
     }
-    return SyncDirectory(ParentOf(path), error);
+    return SyncDirectory(ParentInto(path, parent), error);
 }
 
 std::optional<std::string> ReadFile(const std::string& path, std::string* error, size_t maxBytes) {

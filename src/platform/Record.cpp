@@ -6,9 +6,22 @@
 namespace pw {
 
 std::string WriteRecordJson(void* record, VisitFn visit) {
+    std::string out;
+    WriteRecordJson(record, visit, out);
+    return out;
+}
+
+void WriteRecordJson(void* record, VisitFn visit, std::string& out) {
+    {
+        detail::JsonTextWriter text(out);
+        visit(record, text);
+        text.Finish();
+        if (text.ok()) return;
+    }
+    // What the text writer leaves to the tree (see JsonTextWriter), with the tree's outcome.
     detail::JsonWriter w;
     visit(record, w);
-    return w.root().dump();
+    out = w.root().dump();
 }
 
 RecordReadResult ReadRecordJson(std::string_view text, void* record, VisitFn visit) {

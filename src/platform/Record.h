@@ -23,11 +23,19 @@ struct RecordReadResult {
 using VisitFn = void (*)(void* record, Fields& f);
 
 std::string WriteRecordJson(void* record, VisitFn visit);
+// The same text into `out`, reusing its storage: no allocation once it is large enough.
+void WriteRecordJson(void* record, VisitFn visit, std::string& out);
 RecordReadResult ReadRecordJson(std::string_view text, void* record, VisitFn visit);
 
 template <class R>
 std::string ToJson(R& record) {
     return WriteRecordJson(&record, [](void* r, Fields& f) { static_cast<R*>(r)->Visit(f); });
+}
+
+template <class R>
+void ToJson(R& record, std::string& out) {
+    WriteRecordJson(
+        &record, [](void* r, Fields& f) { static_cast<R*>(r)->Visit(f); }, out);
 }
 
 // Reads into `record`. A text that does not parse leaves the record untouched.

@@ -5,6 +5,7 @@
 
 #include "platform/Assert.h"
 #include "platform/Log.h"
+#include "platform/detail/RemapVisitor.h"
 
 namespace pw {
 
@@ -275,6 +276,11 @@ SequenceHandle Component::StartSequence(Task task) { return CurrentSequences().S
 void Component::StopSequence(SequenceHandle h) { CurrentSequences().Stop(h); }
 void Component::StopAllSequences() { CurrentSequences().StopAll(this); }
 
+void Component::RestartWhenEnabled() {
+    started_ = false;
+    if (live_ && IsAlive()) owner_->scene().QueueStart(this);
+}
+
 void SceneObject::SetActive(bool active) {
     if (activeSelf_ == active) return;
     activeSelf_ = active;
@@ -486,40 +492,6 @@ SceneObject* Scene::FindTemplate(std::string_view name) const {
 }
 
 // --------------------------------------------------------------------------------------------
-namespace {
-// Old handle -> new handle for one copy. Copies are mostly small (a few dozen objects), so a flat
-// list searched linearly beats a hash map and, reused between copies, allocates nothing once
-// warm. A big copy (a template of thousands of objects in a scene file) sorts the list once and
-// searches it by halves, so that remapping stays O(n log n) rather than O(n^2).
-class RemapVisitor final : public ReferenceVisitor {
-public:
-    explicit RemapVisitor(std::vector<std::pair<Handle, Handle>>& map) : map_(map), sorted_(map.size() > kLinear) {
-        if (sorted_)
-            std::sort(map_.begin(), map_.end(), [](const auto& a, const auto& b) { return Less(a.first, b.first); });
-    }
-    void Reference(const char*, Handle& h, RefKind) override {
-        if (sorted_) {
-            auto it = std::lower_bound(map_.begin(), map_.end(), h,
-                                       [](const auto& entry, const Handle& key) { return Less(entry.first, key); });
-            if (it != map_.end() && it->first == h) h = it->second;
-            return;
-        }
-        for (const auto& [from, to] : map_)
-            if (from == h) {
-                h = to;
-                return;
-            }
-    }
-
-private:
-    static constexpr size_t kLinear = 64;
-    static bool Less(const Handle& a, const Handle& b) {
-        return a.index != b.index ? a.index < b.index : a.generation < b.generation;
-    }
-    std::vector<std::pair<Handle, Handle>>& map_;
-    bool sorted_;
-};
-}  // namespace
 
 SceneObject* Scene::Instantiate(const SceneObject& original, const InstantiateDesc& desc) {
     auto& map = cloneMap_;
@@ -563,7 +535,7 @@ SceneObject* Scene::Instantiate(const SceneObject& original, const InstantiateDe
     const bool wasLoading = loading_;
     loading_ = true;  // keeps the copy inactive while it is assembled
     SceneObject* root = cloneRec(cloneRec, original, nullptr);
-    RemapVisitor remap(map);
+    detail::RemapVisitor remap(map);
     for (Component* c : made) c->Visit(remap);
     loading_ = wasLoading;
     if (!desc.active) root->activeSelf_ = false;
@@ -582,12 +554,27 @@ SceneObject* Scene::Instantiate(const SceneObject& original, const InstantiateDe
     return root;
 }
 
-void Scene::RenewHandles(SceneObject* o) {
-    if (!o || !o->IsAlive()) return;
-    for (auto& c : o->components_)
-        if (c->IsAlive()) c->Renew();
-    o->Renew();
-    for (Transform* ch : o->transform_.children_) RenewHandles(ch->owner_);
+void Scene::RenewHandles(SceneObject* object) {
+    if (!object || !object->IsAlive()) return;
+    renewMap_.clear();
+    renewMade_.clear();
+    auto renew = [this](auto& self, SceneObject* o) -> void {
+        if (!o || !o->IsAlive()) return;
+        for (auto& c : o->components_) {
+            if (!c->IsAlive()) continue;
+            const Handle old = c->handle();
+            c->Renew();
+            renewMap_.emplace_back(old, c->handle());
+            renewMade_.push_back(c.get());
+        }
+        const Handle old = o->handle();
+        o->Renew();
+        renewMap_.emplace_back(old, o->handle());
+        for (Transform* ch : o->transform_.children_) self(self, ch->owner_);
+    };
+    renew(renew, object);
+    detail::RemapVisitor remap(renewMap_);
+    for (Component* c : renewMade_) c->Visit(remap);
 }
 
 void Scene::MarkDestroyed(SceneObject* o) {
@@ -732,6 +719,7 @@ void Scene::Clear() {
     for (Transform* r : std::vector<Transform*>(roots_)) Destroy(&r->gameObject());
     FlushDestroyed();
     templatesRoot_ = nullptr;
+    ClearPlan();
 }
 
 LoadResult Scene::Reload() {
@@ -743,8 +731,15 @@ LoadResult Scene::Reload() {
     }
     FlushDestroyed();
     templatesRoot_ = nullptr;
+    if (!planRoots_.empty()) {
+        InstantiatePlan();
+        return {};
+    }
     std::string text = sourceText_;
-    return LoadText(text, sourcePath_);
+    capturePlan_ = !planUnusable_;
+    LoadResult r = LoadText(text, sourcePath_);
+    capturePlan_ = false;
+    return r;
 }
 
 }  // namespace pw

@@ -213,6 +213,11 @@ public:
     void StopSequence(SequenceHandle h);
     void StopAllSequences();
 
+protected:
+    // For a copy recycled by a pool: Start runs again before the next update once the
+    // component is live again (at once when it already is), as it does for a new copy.
+    void RestartWhenEnabled();
+
 private:
     friend class Scene;
     friend class SceneObject;
@@ -338,8 +343,10 @@ public:
     void Destroy(Component* component);
     void Destroy(const Ref<SceneObject>& object) { Destroy(object.Get()); }
     // Gives a live object, its components and its subtree fresh handles: every Ref stored so far
-    // reads as empty (and tweens on it drop) as if it had been destroyed, while the objects stay.
-    // For pools that park and reuse copies; allocates nothing.
+    // outside the subtree reads as empty (and tweens on it drop) as if it had been destroyed,
+    // while the objects stay. References inside the subtree (a customer's looks, its carry point)
+    // follow to the new handles, so the copy stays whole as a new copy is. For pools that park
+    // and reuse copies; allocates nothing once its scratch lists have grown.
     void RenewHandles(SceneObject* object);
 
     template <class T>
@@ -359,7 +366,9 @@ public:
     LoadResult LoadText(std::string_view json, const std::string& sourceName);
     const std::string& sourcePath() const { return sourcePath_; }
     // Tears down everything not marked to survive and loads the same scene text again. Deferred to
-    // the end of the frame when requested during it.
+    // the end of the frame when requested during it. The first reload reads the text as the first
+    // load did and keeps a pristine copy of what it made (before any Awake); later reloads copy
+    // that instead of parsing and reading the file again, with the same result.
     void RequestReload() { reloadRequested_ = true; }
     bool reloadRequested() const { return reloadRequested_; }
     LoadResult Reload();
@@ -400,6 +409,11 @@ private:
     void AddRoot(Transform* t);
     void RemoveRoot(Transform* t);
     Component* FindFirstOfType(int typeId);
+    // The reload plan (ScenePlan.cpp): roots [firstRoot, end) as just loaded, copied into
+    // objects that belong to no list of the scene (never active, never found).
+    void CapturePlan(size_t firstRoot);
+    void InstantiatePlan();
+    void ClearPlan();
 
     std::vector<std::unique_ptr<SceneObject>> objects_;
     std::vector<Transform*> roots_;
@@ -417,8 +431,20 @@ private:
     // Scratch of Instantiate, kept between copies (the activation that may copy again comes last).
     std::vector<std::pair<Handle, Handle>> cloneMap_;
     std::vector<Component*> cloneMade_;
+    std::vector<std::pair<Handle, Handle>> renewMap_;  // scratch of RenewHandles
+    std::vector<Component*> renewMade_;
     std::string sourcePath_;
     std::string sourceText_;
+    // The plan: its objects (owned here, preorder), its roots in load order, and for each of its
+    // components in preorder the component's position in its type's list at load, so a copy is
+    // indexed in the order the loader created the original.
+    std::vector<std::unique_ptr<SceneObject>> planObjects_;
+    std::vector<SceneObject*> planRoots_;
+    SceneObject* planTemplatesRoot_ = nullptr;
+    std::vector<int32_t> planRank_;
+    std::vector<uint32_t> planOrder_;  // scratch of InstantiatePlan
+    bool capturePlan_ = false;
+    bool planUnusable_ = false;  // a component type of this scene cannot be copied
     bool reloadRequested_ = false;
     bool loading_ = false;
     uint64_t loadCount_ = 0;

@@ -488,6 +488,9 @@ LoadResult Scene::LoadText(std::string_view text, const std::string& sourceName)
     StartupTrace::Mark("scene JSON parse");
     sourceText_ = std::string(text);
     sourcePath_ = sourceName;
+    ClearPlan();
+    if (!capturePlan_) planUnusable_ = false;  // another text: its plan is still to be tried
+    const size_t firstRoot = roots_.size();
     loading_ = true;
     SceneLoader loader(*this, sourceName);
     LoadResult r = loader.Load(doc);
@@ -496,6 +499,7 @@ LoadResult Scene::LoadText(std::string_view text, const std::string& sourceName)
         Clear();
         return r;
     }
+    if (capturePlan_) CapturePlan(firstRoot);
     ++loadCount_;
     StartupTrace::Mark("scene objects and components");
     for (Transform* root : std::vector<Transform*>(roots_)) UpdateActivity(&root->gameObject(), false);

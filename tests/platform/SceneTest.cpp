@@ -93,6 +93,13 @@ TEST_F(SceneFixture, RenewedHandlesReadAsDestroyedWhileTheObjectsLiveOn) {
     SceneObject* o = engine.scene().Create({.name = "X"});
     SceneObject* child = engine.scene().Create({.name = "Y", .parent = &o->transform()});
     auto* p = o->AddComponent<Probe>();
+    SceneObject* outside = engine.scene().Create({.name = "Z"});
+    auto* inner = child->AddComponent<Probe>();
+    inner->label = "q";
+    p->other = child;  // inside the subtree: follows to the new handles
+    p->peer = inner;
+    inner->other = outside;  // outside: kept as it is
+    inner->peer = p;
     Ref<SceneObject> ref = o, childRef = child;
     Ref<Probe> pref = p;
     engine.Step(1);
@@ -101,11 +108,15 @@ TEST_F(SceneFixture, RenewedHandlesReadAsDestroyedWhileTheObjectsLiveOn) {
     EXPECT_FALSE(ref);
     EXPECT_FALSE(childRef);
     EXPECT_FALSE(pref);
+    EXPECT_EQ(p->other.Get(), child);
+    EXPECT_EQ(p->peer.Get(), inner);
+    EXPECT_EQ(inner->other.Get(), outside);
+    EXPECT_EQ(inner->peer.Get(), p);
     EXPECT_TRUE(o->IsAlive() && child->IsAlive() && p->IsAlive()) << "the objects themselves stay";
     EXPECT_EQ(Ref<SceneObject>(o).Get(), o) << "a Ref taken now finds the object";
     EXPECT_EQ(Ref<Probe>(p).Get(), p);
     engine.Step(1);
-    EXPECT_EQ(gEvents, (std::vector<std::string>{"p.Update"})) << "no callbacks: it is not destroyed";
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"p.Update", "q.Update"})) << "no callbacks: it is not destroyed";
     engine.scene().Destroy(o);
     engine.scene().RenewHandles(o);  // a destroyed object is left as it is
     EXPECT_FALSE(o->IsAlive());

@@ -12,6 +12,12 @@
 #include <cstdlib>
 #include <new>
 
+#if defined(__GLIBC__)
+#include <execinfo.h>
+#include <unistd.h>
+#define PW_ALLOC_CAN_SAMPLE 1
+#endif
+
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
 #define PW_ALLOC_SANITIZED 1
@@ -49,8 +55,28 @@ public:
     }
 
     static void Count() {
-        total().fetch_add(1, std::memory_order_relaxed);
+        const uint64_t n = total().fetch_add(1, std::memory_order_relaxed) + 1;
         ++thread();
+#ifdef PW_ALLOC_CAN_SAMPLE
+        if (sampleEvery() && n % sampleEvery() == 0) Sample();
+#else
+        (void)n;
+#endif
+    }
+
+    // Finding what allocates: from now on every `every`th allocation (0 stops) writes its call
+    // stack to the file descriptor `fd` (glibc's backtrace_symbols_fd: "binary(+offset)" lines,
+    // for addr2line), followed by a line "--". The stack is taken without allocating.
+    static void StartSampling(uint64_t every, int fd) {
+#ifdef PW_ALLOC_CAN_SAMPLE
+        void* warm[2];
+        backtrace(warm, 2);  // its first call loads the unwinder, which allocates
+        sampleFd() = fd;
+        sampleEvery() = every;
+#else
+        (void)every;
+        (void)fd;
+#endif
     }
 
     // operator new's storage. With malloc interposed the count happens there, once.
@@ -63,6 +89,27 @@ public:
     }
 
 private:
+#ifdef PW_ALLOC_CAN_SAMPLE
+    static void Sample() {
+        static thread_local bool inside = false;
+        if (inside) return;
+        inside = true;
+        void* frames[24];
+        const int n = backtrace(frames, 24);
+        backtrace_symbols_fd(frames, n, sampleFd());
+        static const char sep[] = "--\n";
+        [[maybe_unused]] auto w = ::write(sampleFd(), sep, sizeof sep - 1);
+        inside = false;
+    }
+#endif
+    static uint64_t& sampleEvery() {
+        static uint64_t every = 0;
+        return every;
+    }
+    static int& sampleFd() {
+        static int fd = 2;
+        return fd;
+    }
     static std::atomic<uint64_t>& total() {
         static std::atomic<uint64_t> t{0};
         return t;

@@ -108,7 +108,10 @@ void GameData::GetData() {
 }
 
 void GameData::SetData() {
-    Prefs::SetString(kKey, ToJson(*this));
+    // Stored on every change all through play: the text is built in one buffer that stays.
+    static std::string text;
+    ToJson(*this, text);
+    Prefs::SetString(kKey, text);
     if (UpgradeManager* u = UpgradeManager::Instance()) u->SetLevelData();
 }
 

@@ -76,19 +76,29 @@ SceneObject* ObjectPool::Take(Scene& scene, const SceneObject& tmpl, const Insta
     return o;
 }
 
-void ObjectPool::Give(SceneObject* o) {
-    if (!o || !o->IsAlive()) return;
+namespace {
+// Parks a copy made by Take (inactive, under the holder, handles renewed) and returns its mark;
+// destroys anything else and returns nullptr.
+PooledCopy* Park(SceneObject* o) {
+    if (!o || !o->IsAlive()) return nullptr;
     PooledCopy* mark = o->GetComponent<PooledCopy>();
     if (!mark || !Resolve(mark->source)) {
         o->scene().Destroy(o);
-        return;
+        return nullptr;
     }
     Scene& scene = o->scene();
     o->SetActive(false);
     o->transform().SetParent(&Holder(scene), false);
     scene.RenewHandles(o);
-    BinFor(mark->source).parked.push_back(o);
+    return mark;
 }
+}  // namespace
+
+void ObjectPool::Give(SceneObject* o) {
+    if (PooledCopy* mark = Park(o)) BinFor(mark->source).parked.push_back(o);
+}
+
+void ObjectPool::Hold(SceneObject* o) { Park(o); }
 
 int ObjectPool::ParkedCount(const Scene& scene, const SceneObject& tmpl) {
     int n = 0;

@@ -1,16 +1,16 @@
 #pragma once
 // Recycled copies of scene templates, for what the factory makes and ends all through play
-// (material blocks, money pieces). A copy that is done is parked, inactive, instead of being
-// destroyed, and the next copy of the same template is a parked one placed anew. Once the pool
-// holds as many copies as play ever has in use at once, making and ending copies allocates
-// nothing and the scene's object count stays put.
+// (material blocks, money pieces, customers, whole printed parts). A copy that is done is parked,
+// inactive, instead of being destroyed, and the next copy of the same template is a parked one
+// placed anew. Once the pool holds as many copies as play ever has in use at once, making and
+// ending copies allocates nothing and the scene's object count stays put.
 //
 // To everything that held a reference, a parked copy is destroyed: its handles, its components'
-// and its children's are renewed (Scene::RenewHandles), so every stored Ref reads as empty and the
-// tweens on it drop. A copy taken again is placed exactly as Instantiate places a new one
-// (parent, the template's local position, rotation and scale, then the world position and
-// rotation asked for) and comes alive the same way; the state its components gathered while in
-// use is the caller's to reset.
+// and its children's are renewed (Scene::RenewHandles), so every Ref stored outside it reads as
+// empty and the tweens on it drop, while the copy's references to its own parts follow. A copy
+// taken again is placed exactly as Instantiate places a new one (parent, the template's local
+// position, rotation and scale, then the world position and rotation asked for) and comes alive
+// the same way; the state its components gathered while in use is the caller's to reset.
 #include "platform/Scene.h"
 
 namespace pw {
@@ -29,6 +29,9 @@ public:
                              bool* reused = nullptr);
     // Ends the use of a copy: a copy made by Take is parked, anything else destroyed.
     static void Give(SceneObject* object);
+    // Parks a copy made by Take as Give does but without offering it to Take yet (it is to be
+    // made whole again first; Give offers it then). Anything else is destroyed.
+    static void Hold(SceneObject* object);
     // Parked copies of `tmpl` in this scene.
     static int ParkedCount(const Scene& scene, const SceneObject& tmpl);
 };

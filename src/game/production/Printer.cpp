@@ -301,13 +301,18 @@ void Printer::SetProductPart() {
 
     ProductPart* source = chosen.Get();
     const Quat rot = source->transform().rotation();
-    SceneObject* copy = scene().Instantiate(source->gameObject(), {.parent = &transform(), .rotation = &rot});
+    // Copies come from the pool; a wrapper comes back whole, its part in it (ProductPart::Retire).
+    bool reused = false;
+    SceneObject* copy =
+        ObjectPool::Take(scene(), source->gameObject(), {.parent = &transform(), .rotation = &rot}, &reused);
     copy->transform().SetLocalPosition(productPartSpawnPos);
     const Vec3 e = copy->transform().localEulerAngles();
     copy->transform().SetLocalEulerAngles(Vec3(e.x, e.y + transform().localEulerAngles().y, e.z));
     copy->SetActive(true);
-    ProductPart* part = copy->GetComponent<ProductPart>();
-    if (part && part->isParent) {
+    ProductPart* part = reused ? ProductPart::ReuseCopy(*copy) : copy->GetComponent<ProductPart>();
+    if (reused && copy->GetComponent<PartShell>()) {
+        if (part) partWrapper_ = copy;  // its own part went at its first use
+    } else if (part && part->isParent) {
         part = part->SetChildToMainProductPart();
         if (part) partWrapper_ = copy;
     }
@@ -329,7 +334,7 @@ void Printer::ReleaseEmptyWrapper() {
     if (!partWrapper_) return;
     SceneObject* w = partWrapper_.Get();
     if (!w->transform().children().empty()) return;
-    scene().Destroy(w);
+    ProductPart::ReleaseWrapper(*w);
     partWrapper_.Reset();
 }
 

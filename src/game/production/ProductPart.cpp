@@ -1,6 +1,7 @@
 #include "game/production/ProductPart.h"
 
 #include "game/frame/Effects.h"
+#include "game/frame/ObjectPool.h"
 #include "game/production/Printer.h"
 #include "game/projects/Product.h"
 #include "game/projects/ProductManager.h"
@@ -11,6 +12,7 @@
 namespace pw {
 
 PW_COMPONENT(ProductPart);
+PW_COMPONENT(PartShell);
 
 void ProductPart::Visit(Fields& f) {
     f("partName", partName);
@@ -77,9 +79,105 @@ void ProductPart::OnPrintDone() {
 
 void ProductPart::SetPrinter(Printer* _printer) { printer = _printer; }
 
+void ProductPart::ResetForReuse() {
+    isPrintDone = false;
+    printer.Reset();
+    if (!isParent) SetObscuring();
+}
+
+void ProductPart::GiveBackParts(SceneObject& object) {
+    // Children are looked at by index: a part given back leaves this list.
+    auto& children = object.transform().children();
+    for (size_t i = 0; i < children.size();) {
+        SceneObject& child = children[i]->gameObject();
+        if (child.IsAlive() && child.GetComponent<ProductPart>() && Retire(child)) continue;
+        ++i;
+    }
+}
+
+namespace {
+// Wrappers held until their parts come back. Entries of a scene that is gone read as empty.
+std::vector<Ref<SceneObject>>& HeldWrappers() {
+    static std::vector<Ref<SceneObject>> held;
+    return held;
+}
+
+// A held wrapper whose part was destroyed (not retired) can never be whole again: it goes too,
+// so the scene keeps no more of them than there are parts in use.
+void DropWrappersOfGoneParts() {
+    auto& held = HeldWrappers();
+    for (size_t i = 0; i < held.size();) {
+        SceneObject* w = held[i].Get();
+        PartShell* shell = w ? w->GetComponent<PartShell>() : nullptr;
+        if (w && shell && shell->part) {
+            ++i;
+            continue;
+        }
+        if (w) w->scene().Destroy(w);
+        held[i] = held.back();
+        held.pop_back();
+    }
+}
+}  // namespace
+
+void ProductPart::ReleaseWrapper(SceneObject& wrapper) {
+    PartShell* shell = wrapper.GetComponent<PartShell>();
+    if (!shell || !shell->part || !wrapper.GetComponent<PooledCopy>()) {
+        wrapper.scene().Destroy(&wrapper);
+        return;
+    }
+    DropWrappersOfGoneParts();
+    ObjectPool::Hold(&wrapper);  // the part is outside the wrapper: its reference stays
+    HeldWrappers().push_back(&wrapper);
+}
+
+bool ProductPart::Retire(SceneObject& part) {
+    auto& held = HeldWrappers();
+    for (size_t i = 0; i < held.size(); ++i) {
+        SceneObject* w = held[i].Get();
+        PartShell* shell = w ? w->GetComponent<PartShell>() : nullptr;
+        if (!shell || shell->part.Get() != &part) continue;
+        held[i] = held.back();
+        held.pop_back();
+        // Back into the wrapper where the template has it, then the whole copy to the pool.
+        const PooledCopy* mark = w->GetComponent<PooledCopy>();
+        const auto* tmpl = mark ? dynamic_cast<const SceneObject*>(Resolve(mark->source)) : nullptr;
+        const Transform* home = tmpl ? tmpl->transform().firstChild() : nullptr;
+        part.transform().SetParent(&w->transform(), false);
+        part.transform().SetAsFirstSibling();
+        if (home) {
+            part.transform().SetLocalPosition(home->localPosition());
+            part.transform().SetLocalRotation(home->localRotation());
+            part.transform().SetLocalScale(home->localScale());
+        }
+        ObjectPool::Give(w);
+        return true;
+    }
+    if (!part.GetComponent<PooledCopy>()) return false;
+    ObjectPool::Give(&part);
+    return true;
+}
+
+ProductPart* ProductPart::ReuseCopy(SceneObject& copy) {
+    ProductPart* part = nullptr;
+    if (const PartShell* shell = copy.GetComponent<PartShell>()) {
+        SceneObject* inner = shell->part.Get();
+        part = inner ? inner->GetComponent<ProductPart>() : nullptr;
+    } else {
+        part = copy.GetComponent<ProductPart>();
+    }
+    if (part) part->ResetForReuse();
+    return part;
+}
+
 ProductPart* ProductPart::SetChildToMainProductPart() {
     Transform* first = transform().firstChild();
     ProductPart* child = first ? first->gameObject().GetComponent<ProductPart>() : nullptr;
+    if (child && gameObject().GetComponent<PooledCopy>()) {
+        PartShell* shell = gameObject().GetComponent<PartShell>();
+        if (!shell) shell = gameObject().AddComponent<PartShell>();
+        shell->part = &child->gameObject();
+    }
     StartSequence(RemoveSelfAfter(0.05f));
     return child;
 }

@@ -71,6 +71,22 @@ public:
     // Completes the print once: tells the printer, then shows the whole part.
     void OnPrintDone();
     void SetPrinter(Printer* _printer);
+    // A copy taken again from the object pool: hidden for printing again as a new copy is at
+    // Awake, with no printer and the print not done.
+    void ResetForReuse();
+    // Ends the use of the part copies standing on `object` (a product that leaves): those the
+    // pool made go back to it, the others are destroyed with `object` as before.
+    static void GiveBackParts(SceneObject& object);
+    // Ends the use of one part copy: a whole part the pool made is parked; the part of a pooled
+    // wrapper goes back into its wrapper, which is then parked whole. Returns false for anything
+    // else, which the caller destroys.
+    static bool Retire(SceneObject& part);
+    // The printer is done with a wrapper whose part was taken out: a pooled wrapper is held
+    // (parked, not offered) until its part comes back through Retire, anything else destroyed.
+    static void ReleaseWrapper(SceneObject& wrapper);
+    // The part to print in a copy taken again from the pool (the wrapper's part for a wrapper
+    // shell), reset as a new copy is; nullptr when there is none.
+    static ProductPart* ReuseCopy(SceneObject& copy);
     // For a wrapper: the part of the first child node. This wrapper's own component is removed
     // 0.05 s later. Returns nullptr when the first child has no part (or there is no child).
     ProductPart* SetChildToMainProductPart();
@@ -84,6 +100,15 @@ private:
     Task RemoveSelfAfter(float seconds);
 
     Ref<MeshRenderer> matsRenderer_;
+};
+
+// On a wrapper copy made by the pool: the part it was made with. The part comes back into it at
+// the end of its use, so that the whole copy can be printed again.
+class PartShell final : public Component {
+public:
+    Ref<SceneObject> part;
+    // Visited so that renewing the copy's handles carries the reference along.
+    void Visit(Fields& f) override { f("part", part); }
 };
 
 }  // namespace pw

@@ -1,5 +1,7 @@
 #include "game/projects/Customer.h"
 
+#include "game/frame/ObjectPool.h"
+#include "game/production/ProductPart.h"
 #include "game/projects/CustomerManager.h"
 #include "game/projects/Product.h"
 #include "platform/Animator.h"
@@ -80,11 +82,31 @@ Task Customer::BuySequence() {
     co_await Wait(kWaitBeforeLeaving);
     // The exit is the world point opposite to the customer's facing, not a point behind it.
     const Vec3 exit = -kWalkOutDistance * transform().forward();
-    Tweens::Get().Move(&gameObject(), exit, kWalkOutDuration).Owner(this).OnComplete([this] {
-        scene().Destroy(&gameObject());
-    });
+    Tweens::Get().Move(&gameObject(), exit, kWalkOutDuration).Owner(this).OnComplete([this] { Leave(); });
     Tweens::Get().Rotate(&gameObject(), Vec3(0.f, 180.f, 0.f), kTurnDuration);
     SetMove(true);
+}
+
+void Customer::Leave() {
+    // The product goes with the customer (its parts and itself back to the pool when the pool
+    // made them, else destroyed); the customer itself goes back to the pool with the animation
+    // parameters of a new one. By index: what is parked leaves the list, what is destroyed stays
+    // in it until the end of the frame.
+    if (SceneObject* hold = carryPoint.Get()) {
+        const auto& held = hold->transform().children();
+        for (size_t i = 0; i < held.size();) {
+            SceneObject& o = held[i]->gameObject();
+            const size_t before = held.size();
+            ProductPart::GiveBackParts(o);
+            ObjectPool::Give(&o);
+            if (held.size() == before) ++i;
+        }
+    }
+    SetMove(false);
+    SetCarrySize(0);
+    StopAllSequences();
+    ObjectPool::Give(&gameObject());
+    RestartWhenEnabled();  // taken again, it starts anew like a new copy
 }
 
 }  // namespace pw

@@ -4,7 +4,8 @@
 //
 //   spawned → walking in (1 s) → waiting at the desk facing the world point (0, 0, 1)
 //   → bought (carrying; no longer the manager's current customer) → after 1 s walking out (5 s)
-//   → destroyed with the product.
+//   → gone with the product (both parked by the object pool; taken again, the customer starts
+//   anew and the product is reset as a new copy).
 #include <vector>
 
 #include "platform/Scene.h"
@@ -28,7 +29,7 @@ public:
     // Walks to the manager's desk point over 1 s, then turns to face the world point (0, 0, 1).
     void GoToSalesDesk();
     // Takes the product into its hands and, 1 s later, walks out to −20 × its forward direction
-    // (a world point) over 5 s, where it is destroyed with the product.
+    // (a world point) over 5 s, where it goes with the product.
     void BuyProduct(Product* _product);
 
     // Seconds of each leg of the visit.
@@ -45,6 +46,8 @@ private:
     void SetMove(bool move);
     void SetCarrySize(int size);
     Task BuySequence();
+    // At the exit: the product is destroyed and the customer parked for the next sale.
+    void Leave();
 };
 
 }  // namespace pw

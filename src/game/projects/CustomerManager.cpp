@@ -1,5 +1,7 @@
 #include "game/projects/CustomerManager.h"
 
+#include "game/frame/ObjectPool.h"
+
 namespace pw {
 
 PW_COMPONENT(CustomerManager);
@@ -11,8 +13,10 @@ void CustomerManager::SpawnCustomer() {
     if (!tmpl || !spawn) return;  // scene without a customer set-up: nobody comes
     const Vec3 pos = spawn->transform().position();
     const Quat rot = spawn->transform().rotation();
+    // A customer who walked out is parked by the pool and comes back as a new one (its Start
+    // runs again), so a sale costs no allocation once a few customers have been made.
     SceneObject* copy =
-        scene().Instantiate(tmpl->gameObject(), {.parent = nullptr, .position = &pos, .rotation = &rot});
+        ObjectPool::Take(scene(), tmpl->gameObject(), {.parent = nullptr, .position = &pos, .rotation = &rot});
     currentCustomer = copy->GetComponent<Customer>();
 }
 

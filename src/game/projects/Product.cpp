@@ -52,6 +52,47 @@ void Product::SetPrice() {
         if (const ProductPart* p = part.Get()) price += p->price;
 }
 
+namespace {
+// The node of `copy` at the place `node` has under `root` (the same sibling index at every level),
+// or nullptr when `node` is not under `root` or the copy has no such node.
+SceneObject* Corresponding(const SceneObject& root, const SceneObject* node, SceneObject& copy) {
+    constexpr int kMaxDepth = 32;
+    int path[kMaxDepth];
+    int depth = 0;
+    for (const SceneObject* o = node; o != &root; o = &o->transform().parent()->gameObject()) {
+        if (!o || !o->transform().parent() || depth == kMaxDepth) return nullptr;
+        path[depth++] = o->transform().GetSiblingIndex();
+    }
+    Transform* t = &copy.transform();
+    while (depth > 0) {
+        const int i = path[--depth];
+        if (i < 0 || size_t(i) >= t->children().size()) return nullptr;
+        t = t->GetChild(i);
+    }
+    return &t->gameObject();
+}
+}  // namespace
+
+void Product::ResetForReuse(const Product& tmpl) {
+    const auto& places = tmpl.productPartPlacementReferences;
+    productPartPlacementReferences.resize(places.size());
+    for (size_t i = 0; i < places.size(); ++i) {
+        ProductPartPlacementReferences& to = productPartPlacementReferences[i];
+        to.name = places[i].name;
+        const SceneObject* from = places[i].point.Get();
+        SceneObject* point = Corresponding(tmpl.gameObject(), from, gameObject());
+        to.point = point;
+        const MeshRenderer* shown = from ? from->GetComponent<MeshRenderer>() : nullptr;
+        if (MeshRenderer* r = point ? point->GetComponent<MeshRenderer>() : nullptr)
+            r->SetEnabled(!shown || shown->enabled());
+    }
+    productPartsToPrint = tmpl.productPartsToPrint;
+    printedPartsCopy.clear();
+    price = tmpl.price;
+    isComplete = false;
+    RestartWhenEnabled();
+}
+
 void Product::OnProductComplete() {
     isComplete = true;
     if (CustomerManager* cm = CustomerManager::Instance()) cm->SpawnCustomer();

@@ -54,6 +54,10 @@ public:
     // Called by the flight that lands the last part: marks the product complete, calls a customer
     // and logs the completion.
     void OnProductComplete();
+    // A copy taken again from the object pool becomes what a new copy of `tmpl` is: every place
+    // open again with its silhouette shown, every part still to print, not complete; its Start
+    // (see-through silhouettes, the price) runs again before the next update.
+    void ResetForReuse(const Product& tmpl);
 };
 
 }  // namespace pw

@@ -3,6 +3,7 @@
 #include "game/frame/Effects.h"
 #include "game/frame/MoneyManager.h"
 #include "game/frame/ObjectPool.h"
+#include "game/production/ProductPart.h"
 #include "game/progression/LevelGoal.h"
 #include "game/projects/CustomerManager.h"
 #include "platform/Tweens.h"
@@ -115,9 +116,12 @@ void ProductManager::SpawnProduct(Product* prod) {
     if (!prod || !spawn) return;
     const Vec3 pos = spawn->transform().position();
     const Quat rot = prod->transform().rotation();
-    SceneObject* copy =
-        scene().Instantiate(prod->gameObject(), {.parent = &spawn->transform(), .position = &pos, .rotation = &rot});
+    // A product that left with its customer is parked and comes back as a new copy.
+    bool reused = false;
+    SceneObject* copy = ObjectPool::Take(scene(), prod->gameObject(),
+                                         {.parent = &spawn->transform(), .position = &pos, .rotation = &rot}, &reused);
     currentProduct = copy->GetComponent<Product>();
+    if (reused) currentProduct->ResetForReuse(*prod);
     SetRemainingParts();
 }
 
@@ -193,10 +197,13 @@ void ProductManager::SellProduct() {
     ClearRemainingParts();
     CustomerManager* cm = CustomerManager::Instance();
     Customer* customer = cm ? cm->currentCustomer.Get() : nullptr;
-    if (customer)
+    if (customer) {
         customer->BuyProduct(product);
-    else
-        scene().Destroy(&product->gameObject());  // nobody to take it: the product leaves with the sale
+    } else {
+        // Nobody to take it: the product leaves with the sale, its parts back to the pool.
+        ProductPart::GiveBackParts(product->gameObject());
+        ObjectPool::Give(&product->gameObject());
+    }
     currentProduct = nullptr;
 }
 

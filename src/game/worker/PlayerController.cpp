@@ -247,7 +247,7 @@ void PlayerController::SellProductPart() {
             }
         }
     }
-    scene().Destroy(&part->gameObject());
+    if (!ProductPart::Retire(part->gameObject())) scene().Destroy(&part->gameObject());
     carriedProductPart.Reset();
     Vibrate(100);
 }

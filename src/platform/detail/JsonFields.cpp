@@ -1,6 +1,7 @@
 #include "platform/detail/JsonFields.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <optional>
 
 #include "platform/Scene.h"
+#include "platform/Utf8.h"
 
 namespace pw::detail {
 
@@ -413,5 +415,187 @@ bool JsonWriter::BeginList(const char* name, size_t&) {
 }
 
 void JsonWriter::EndList() { EndRecord(); }
+
+// ---------------------------------------------------------------------------------------------
+JsonTextWriter::JsonTextWriter(std::string& out) : Fields(Mode::Write), out_(out) {
+    out_.clear();
+    out_ += '{';
+    first_[0] = true;
+}
+
+void JsonTextWriter::Finish() { out_ += '}'; }
+
+void JsonTextWriter::Key(const char* name) {
+    if (!first_[depth_]) out_ += ',';
+    first_[depth_] = false;
+    if (inList_[depth_]) return;
+    Text(name ? name : "");
+    out_ += ':';
+}
+
+// As nlohmann's serializer writes a number_float: null when not finite, else its Grisu2 text.
+void JsonTextWriter::Number(double v) {
+    if (!std::isfinite(v)) {
+        out_ += "null";
+        return;
+    }
+    char buf[64];
+    char* end = nlohmann::detail::to_chars(buf, buf + sizeof buf, v);
+    out_.append(buf, size_t(end - buf));
+}
+
+void JsonTextWriter::Floats(const char* name, const float* v, int n) {
+    Key(name);
+    out_ += '[';
+    for (int i = 0; i < n; ++i) {
+        if (i) out_ += ',';
+        Number(FloatToJsonNumber(v[i]));
+    }
+    out_ += ']';
+}
+
+// nlohmann's escaping without ensure_ascii: the two-character escapes, \u00xx for the other
+// control characters, every other byte as it is.
+void JsonTextWriter::Text(std::string_view s) {
+    out_ += '"';
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
+    for (size_t i = 0; i < s.size();) {
+        const uint8_t c = p[i];
+        if (c >= 0x80) {
+            const utf8::Sequence seq = utf8::ReadSequence(p + i, s.size() - i);
+            if (!seq.complete) {
+                ok_ = false;
+                return;
+            }
+            out_.append(s.data() + i, seq.length);
+            i += seq.length;
+            continue;
+        }
+        switch (c) {
+            case '"':
+                out_ += "\\\"";
+                break;
+            case '\\':
+                out_ += "\\\\";
+                break;
+            case '\b':
+                out_ += "\\b";
+                break;
+            case '\f':
+                out_ += "\\f";
+                break;
+            case '\n':
+                out_ += "\\n";
+                break;
+            case '\r':
+                out_ += "\\r";
+                break;
+            case '\t':
+                out_ += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    static const char kHex[] = "0123456789abcdef";
+                    const char esc[6] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+                    out_.append(esc, 6);
+                } else {
+                    out_ += char(c);
+                }
+        }
+        ++i;
+    }
+    out_ += '"';
+}
+
+void JsonTextWriter::Scalar(const char* name, bool& v) {
+    Key(name);
+    out_ += v ? "true" : "false";
+}
+void JsonTextWriter::Scalar(const char* name, int32_t& v) {
+    int64_t w = v;
+    Scalar(name, w);
+}
+void JsonTextWriter::Scalar(const char* name, int64_t& v) {
+    Key(name);
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    out_.append(buf, size_t(r.ptr - buf));
+}
+void JsonTextWriter::Scalar(const char* name, float& v) {
+    Key(name);
+    Number(FloatToJsonNumber(v));
+}
+void JsonTextWriter::Scalar(const char* name, double& v) {
+    Key(name);
+    Number(v);
+}
+void JsonTextWriter::Scalar(const char* name, std::string& v) {
+    Key(name);
+    Text(v);
+}
+void JsonTextWriter::Scalar(const char* name, Vec2& v) {
+    const float f[2] = {v.x, v.y};
+    Floats(name, f, 2);
+}
+void JsonTextWriter::Scalar(const char* name, Vec3& v) {
+    const float f[3] = {v.x, v.y, v.z};
+    Floats(name, f, 3);
+}
+void JsonTextWriter::Scalar(const char* name, Vec4& v) {
+    const float f[4] = {v.x, v.y, v.z, v.w};
+    Floats(name, f, 4);
+}
+void JsonTextWriter::Scalar(const char* name, Color& v) {
+    const float f[4] = {v.r, v.g, v.b, v.a};
+    Floats(name, f, 4);
+}
+
+// Records name no objects: a reference is null, as JsonWriter writes it without describeRef.
+void JsonTextWriter::Reference(const char* name, Handle&, RefKind) {
+    Key(name);
+    out_ += "null";
+}
+
+void JsonTextWriter::Bind(const char* name, Binding& b) {
+    Key(name);
+    out_ += "{\"target\":null,\"call\":";
+    Text(b.call);
+    if (b.hasArg) {
+        out_ += ",\"arg\":";
+        if (b.argIsText)
+            Text(b.argText);
+        else
+            Number(b.argNumber);
+    }
+    out_ += '}';
+}
+
+void JsonTextWriter::Open(const char* name, char bracket) {
+    Key(name);
+    out_ += bracket;
+    if (depth_ + 1 >= kMaxDepth) {
+        ok_ = false;
+        return;
+    }
+    ++depth_;
+    inList_[depth_] = bracket == '[';
+    first_[depth_] = true;
+}
+
+void JsonTextWriter::Close(char bracket) {
+    out_ += bracket;
+    if (depth_ > 0) --depth_;
+}
+
+bool JsonTextWriter::BeginRecord(const char* name) {
+    Open(name, '{');
+    return ok_;
+}
+void JsonTextWriter::EndRecord() { Close('}'); }
+bool JsonTextWriter::BeginList(const char* name, size_t&) {
+    Open(name, '[');
+    return ok_;
+}
+void JsonTextWriter::EndList() { Close(']'); }
 
 }  // namespace pw::detail

@@ -107,4 +107,50 @@ private:
     std::vector<std::string> names_;
 };
 
+// Writes the same compact text as JsonWriter followed by dump(), straight into `out` (cleared
+// first, its capacity kept), without building a tree: a record saved all through play (the game
+// data on every change) then costs no allocation once `out` has grown. It gives up (`ok()` false)
+// on what only the tree writer handles as before: strings that are not UTF-8 (dump() refuses
+// them) and nesting deeper than kMaxDepth.
+class JsonTextWriter final : public Fields {
+public:
+    explicit JsonTextWriter(std::string& out);
+    bool ok() const { return ok_; }
+    // Closes the root object; call once after the visit.
+    void Finish();
+
+    void Scalar(const char* name, bool& v) override;
+    void Scalar(const char* name, int32_t& v) override;
+    void Scalar(const char* name, int64_t& v) override;
+    void Scalar(const char* name, float& v) override;
+    void Scalar(const char* name, double& v) override;
+    void Scalar(const char* name, std::string& v) override;
+    void Scalar(const char* name, Vec2& v) override;
+    void Scalar(const char* name, Vec3& v) override;
+    void Scalar(const char* name, Vec4& v) override;
+    void Scalar(const char* name, Color& v) override;
+    void Reference(const char* name, Handle& h, RefKind kind) override;
+    void Bind(const char* name, Binding& b) override;
+    bool BeginRecord(const char* name) override;
+    void EndRecord() override;
+    bool BeginList(const char* name, size_t& size) override;
+    void EndList() override;
+
+    static constexpr int kMaxDepth = 64;
+
+private:
+    void Key(const char* name);  // the separator and, inside an object, the quoted name
+    void Number(double v);
+    void Floats(const char* name, const float* v, int n);
+    void Text(std::string_view s);
+    void Open(const char* name, char bracket);
+    void Close(char bracket);
+
+    std::string& out_;
+    bool ok_ = true;
+    int depth_ = 0;
+    bool inList_[kMaxDepth] = {};
+    bool first_[kMaxDepth] = {};
+};
+
 }  // namespace pw::detail

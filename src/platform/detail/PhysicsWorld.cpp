@@ -208,6 +208,8 @@ PhysicsWorld::PhysicsWorld(Engine&) : world_(b2Vec2(0.f, 0.f)) {
     events_.reserve(256);
     query_.reserve(256);
     dead_.reserve(64);
+    spareRecords_.reserve(kSpare);
+    spareProxies_.reserve(kSpare);
     exitStack_.resize(4);
     for (auto& e : exitStack_) e.reserve(32);
 }
@@ -228,15 +230,50 @@ PhysicsWorld::~PhysicsWorld() {
         if (r->object->transform().watcher() == r) r->object->transform().SetWatcher(nullptr);
         delete r;
     }
+    for (BodyRecord* r : spareRecords_) delete r;
+    for (ColliderProxy* p : spareProxies_) delete p;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Records and fixtures
 
+BodyRecord* PhysicsWorld::NewRecord() {
+    if (spareRecords_.empty()) return new BodyRecord;
+    BodyRecord* r = spareRecords_.back();
+    spareRecords_.pop_back();
+    std::vector<ColliderProxy*> keep = std::move(r->colliders);  // its storage is reused
+    keep.clear();
+    *r = BodyRecord();
+    r->colliders = std::move(keep);
+    return r;
+}
+
+ColliderProxy* PhysicsWorld::NewProxy() {
+    if (spareProxies_.empty()) return new ColliderProxy;
+    ColliderProxy* p = spareProxies_.back();
+    spareProxies_.pop_back();
+    *p = ColliderProxy();
+    return p;
+}
+
+void PhysicsWorld::Recycle(BodyRecord* r) {
+    if (spareRecords_.size() < kSpare)
+        spareRecords_.push_back(r);
+    else
+        delete r;
+}
+
+void PhysicsWorld::Recycle(ColliderProxy* p) {
+    if (spareProxies_.size() < kSpare)
+        spareProxies_.push_back(p);
+    else
+        delete p;
+}
+
 BodyRecord* PhysicsWorld::FindOrCreateRecord(SceneObject* o) {
     Transform& t = o->transform();
     if (auto* r = dynamic_cast<BodyRecord*>(t.watcher())) return r;
-    auto* r = new BodyRecord;
+    BodyRecord* r = NewRecord();
     r->world = this;
     r->object = o;
     b2BodyDef def;
@@ -274,7 +311,7 @@ void PhysicsWorld::ReleaseRecordIfEmpty(BodyRecord* r) {
     world_.DestroyBody(r->body);
     records_[size_t(r->slot)] = nullptr;
     freeSlots_.push_back(r->slot);
-    delete r;
+    Recycle(r);
 }
 
 void PhysicsWorld::UpdateBodyType(BodyRecord* r) {
@@ -450,7 +487,7 @@ bool PhysicsWorld::ShouldCollide(b2Fixture* a, b2Fixture* b) {
 void PhysicsWorld::AddCollider(Collider* c) {
     if (c->proxy_ || !c->IsAlive()) return;
     BodyRecord* r = FindOrCreateRecord(&c->gameObject());
-    auto* p = new ColliderProxy;
+    ColliderProxy* p = NewProxy();
     p->collider = c;
     p->record = r;
     r->colliders.push_back(p);
@@ -498,7 +535,7 @@ void PhysicsWorld::RemoveCollider(Collider* c, bool deliverExits) {
     shapes_[size_t(p->index)].proxy->index = p->index;
     shapes_.pop_back();
     c->proxy_ = nullptr;
-    delete p;
+    Recycle(p);
     if (r->controller == c) {
         r->controller = nullptr;
         for (ColliderProxy* other : r->colliders)  // another controller on the object takes over

@@ -152,6 +152,12 @@ private:
     bool ShouldCollide(b2Fixture* a, b2Fixture* b) override;
 
     BodyRecord* FindOrCreateRecord(SceneObject* o);
+    // Records and proxies released are kept (up to kSpare of each) for the next registration, so
+    // an object switched off and on again (a sell area) registers without allocating.
+    BodyRecord* NewRecord();
+    ColliderProxy* NewProxy();
+    void Recycle(BodyRecord* r);
+    void Recycle(ColliderProxy* p);
     void ReleaseRecordIfEmpty(BodyRecord* r);
     void UpdateBodyType(BodyRecord* r);
     void ApplyMass(BodyRecord* r);
@@ -187,6 +193,9 @@ private:
     b2World world_;
     std::vector<BodyRecord*> records_;  // slots; nullptr where a record was released
     std::vector<int> freeSlots_;
+    static constexpr size_t kSpare = 64;
+    std::vector<BodyRecord*> spareRecords_;
+    std::vector<ColliderProxy*> spareProxies_;
     std::vector<BodyRecord*> changed_;  // records whose transform changed since their last sync
     std::vector<BodyRecord*> dynamic_;  // dynamic records, in slot order
     std::vector<BodyRecord*> moving_;   // records that move with a mover (the trigger pass)

@@ -1,6 +1,7 @@
 // Printers: the material store, the choice and creation of the next part, printing with its
 // consumption, the work light, the head's motion and the bottom-up reveal.
 #include "FloorFixture.h"
+#include "game/frame/ObjectPool.h"
 
 using namespace pw;
 using namespace pw::test;
@@ -406,6 +407,96 @@ TEST_F(PrinterFixture, TheEmptyWrapperGoesOnceThePartIsTakenSoRepeatedPrintsLeav
             before = engine.scene().objectCount();
         else
             EXPECT_EQ(engine.scene().objectCount(), before) << "a printed part leaves no object behind";
+    }
+}
+
+// A whole part that was sold comes back from the pool for the next print of its template and
+// prints as a new copy does: hidden again, placed in the printer, its printer set, not done.
+TEST_F(PrinterFixture, ASoldPartIsPrintedAgainFromThePoolAsANewCopy) {
+    Product* kit = StartKit();
+    machine->SetEnabled(false);  // the machine's own blocks would add to the count
+    SceneObject* tmpl = engine.scene().FindTemplate("PartS");
+    ASSERT_NE(tmpl, nullptr);
+    const ProductPart* source = tmpl->GetComponent<ProductPart>();
+    SceneObject* first = nullptr;
+    float hidden = 0;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        SetWaiting(kit, {"PartS"});
+        Feed(printerS, 20);  // 15 units print PartS
+        Steps(1);
+        ProductPart* part = printerS->productPart.Get();
+        ASSERT_NE(part, nullptr);
+        if (round == 0) {
+            first = &part->gameObject();
+            hidden = ClipY(part);
+        } else {
+            EXPECT_EQ(&part->gameObject(), first) << "the parked copy, not a new one";
+            EXPECT_EQ(ObjectPool::ParkedCount(engine.scene(), *tmpl), 0);
+        }
+        EXPECT_FLOAT_EQ(ClipY(part), hidden) << "hidden for printing as a new copy is";
+        EXPECT_FALSE(part->isPrintDone);
+        EXPECT_EQ(part->printer.Get(), printerS);
+        EXPECT_EQ(part->transform().parent(), &printerS->transform());
+        ExpectNear(part->transform().localPosition(), Vec3(0, 0.3f, 0.5f));
+        ExpectNear(part->transform().localScale(), tmpl->transform().localScale());
+        EXPECT_EQ(part->partName, source->partName);
+        StepUntilPrinted(printerS);
+        EXPECT_FLOAT_EQ(ClipY(part), ProductPart::kFullyRevealedY);
+        Steps(5);
+        worker->TakeProductPart(*printerS);
+        ASSERT_EQ(worker->carriedProductPart.Get(), part);
+        Ref<ProductPart> sold = part;
+        worker->SellProductPart();
+        EXPECT_FALSE(sold) << "to whatever held it, a sold part is gone";
+        EXPECT_EQ(ObjectPool::ParkedCount(engine.scene(), *tmpl), 1);
+        Empty(printerS);
+        Steps(20);
+    }
+}
+
+// A wrapper's part that was sold goes back into its wrapper, and the next print of that template
+// is the whole copy again: the wrapper in the printer without its own part, the part inside it
+// where the template has it, hidden for printing.
+TEST_F(PrinterFixture, ASoldWrapperPartComesBackInItsWrapperForTheNextPrint) {
+    Product* kit = StartKit();
+    machine->SetEnabled(false);
+    SceneObject* tmpl = engine.scene().FindTemplate("PartW");
+    ASSERT_NE(tmpl, nullptr);
+    const Transform& home = *tmpl->transform().firstChild();
+    SceneObject *firstWrapper = nullptr, *firstPart = nullptr;
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        SetWaiting(kit, {"PartW"});
+        Feed(printerS, 5);
+        Steps(1);
+        ProductPart* part = printerS->productPart.Get();
+        ASSERT_NE(part, nullptr);
+        SceneObject* wrapper = &part->transform().parent()->gameObject();
+        if (round == 0) {
+            firstWrapper = wrapper;
+            firstPart = &part->gameObject();
+        } else {
+            EXPECT_EQ(wrapper, firstWrapper) << "the parked wrapper, not a new one";
+            EXPECT_EQ(&part->gameObject(), firstPart) << "with its own part back in it";
+            EXPECT_EQ(wrapper->GetComponent<ProductPart>(), nullptr);
+        }
+        EXPECT_EQ(wrapper->transform().parent(), &printerS->transform());
+        ExpectNear(part->transform().localPosition(), home.localPosition());
+        EXPECT_FLOAT_EQ(ClipY(part), 0.2f) << "hidden for printing";
+        EXPECT_FALSE(part->isPrintDone);
+        EXPECT_EQ(part->printer.Get(), printerS);
+        StepUntilPrinted(printerS);
+        Steps(5);
+        Ref<SceneObject> wrapperRef = wrapper;
+        worker->TakeProductPart(*printerS);
+        Steps(2);
+        EXPECT_FALSE(wrapperRef) << "the empty wrapper is gone to whatever held it";
+        EXPECT_EQ(ObjectPool::ParkedCount(engine.scene(), *tmpl), 0) << "held, not offered, while its part is out";
+        worker->SellProductPart();
+        EXPECT_EQ(ObjectPool::ParkedCount(engine.scene(), *tmpl), 1);
+        Empty(printerS);
+        Steps(20);
     }
 }
 

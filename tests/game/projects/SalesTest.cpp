@@ -2,6 +2,7 @@
 #include <set>
 
 #include "ProjectsFixture.h"
+#include "game/frame/ObjectPool.h"
 
 using namespace pw;
 using namespace pw::test;
@@ -148,6 +149,74 @@ TEST_F(SalesFixture, ANewProductCallsANewCustomerWhileTheLastOneLeaves) {
     ASSERT_TRUE(first) << "still walking out";
     ASSERT_NE(Current(), nullptr);
     EXPECT_NE(Current(), first.Get());
+}
+
+// A customer who walked out is parked, product destroyed, and the next sale's customer is that
+// copy starting anew: a fresh look, empty hands, walking in from the door as a new copy does.
+TEST_F(SalesFixture, ACustomerWhoLeftComesBackFromThePoolAsANewOne) {
+    CustomerManager* cm = CustomerManager::Instance();
+    const SceneObject& tmpl = cm->customer->gameObject();
+    const Product* stool = Catalogue("Stool");
+    SceneObject *first = nullptr, *firstProduct = nullptr;
+    for (int visit = 0; visit < 3; ++visit) {
+        SCOPED_TRACE(visit);
+        // The product: parked with the customer, and taken again as a new copy of its template.
+        pm->SpawnProduct(Catalogue("Stool"));
+        Product* fresh = pm->currentProduct.Get();
+        ASSERT_NE(fresh, nullptr);
+        if (visit == 0) {
+            firstProduct = &fresh->gameObject();
+        } else {
+            EXPECT_EQ(&fresh->gameObject(), firstProduct) << "the parked product, not a new one";
+            EXPECT_FALSE(fresh->isComplete);
+            EXPECT_TRUE(fresh->printedPartsCopy.empty());
+            EXPECT_EQ(fresh->productPartsToPrint.size(), stool->productPartsToPrint.size());
+            ASSERT_EQ(fresh->productPartPlacementReferences.size(), stool->productPartPlacementReferences.size());
+            for (const auto& place : fresh->productPartPlacementReferences) {
+                ASSERT_TRUE(place.point) << place.name;
+                EXPECT_EQ(&place.point->transform().parent()->gameObject(), firstProduct) << "a node of this copy";
+                if (auto* r = place.point->GetComponent<MeshRenderer>()) {
+                    EXPECT_TRUE(r->enabled()) << place.name;
+                }
+            }
+        }
+        engine.Step(1);
+        float parts = 0;
+        for (auto& t : stool->productPartsToPrint) parts += t->price;
+        EXPECT_FLOAT_EQ(fresh->price, parts) << "priced once at its start";
+        pm->currentProduct.Reset();
+        ObjectPool::Give(&fresh->gameObject());
+
+        Product* product = CompleteProject("Stool");
+        Customer* c = Current();
+        ASSERT_NE(c, nullptr);
+        if (visit == 0)
+            first = &c->gameObject();
+        else
+            EXPECT_EQ(&c->gameObject(), first) << "the parked copy, not a new one";
+        EXPECT_EQ(ObjectPool::ParkedCount(engine.scene(), tmpl), 0);
+        Animator* anim = c->GetComponent<Animator>();
+        engine.Step(1);  // its Start runs again
+        int looks = 0;
+        for (auto& m : c->models) looks += m->activeSelf() ? 1 : 0;
+        EXPECT_EQ(looks, 1);
+        EXPECT_TRUE(anim->GetBool("Move"));
+        EXPECT_EQ(anim->GetInteger("CarrySize"), 0);
+        EXPECT_EQ(c->carryPoint->transform().children().size(), 0u);
+        engine.RunFor(1.2);
+        ExpectNear(c->transform().position(), Vec3(0, 0, 3));
+        EXPECT_FALSE(anim->GetBool("Move"));
+        ExpectNear(c->transform().forward(), Vec3(0, 0, -1), 0.01f);
+
+        Ref<Customer> leaving = c;
+        Ref<Product> carried = product;
+        pm->SellProduct();
+        engine.RunFor(1.0 + 5.2);
+        EXPECT_FALSE(leaving) << "gone at the exit, to whatever held it";
+        EXPECT_FALSE(carried) << "with the product";
+        EXPECT_EQ(ObjectPool::ParkedCount(engine.scene(), tmpl), 1);
+        EXPECT_FALSE(first->activeSelf());
+    }
 }
 
 TEST_F(SalesFixture, SellAreaShowsOnlyWhenThereIsSomethingToSell) {
