@@ -23,6 +23,7 @@
 #include "platform/GlRenderer.h"
 #include "platform/GlUi.h"
 #include "platform/Log.h"
+#include "platform/ModelSnapshot.h"
 #include "platform/Prefs.h"
 #include "platform/Quality.h"
 #include "platform/Render.h"
@@ -160,6 +161,7 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
 
 App::App(AppOptions options) : o_(std::move(options)) {}
 App::~App() {
+    ModelSnapshot::SetRenderer({});  // it holds the renderer, which goes below
     if (engine_) engine_->Shutdown();
     uiRenderer_.reset();
     renderer_.reset();
@@ -225,6 +227,9 @@ int App::Start() {
             std::fprintf(stderr, "printworks: the UI renderer failed to start: %s\n", error.c_str());
             return 1;
         }
+        // Icons drawn from the models (product cards, the sold card) need the GPU; headless runs
+        // keep the authored pictures.
+        ModelSnapshot::SetRenderer(GlSnapshotRenderer(*renderer_));
     }
     // Links open in the system's browser only where a player sits at a real window; headless,
     // offscreen and autopilot runs keep the logging default so no test starts a browser.
