@@ -81,7 +81,8 @@ ModelSnapshot::Renderer GlSnapshotRenderer(GlRenderer& renderer) {
             hi = glm::max(hi, v);
         }
         const float halfFov = std::clamp(desc.fieldOfView, 5.f, 90.f) * 0.5f * kDeg2Rad;
-        const float half = std::max(0.5f * std::max(hi.x - lo.x, hi.y - lo.y), 1e-3f) / std::clamp(desc.fill, 0.1f, 1.f);
+        const float half =
+            std::max(0.5f * std::max(hi.x - lo.x, hi.y - lo.y), 1e-3f) / std::clamp(desc.fill, 0.1f, 1.f);
         const Vec3 aim = right * (0.5f * (lo.x + hi.x)) + up * (0.5f * (lo.y + hi.y)) + fwd * lo.z;
         const float dist = half / std::tan(halfFov);
         const float depth = hi.z - lo.z;

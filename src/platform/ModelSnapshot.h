@@ -23,10 +23,10 @@ struct SnapshotDesc {
     // fog's reach, and below the clipping height (100) that shows printed parts whole.
     static constexpr Vec3 kStagingPoint{0.f, 40.f, -4000.f};
 
-    int size = 128;                 // pixels per side of the square image
+    int size = 128;                    // pixels per side of the square image
     Vec3 viewEuler{26.f, -32.f, 0.f};  // camera rotation, degrees: looking down and from the right front
-    float fieldOfView = 24.f;       // vertical, degrees: a long lens keeps the model undistorted
-    float fill = 0.88f;             // share of the image that the model's larger side spans
+    float fieldOfView = 24.f;          // vertical, degrees: a long lens keeps the model undistorted
+    float fill = 0.88f;                // share of the image that the model's larger side spans
 };
 
 class ModelSnapshot {

@@ -97,6 +97,8 @@ std::string ProductIcons::RenderedName(const std::string& productName) {
     return "rendered/product-" + productName + ".png";
 }
 
+void ProductIcons::Forget() { Known().clear(); }
+
 const std::string& ProductIcons::SpriteFor(const Product& product) {
     if (!ModelSnapshot::Available() || product.productName.empty()) return product.productIcon;
     auto& known = Known();
