@@ -1483,7 +1483,8 @@ def main():
                  levelFailPanel="Canvas/LevelFailPanel", productSelectPanel="Canvas/ProductSelectPanel",
                  printerUpgradePanel="Canvas/PrinterUpgradePanel", machineUpgradePanel="Canvas/MachineUpgradePanel",
                  playerUpgradePanel="Canvas/PlayerUpgradePanel", levelTexts=["Canvas/GamePlayPanel/LevelText"],
-                 totalMoneyText="Canvas/GamePlayPanel/MoneyBox/TotalMoneyText")])] + objects + [ui_root] +
+                 totalMoneyText="Canvas/GamePlayPanel/MoneyBox/TotalMoneyText",
+                 panelTopLimit="Canvas/TutorialPanel")])] + objects + [ui_root] +
              ([services] if HAVE_SERVICES else []) + [level_goals()]}
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "assets", "scenes",
                                                               "factory.json")

@@ -252,6 +252,30 @@ TEST_P(ShippedScene, WorldLabelsStayApartWhileTheCameraFollowsTheWorker) {
     }
 }
 
+TEST_P(ShippedScene, AnOpenPanelLeavesTheHintBandClearAndStaysOnTheScreen) {
+    engine->Step(60);  // the hint has popped in
+    UIManager* ui = UIManager::Instance();
+    ASSERT_NE(ui, nullptr);
+    const UiRect hint = Find("Canvas/TutorialPanel")->GetComponent<RectTransform>()->ScreenRect();
+    ASSERT_GT(hint.height(), 1.f);
+    for (SceneObject* panel : {ui->productSelectPanel.Get(), ui->printerUpgradePanel.Get(),
+                               ui->machineUpgradePanel.Get(), ui->playerUpgradePanel.Get()}) {
+        ASSERT_NE(panel, nullptr);
+        for (int twice = 0; twice < 2; ++twice) {  // a second opening starts from the authored place
+            ui->OpenPanel(panel);
+            engine->Step(60);  // the pop-in has settled
+            const UiRect r = panel->GetComponent<RectTransform>()->ScreenRect();
+            EXPECT_LE(r.max.y, hint.min.y) << panel->name << " covers the hint band";
+            EXPECT_GE(r.min.y, 0.f) << panel->name;
+            EXPECT_GE(r.min.x, 0.f) << panel->name;
+            EXPECT_LE(r.max.x, float(Screen::width())) << panel->name;
+            EXPECT_GT(panel->transform().localScale().y, 0.6f) << panel->name << " is still a panel to read";
+            ui->ClosePanel(panel);
+            engine->Step(1);
+        }
+    }
+}
+
 TEST_P(ShippedScene, TheGuideMarksTheTargetPulsesItsPadAndPointsFromTheEdgeWhenItIsOutOfView) {
     GuideMarker* guide = GuideMarker::Instance();
     ASSERT_NE(guide, nullptr);
