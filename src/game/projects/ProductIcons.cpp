@@ -76,7 +76,8 @@ std::shared_ptr<const Image> Render(const Product& p) {
         Transform* node = CopyChain(point->transform(), p.transform(), root->transform(), made);
         MeshRenderer* mr = node->gameObject().AddComponent<MeshRenderer>();
         mr->SetMesh(silhouette->mesh);
-        if (const MeshRenderer* look = PartLook(p, ref.name)) {
+        const MeshRenderer* look = PartLook(p, ref.name);
+        if (look && (look->colorOverride.r >= 0 || !look->materials().empty())) {
             mr->SetMaterials(look->materialNames);
             const Color c = look->colorOverride.r >= 0 ? look->colorOverride : look->materials().front().color();
             for (Material& m : mr->materials()) m.SetColor(c);
