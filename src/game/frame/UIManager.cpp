@@ -89,8 +89,7 @@ float UIManager::FitBelowTopBand(SceneObject& panel) {
     // appears while the panel is open does not land on it either.
     const float sf = canvas->scaleFactor();
     if (sf <= 0) return 1.f;
-    Ui::ForceRebuildLayoutImmediate(*band);
-    Ui::ForceRebuildLayoutImmediate(*rt);
+    Ui::ForceRebuildLayoutImmediate(*rt);  // one pass lays out the whole UI, the band included
     const Screen::Insets in = Screen::safeInsets();
     const float margin = 16.f * sf;
     const float top = band->transform().position().y + band->rect().min.y * sf - margin;
