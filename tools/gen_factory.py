@@ -1110,7 +1110,10 @@ def ui():
         rect("MoneyBox", (0, 1), None, (0, 1), (30, -40), (340, 110), [rounded("#00000066", raycast=False)], [
             rect("Coin", (0, 0.5), None, (0, 0.5), (20, 0), (80, 80), [image("#FFFFFF", "icons/coin.png", raycast=False)]),
             label("TotalMoneyText", "0", (60, 0), (220, 90), 64, "#FFFFFF")]),
-        label("LevelText", "Level 1", (-160, -95), (300, 90), 52, anchor=(1, 1), align=5, pivot=(1, 0.5)),
+        # The level's backing, as dark as the money box's, keeps the white text readable over a
+        # light wall or the sky.
+        rect("LevelBox", (1, 1), None, (1, 0.5), (-148, -95), (260, 110), [rounded("#00000066", raycast=False)]),
+        label("LevelText", "Level 1", (-168, -95), (300, 90), 52, anchor=(1, 1), align=5, pivot=(1, 0.5)),
         rect("RemainingParts", (1, 1), None, (1, 1), (-30, -330), (400, 110),
              [c("HorizontalLayoutGroup", spacing=10, childAlignment=5, childControlWidth=False,
                 childControlHeight=False, childForceExpandWidth=False, childForceExpandHeight=False)]),
@@ -1182,7 +1185,7 @@ def ui():
     joystick = rect("Joystick", (0, 0), (1, 1), (0.5, 0.5), (0, 0), (0, 0),
                     [c("FloatingJoystick", radius=140, deadZone=0.05, color="#FFFFFF66", raycastTarget=True)])
     # World labels keep clear of the HUD, the hint and notice bands and every open panel.
-    keep_out(*[k for k in hud["children"] if k["name"] in ("MoneyBox", "LevelText", "RemainingParts", "SettingsButton")])
+    keep_out(*[k for k in hud["children"] if k["name"] in ("MoneyBox", "LevelBox", "LevelText", "RemainingParts", "SettingsButton")])
     if settings_panel:
         keep_out(*settings_panel)
     widgets = guide_widgets()
@@ -1513,7 +1516,8 @@ def main():
                  levelFailPanel="Canvas/LevelFailPanel", productSelectPanel="Canvas/ProductSelectPanel",
                  printerUpgradePanel="Canvas/PrinterUpgradePanel", machineUpgradePanel="Canvas/MachineUpgradePanel",
                  playerUpgradePanel="Canvas/PlayerUpgradePanel", levelTexts=["Canvas/GamePlayPanel/LevelText"],
-                 totalMoneyText="Canvas/GamePlayPanel/MoneyBox/TotalMoneyText")])] + objects + [ui_root] +
+                 totalMoneyText="Canvas/GamePlayPanel/MoneyBox/TotalMoneyText",
+                 panelTopLimit="Canvas/TutorialPanel")])] + objects + [ui_root] +
              ([services] if HAVE_SERVICES else []) + [level_goals()]}
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "assets", "scenes",
                                                               "factory.json")

@@ -21,11 +21,13 @@
 #include "platform/Device.h"
 #include "platform/Engine.h"
 #include "platform/Log.h"
+#include "platform/ModelSnapshot.h"
 #include "platform/Prefs.h"
 #include "platform/Quality.h"
 #include "platform/Render.h"
 #include "platform/StartupTrace.h"
 #include "platform/backend/GlRenderer.h"
+#include "platform/backend/GlSnapshot.h"
 #include "platform/backend/GlUi.h"
 #include "platform/backend/SystemBrowser.h"
 #include "platform/backend/Window.h"
@@ -161,6 +163,7 @@ int ParseCommandLine(int argc, char** argv, AppOptions& o) {
 
 App::App(AppOptions options) : o_(std::move(options)) {}
 App::~App() {
+    ModelSnapshot::SetRenderer({});  // it holds the renderer, which goes below
     if (engine_) engine_->Shutdown();
     uiRenderer_.reset();
     renderer_.reset();
@@ -230,6 +233,9 @@ int App::Start() {
             std::fprintf(stderr, "printworks: the UI renderer failed to start: %s\n", error.c_str());
             return 1;
         }
+        // Icons drawn from the models (product cards, the sold card) need the GPU; headless runs
+        // keep the authored pictures.
+        ModelSnapshot::SetRenderer(GlSnapshotRenderer(*renderer_));
         StartupTrace::Mark("UI renderer (shaders, fonts)");
     }
     // Links open in the system's browser only where a player sits at a real window; headless,

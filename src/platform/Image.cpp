@@ -139,8 +139,20 @@ std::optional<Image> Image::LoadFile(const std::string& path, std::string* error
     return img;
 }
 
-std::shared_ptr<const Image> Image::LoadResource(std::string_view name, std::string* error) {
+namespace {
+std::map<std::string, std::shared_ptr<const Image>, std::less<>>& ResourceCache() {
     static std::map<std::string, std::shared_ptr<const Image>, std::less<>> cache;
+    return cache;
+}
+}  // namespace
+
+void Image::AddResource(std::string_view name, std::shared_ptr<const Image> image) {
+    if (!image) return;
+    ResourceCache().insert_or_assign(std::string(name), std::move(image));
+}
+
+std::shared_ptr<const Image> Image::LoadResource(std::string_view name, std::string* error) {
+    auto& cache = ResourceCache();
     if (auto it = cache.find(name); it != cache.end()) return it->second;
     const std::optional<std::string> path = Resources::PathOf(name);
     if (!path) {

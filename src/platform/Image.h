@@ -51,6 +51,10 @@ public:
     // An image resource by name ("sprites/coin.png", see platform/Resources.h), decoded once and
     // shared; nullptr with the reason in `error` when missing or unreadable.
     static std::shared_ptr<const Image> LoadResource(std::string_view name, std::string* error = nullptr);
+    // Makes `image` the resource `name` for every later LoadResource: pictures made at run time
+    // (rendered icons) under a name of their own. Replaces an earlier one of that name; a renderer
+    // that already uploaded a texture for the name keeps its upload, so give each picture a new name.
+    static void AddResource(std::string_view name, std::shared_ptr<const Image> image);
 
     // PNG encoding; writing replaces the file atomically.
     std::vector<uint8_t> EncodePng() const;

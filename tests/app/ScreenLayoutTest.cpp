@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <sstream>
+
 #include "app/App.h"
 #include "game/frame/GameManager.h"
 #include "game/frame/MoneyManager.h"
@@ -165,40 +167,112 @@ TEST_P(ShippedScene, TheHintBandCoversNoStationItCouldName) {
     }
 }
 
-TEST_P(ShippedScene, VisibleWorldLabelsAndTheHudNeverOverlap) {
-    engine->Step(60);
-    auto disjoint = [](const UiRect& a, const UiRect& b) {
-        return a.max.x <= b.min.x || b.max.x <= a.min.x || a.max.y <= b.min.y || b.max.y <= a.min.y;
-    };
-    std::vector<std::pair<std::string, UiRect>> hud;
+namespace {
+bool Disjoint(const UiRect& a, const UiRect& b) {
+    return a.max.x <= b.min.x || b.max.x <= a.min.x || a.max.y <= b.min.y || b.max.y <= a.min.y;
+}
+using NamedRects = std::vector<std::pair<std::string, UiRect>>;
+
+// The screen rectangles of the HUD's corners and the hint band.
+NamedRects HudRects(ShippedScene& s) {
+    NamedRects hud;
     for (const char* path : {"Canvas/GamePlayPanel/MoneyBox", "Canvas/GamePlayPanel/LevelText",
                              "Canvas/GamePlayPanel/SettingsButton", "Canvas/TutorialPanel"}) {
-        SceneObject* o = Find(path);
-        ASSERT_NE(o, nullptr) << path;
-        const UiRect r = o->GetComponent<RectTransform>()->ScreenRect();
-        EXPECT_GE(r.min.x, 0.f) << path;
-        EXPECT_LE(r.max.x, float(Screen::width())) << path << " runs off the screen";
-        EXPECT_LE(r.max.y, float(Screen::height())) << path;
-        hud.push_back({path, r});
+        SceneObject* o = s.Find(path);
+        EXPECT_NE(o, nullptr) << path;
+        if (o) hud.push_back({path, o->GetComponent<RectTransform>()->ScreenRect()});
     }
-    for (size_t i = 0; i < hud.size(); ++i)
-        for (size_t j = i + 1; j < hud.size(); ++j)
-            EXPECT_TRUE(disjoint(hud[i].second, hud[j].second)) << hud[i].first << " meets " << hud[j].first;
+    return hud;
+}
+
+// The screen rectangles of the world labels placed in the last frame.
+NamedRects PlacedLabels(Engine& engine) {
     std::vector<WorldLabel*> labels;
-    engine->scene().FindAll(labels, false);
-    std::vector<std::pair<std::string, UiRect>> shown;
+    engine.scene().FindAll(labels, false);
+    NamedRects shown;
     for (WorldLabel* l : labels) {
         if (!l->placed()) continue;
         Transform* content = l->transform().firstChild();
-        ASSERT_NE(content, nullptr);
-        shown.push_back({l->gameObject().name, content->gameObject().GetComponent<RectTransform>()->ScreenRect()});
+        EXPECT_NE(content, nullptr);
+        if (content)
+            shown.push_back({l->gameObject().name, content->gameObject().GetComponent<RectTransform>()->ScreenRect()});
     }
-    EXPECT_GE(shown.size(), 3u) << "the price tags of the locked printers show";
+    return shown;
+}
+
+// Labels pairwise apart, with clear space between them (tags that touch read as one), and apart
+// from the HUD; `when` names the moment in a failure.
+void ExpectApart(const NamedRects& shown, const NamedRects& hud, const std::string& when) {
+    const float gap = 0.004f * float(std::max(Screen::width(), Screen::height()));
     for (size_t i = 0; i < shown.size(); ++i) {
-        for (size_t j = i + 1; j < shown.size(); ++j)
-            EXPECT_TRUE(disjoint(shown[i].second, shown[j].second)) << shown[i].first << " meets " << shown[j].first;
+        for (size_t j = i + 1; j < shown.size(); ++j) {
+            UiRect wider = shown[i].second;
+            wider.min -= Vec2(gap);
+            wider.max += Vec2(gap);
+            EXPECT_TRUE(Disjoint(wider, shown[j].second))
+                << shown[i].first << " meets " << shown[j].first << " or nearly " << when;
+        }
         for (const auto& [name, r] : hud)
-            EXPECT_TRUE(disjoint(shown[i].second, r)) << shown[i].first << " meets " << name;
+            EXPECT_TRUE(Disjoint(shown[i].second, r)) << shown[i].first << " meets " << name << " " << when;
+    }
+}
+}  // namespace
+
+TEST_P(ShippedScene, VisibleWorldLabelsAndTheHudNeverOverlap) {
+    engine->Step(60);
+    const NamedRects hud = HudRects(*this);
+    for (const auto& [path, r] : hud) {
+        EXPECT_GE(r.min.x, 0.f) << path;
+        EXPECT_LE(r.max.x, float(Screen::width())) << path << " runs off the screen";
+        EXPECT_LE(r.max.y, float(Screen::height())) << path;
+    }
+    for (size_t i = 0; i < hud.size(); ++i)
+        for (size_t j = i + 1; j < hud.size(); ++j)
+            EXPECT_TRUE(Disjoint(hud[i].second, hud[j].second)) << hud[i].first << " meets " << hud[j].first;
+    const NamedRects shown = PlacedLabels(*engine);
+    EXPECT_GE(shown.size(), 3u) << "the price tags of the locked printers show";
+    ExpectApart(shown, hud, "at start");
+}
+
+TEST_P(ShippedScene, WorldLabelsStayApartWhileTheCameraFollowsTheWorker) {
+    // The worker stands at each station and between the printer rows; the rig follows, and the
+    // tags change size and place every frame on the way.
+    SceneObject* worker = Find("Worker");
+    ASSERT_NE(worker, nullptr);
+    ExpectApart(PlacedLabels(*engine), HudRects(*this), "on the first frames");
+    const Vec3 stops[] = {{-9, 0, 0}, {0, 0, 2}, {0, 0, 7}, {5, 0, 7}, {-5, 0, 12}, {7, 0, -9}, {0, 0, -7}};
+    for (const Vec3& at : stops) {
+        worker->transform().SetPosition(at);
+        for (int frame = 0; frame < 40; ++frame) {
+            engine->Step(1);
+            std::ostringstream when;
+            when << "with the worker at " << at.x << "," << at.z << " after " << frame + 1 << " frames";
+            ExpectApart(PlacedLabels(*engine), HudRects(*this), when.str());
+        }
+    }
+}
+
+TEST_P(ShippedScene, AnOpenPanelLeavesTheHintBandClearAndStaysOnTheScreen) {
+    engine->Step(60);  // the hint has popped in
+    UIManager* ui = UIManager::Instance();
+    ASSERT_NE(ui, nullptr);
+    const UiRect hint = Find("Canvas/TutorialPanel")->GetComponent<RectTransform>()->ScreenRect();
+    ASSERT_GT(hint.height(), 1.f);
+    for (SceneObject* panel : {ui->productSelectPanel.Get(), ui->printerUpgradePanel.Get(),
+                               ui->machineUpgradePanel.Get(), ui->playerUpgradePanel.Get()}) {
+        ASSERT_NE(panel, nullptr);
+        for (int twice = 0; twice < 2; ++twice) {  // a second opening starts from the authored place
+            ui->OpenPanel(panel);
+            engine->Step(60);  // the pop-in has settled
+            const UiRect r = panel->GetComponent<RectTransform>()->ScreenRect();
+            EXPECT_LE(r.max.y, hint.min.y) << panel->name << " covers the hint band";
+            EXPECT_GE(r.min.y, 0.f) << panel->name;
+            EXPECT_GE(r.min.x, 0.f) << panel->name;
+            EXPECT_LE(r.max.x, float(Screen::width())) << panel->name;
+            EXPECT_GT(panel->transform().localScale().y, 0.6f) << panel->name << " is still a panel to read";
+            ui->ClosePanel(panel);
+            engine->Step(1);
+        }
     }
 }
 

@@ -11,6 +11,7 @@
 #include "game/production/PrinterManager.h"
 #include "game/production/ProductPart.h"
 #include "game/projects/Product.h"
+#include "game/projects/ProductIcons.h"
 #include "game/worker/PlayerController.h"
 #include "platform/Animator.h"
 #include "platform/Audio.h"
@@ -165,8 +166,8 @@ void Effects::SoldPanel(const Product& product) {
     Effects* fx = Instance();
     if (!fx) return;
     if (UiImage* icon = fx->soldIcon.Get()) {
-        icon->sprite = product.productIcon;
-        icon->gameObject().SetActive(!product.productIcon.empty());
+        icon->sprite = ProductIcons::SpriteFor(product);
+        icon->gameObject().SetActive(!icon->sprite.empty());
     }
     // The price pops in once the card has bounced open.
     if (SceneObject* price = fx->soldPrice.Get()) {

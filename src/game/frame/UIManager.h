@@ -9,6 +9,7 @@
 
 namespace pw {
 
+class RectTransform;
 class Text;
 
 class UIManager final : public Singleton<UIManager> {
@@ -22,6 +23,9 @@ public:
     Ref<SceneObject> playerUpgradePanel;
     std::vector<Ref<Text>> levelTexts;
     Ref<Text> totalMoneyText;
+    // The band at the top of the screen (the hint, the goal) that an opened panel stays below: on a
+    // short screen the panel moves down and, if it must, shrinks. Unset: panels open as authored.
+    Ref<RectTransform> panelTopLimit;
 
     void Visit(Fields& f) override;
     void Start() override;
@@ -38,6 +42,12 @@ public:
 
 private:
     Task ResultSequence(Ref<SceneObject> panel);
+    // Places `panel` (anchored at a point of the root canvas) between panelTopLimit's bottom and
+    // the screen's bottom edge, and within the screen's width; returns the scale it opens to.
+    float FitBelowTopBand(SceneObject& panel);
+
+    // Each fitted panel's authored anchored position, so a later fit starts from it.
+    std::vector<std::pair<Ref<SceneObject>, Vec2>> authoredPositions_;
 };
 
 }  // namespace pw

@@ -72,6 +72,10 @@ void WorldLabelSystem::BeforeSceneReload() {
 }
 
 namespace {
+// The clear space kept between two labels and between a label and the HUD, in canvas units:
+// tags that touch read as one block, so the farther one yields before they meet.
+constexpr float kLabelGap = 12.f;
+
 bool Overlap(const UiRect& a, const UiRect& b) {
     return a.min.x < b.max.x && b.min.x < a.max.x && a.min.y < b.max.y && b.min.y < a.max.y;
 }
@@ -128,6 +132,9 @@ void WorldLabelSystem::LateUpdate() {
             r.min = px + off + cr.min * Vec2(ls) * (scale * sf);
             r.max = px + off + cr.max * Vec2(ls) * (scale * sf);
         }
+        const float halfGap = 0.5f * kLabelGap * sf;
+        r.min -= Vec2(halfGap);
+        r.max += Vec2(halfGap);
         placed_.push_back({l, clip.w, scale, r});
     }
     // Nearest and most important first; the rest yield where they would overlap. Insertion sort:

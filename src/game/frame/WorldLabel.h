@@ -78,7 +78,7 @@ private:
         WorldLabel* label;
         float depth;
         float scale;
-        UiRect rect{};  // its content's screen rectangle once placed
+        UiRect rect{};  // its content's screen rectangle once placed, with half the gap around it
     };
     bool active_;
     int placedCount_ = 0;

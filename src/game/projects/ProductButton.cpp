@@ -7,6 +7,7 @@
 #include "game/production/Printer.h"  // PrinterManager.h needs the complete type
 #include "game/production/PrinterManager.h"
 #include "game/progression/TutorialManager.h"
+#include "game/projects/ProductIcons.h"
 #include "game/projects/ProductManager.h"
 #include "platform/Ui.h"
 
@@ -49,7 +50,7 @@ void ProductButton::RequireText(PartSize productSize, const std::vector<PartSize
     text.clear();
     if (!Has(sizesCanProduct, PartSize::S)) text += "small, ";
     if (!Has(sizesCanProduct, PartSize::M) && (productSize == PartSize::M || productSize == PartSize::L))
-        text += "medium , ";
+        text += "medium, ";
     if (!Has(sizesCanProduct, PartSize::L) && productSize == PartSize::L) text += "large, ";
     text += "printer required";
 }
@@ -68,7 +69,7 @@ bool ProductButton::IsAvailable(PartSize productSize, const std::vector<PartSize
 void ProductButton::CheckForIsRequireBigPrinter() {
     Product* p = product.Get();
     if (!p) return;
-    if (UiImage* img = productImage.Get()) img->sprite = p->productIcon;
+    if (UiImage* img = productImage.Get()) img->sprite = ProductIcons::SpriteFor(*p);
     ProductManager* pm = ProductManager::Instance();
     if (pm && pm->currentProduct) {
         SetActive(finishTheProject, true);

@@ -6,6 +6,7 @@
 #include "game/production/ProductPart.h"
 #include "game/progression/LevelGoal.h"
 #include "game/projects/CustomerManager.h"
+#include "game/projects/ProductIcons.h"
 #include "platform/Tweens.h"
 #include "platform/Ui.h"
 #include "util/Format.h"
@@ -40,6 +41,13 @@ void ProductManager::Visit(Fields& f) {
 void ProductManager::Awake() {
     if (!Register()) return;
     SpawnAllProductButtons();
+}
+
+void ProductManager::Start() {
+    // Every light and renderer of the scene is enabled by now, so the pictures are lit as in play;
+    // drawing them here keeps the first opening of the project panel free of GPU work.
+    for (const Ref<Product>& r : products)
+        if (const Product* p = r.Get()) ProductIcons::SpriteFor(*p);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -69,6 +69,8 @@ public:
 
     void Visit(Fields& f) override;
     void Awake() override;
+    // Draws the catalogue's icons from the product models once, before the first frame is shown.
+    void Start() override;
 
     // --- Catalogue and selection ---
     // Lists every product of the catalogue (the category highlight is left as it is).

@@ -254,6 +254,25 @@ struct Window::Impl {
 #endif
         }
         Screen::Set(drawW, drawH, dpi);
+#ifndef __EMSCRIPTEN__
+        if (!offscreen) Screen::SetSafeInsets(DesktopInsets());
+#endif
+    }
+
+    // On a desktop the safe area is the part of the window that the display shows outside its
+    // task bar or dock: a window taller than the usable area, or pushed past its edge, keeps its
+    // HUD where it can be seen. A full-screen window covers the bars, so it has none. Pixels.
+    Screen::Insets DesktopInsets() const {
+        if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) return {};
+        const int display = SDL_GetWindowDisplayIndex(window);
+        SDL_Rect usable{};
+        if (display < 0 || SDL_GetDisplayUsableBounds(display, &usable) != 0 || usable.w <= 0 || usable.h <= 0)
+            return {};
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(window, &x, &y);
+        const float sx = width > 0 ? float(drawW) / float(width) : 1.f;
+        const float sy = height > 0 ? float(drawH) / float(height) : 1.f;
+        return DesktopSafeInsets(x, y, width, height, usable.x, usable.y, usable.w, usable.h, sx, sy);
     }
 
     Vec2 ToPixels(float x, float y) const {
@@ -324,6 +343,15 @@ bool ParseWindowSize(const std::string& text, int& width, int& height) {
     width = w;
     height = h;
     return true;
+}
+
+Screen::Insets DesktopSafeInsets(int x, int y, int width, int height, int usableX, int usableY, int usableW,
+                                 int usableH, float scaleX, float scaleY) {
+    auto px = [](int points, float scale) { return int(std::lround(float(std::max(0, points)) * scale)); };
+    return {.left = px(usableX - x, scaleX),
+            .top = px(usableY - y, scaleY),
+            .right = px(x + width - (usableX + usableW), scaleX),
+            .bottom = px(y + height - (usableY + usableH), scaleY)};
 }
 
 void FitPortraitWindow(int usableW, int usableH, int& width, int& height) {
@@ -528,6 +556,7 @@ void Window::PollEvents() {
                         w.quit = true;
                         break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_MOVED:  // the part under a task bar changes
                         if (!w.offscreen) w.UpdateSizes();
                         break;
                     case SDL_WINDOWEVENT_FOCUS_GAINED:

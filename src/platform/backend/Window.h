@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/Screen.h"
+
 namespace pw {
 
 class Image;
@@ -39,6 +41,12 @@ bool ParseWindowSize(const std::string& text, int& width, int& height);
 // The window size for a display whose usable area is usableW × usableH points: the largest
 // portrait 9:16 size within 90% of it, never below 180 × 320.
 void FitPortraitWindow(int usableW, int usableH, int& width, int& height);
+
+// The safe-area insets of a desktop window: how far its rectangle (points, y down) reaches past
+// the display's usable area (outside task bars and docks) on each side, times the drawable's
+// pixels per point (`scaleX`, `scaleY`). Zero where the window is inside.
+Screen::Insets DesktopSafeInsets(int x, int y, int width, int height, int usableX, int usableY, int usableW,
+                                 int usableH, float scaleX, float scaleY);
 
 class Window {
 public:

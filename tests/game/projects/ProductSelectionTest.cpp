@@ -18,15 +18,15 @@ struct AvailabilityCase {
 
 const AvailabilityCase kAvailability[] = {
     {PartSize::S, {PartSize::S}, true, "printer required"},
-    {PartSize::M, {PartSize::S}, false, "medium , printer required"},
-    {PartSize::L, {PartSize::S}, false, "medium , large, printer required"},
-    {PartSize::M, {}, false, "small, medium , printer required"},
+    {PartSize::M, {PartSize::S}, false, "medium, printer required"},
+    {PartSize::L, {PartSize::S}, false, "medium, large, printer required"},
+    {PartSize::M, {}, false, "small, medium, printer required"},
     {PartSize::S, {}, false, "small, printer required"},
     {PartSize::L, {PartSize::L, PartSize::M}, false, "small, printer required"},
     {PartSize::L, {PartSize::L, PartSize::S, PartSize::M}, true, "printer required"},
     {PartSize::M, {PartSize::M, PartSize::S}, true, "printer required"},
     // A larger printer alone does not make up for a missing smaller one.
-    {PartSize::M, {PartSize::L, PartSize::S}, false, "medium , printer required"},
+    {PartSize::M, {PartSize::L, PartSize::S}, false, "medium, printer required"},
 };
 
 TEST(ProductAvailability, NeedsEveryPrinterSizeUpToTheProductsOwn) {
@@ -64,8 +64,8 @@ TEST_F(SelectionFixture, ButtonLooksFollowThePrinterSizesAndTheTutorial) {
     EXPECT_FALSE(Shown(stool->require));
     EXPECT_FALSE(Shown(table->button));
     EXPECT_TRUE(Shown(table->require));
-    EXPECT_EQ(table->requireText->text(), "medium , printer required");
-    EXPECT_EQ(crane->requireText->text(), "medium , large, printer required");
+    EXPECT_EQ(table->requireText->text(), "medium, printer required");
+    EXPECT_EQ(crane->requireText->text(), "medium, large, printer required");
     EXPECT_FALSE(Shown(stool->finishTheProject));
     EXPECT_FALSE(Shown(stool->tutorialHand)) << "the hand shows only during the selection step";
 

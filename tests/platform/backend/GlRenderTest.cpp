@@ -4,10 +4,12 @@
 #include "platform/Engine.h"
 #include "platform/Image.h"
 #include "platform/Input.h"
+#include "platform/ModelSnapshot.h"
 #include "platform/Render.h"
 #include "platform/Screen.h"
 #include "platform/Ui.h"
 #include "platform/backend/GlRenderer.h"
+#include "platform/backend/GlSnapshot.h"
 #include "platform/backend/GlUi.h"
 #include "platform/backend/Window.h"
 
@@ -524,4 +526,42 @@ TEST_F(GlFixture, AWrappingTextBreaksAtSpacesAndABestFitTextShrinksIntoItsRect) 
     EXPECT_GT(CountPixels(img, 90, 40, 149, 79, lit), 10) << "the fitted text";
     EXPECT_EQ(CountPixels(img, 151, 0, 159, 119, lit), 0) << "shrunk into its box";
     EXPECT_EQ(CountPixels(img, 90, 81, 150, 119, lit), 0);
+}
+
+TEST_F(GlFixture, ModelSnapshotFramesTheModelAloneOnATransparentBackground) {
+    // The model: a red box with a smaller one on top, built at the staging point; a green box
+    // stands in the main view and must not appear in the picture.
+    SceneObject* root = engine->scene().Create({.name = "Model", .localPosition = SnapshotDesc::kStagingPoint});
+    MeshRenderer* body = Add("box", "Default", SnapshotDesc::kStagingPoint, {1, 1, 1}, Color(0.9f, 0.1f, 0.1f));
+    body->transform().SetParent(&root->transform(), true);
+    MeshRenderer* top = Add("box", "Default", SnapshotDesc::kStagingPoint + Vec3(0, 0.8f, 0), {0.5f, 0.5f, 0.5f},
+                            Color(0.9f, 0.1f, 0.1f));
+    top->transform().SetParent(&root->transform(), true);
+    Add("box", "Default", {0, 1, 0}, {2, 2, 2}, Color(0.1f, 0.9f, 0.1f));
+    engine->Step(1);
+
+    const ModelSnapshot::Renderer snap = GlSnapshotRenderer(renderer);
+    const std::optional<Image> img = snap(*root, SnapshotDesc{.size = 64});
+    ASSERT_TRUE(img.has_value());
+    ASSERT_EQ(img->width(), 64);
+    ASSERT_EQ(img->height(), 64);
+    auto at = [&](int x, int y) { return img->data() + (size_t(y) * 64 + size_t(x)) * 4; };
+    EXPECT_EQ(at(1, 1)[3], 0) << "the corners are transparent";
+    EXPECT_EQ(at(62, 62)[3], 0);
+    const uint8_t* mid = at(32, 34);
+    EXPECT_EQ(mid[3], 255) << "the model covers the middle";
+    EXPECT_GT(mid[0], mid[1] + 40) << "in its own colour, lit";
+    // Framed: the model spans most of the picture, not a dot in it.
+    int minX = 64, maxX = -1, minY = 64, maxY = -1, greenish = 0;
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const uint8_t* p = at(x, y);
+            if (p[3] < 128) continue;
+            minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+            greenish += p[1] > p[0] ? 1 : 0;
+        }
+    EXPECT_GT(std::max(maxX - minX, maxY - minY), 64 * 0.7f);
+    EXPECT_LT(std::max(maxX - minX, maxY - minY), 64) << "with a margin";
+    EXPECT_EQ(greenish, 0) << "nothing of the scene around shows";
+    EXPECT_FALSE(snap(*engine->scene().Create({.name = "Empty"}), SnapshotDesc{})) << "no mesh, no picture";
 }

@@ -33,3 +33,13 @@ TEST(WindowSize, FitsAPortraitWindowInsideTheUsableArea) {
         EXPECT_GE(h, int(0.85f * std::min<float>(c.uh, c.uw * 16.f / 9.f))) << "uses most of the room";
     }
 }
+
+TEST(WindowSize, TheSafeAreaIsThePartOfTheWindowInsideTheUsableArea) {
+    // A 1280 × 1000 usable area from y = 40 (a bar at the top) of a 1280 × 1080 display.
+    EXPECT_EQ(DesktopSafeInsets(100, 100, 540, 700, 0, 40, 1280, 1000, 1, 1), Screen::Insets{}) << "inside";
+    EXPECT_EQ(DesktopSafeInsets(0, -80, 540, 960, 0, 40, 1280, 1000, 1, 1), (Screen::Insets{.top = 120}))
+        << "pushed above the bar";
+    EXPECT_EQ(DesktopSafeInsets(1000, 500, 540, 960, 0, 40, 1280, 1000, 2, 2),
+              (Screen::Insets{.left = 0, .top = 0, .right = 520, .bottom = 840}))
+        << "past the right and bottom edges, in drawable pixels at 2 per point";
+}
