@@ -1,11 +1,25 @@
 #include "platform/Record.h"
 
+#include "platform/Scene.h"
 #include "platform/detail/JsonFields.h"
 
 namespace pw {
 
 std::string WriteRecordJson(void* record, VisitFn visit) {
     detail::JsonWriter w;
+    visit(record, w);
+    return w.root().dump();
+}
+
+std::string WriteSceneFieldsJson(void* record, VisitFn visit) {
+    detail::JsonWriter w;
+    w.enumsByName = true;
+    w.describeRef = [](Handle h, RefKind kind) -> std::string {
+        Object* o = Resolve(h);
+        if (!o) return "";
+        if (kind.componentType < 0) return static_cast<SceneObject*>(o)->name;
+        return static_cast<Component*>(o)->gameObject().name;
+    };
     visit(record, w);
     return w.root().dump();
 }

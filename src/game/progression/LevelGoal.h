@@ -18,6 +18,7 @@ class Text;
 class UiImage;
 
 enum class LevelGoalKind : int { SellProducts = 0, OwnPrinters = 1, EarnMoney = 2 };
+PW_ENUM_NAMES(LevelGoalKind, SellProducts, OwnPrinters, EarnMoney)
 
 struct LevelGoalItem {
     LevelGoalKind kind = LevelGoalKind::SellProducts;
