@@ -63,7 +63,6 @@ void Printer::Start() {
     GetData();
     SetProperties();
     SetMaterials();
-    if (MeshRenderer* light = workStateLightMesh.Get()) workStateLightMat = &light->material();
     SetWorkStateLight(kBlack);
     if (!isUnlocked) SetBuyUI();
     matObjs.reserve(size_t(std::max(materialCapacity, 0)) + 16);
@@ -116,28 +115,38 @@ void Printer::SetMaterials() {
     if (materialProperties.empty()) {
         for (auto& r : meshes)
             if (MeshRenderer* mr = r.Get())
-                for (Material& m : mr->materials()) materialProperties.push_back({&m, m.color()});
+                for (size_t i = 0; i < mr->materials().size(); ++i)
+                    materialProperties.push_back({r, i, mr->materials()[i].color()});
     }
     for (auto& mp : materialProperties) {
-        if (!mp.mat) continue;
+        Material* mat = mp.Get();
+        if (!mat) continue;
         if (isUnlocked) {
-            mp.mat->SetColor(mp.matColor);
-            mp.mat->SetFloat("_Glossiness", 0.5f);
+            mat->SetColor(mp.matColor);
+            mat->SetFloat("_Glossiness", 0.5f);
         } else {
-            mp.mat->SetColor(lockedColor);
-            mp.mat->SetFloat("_Glossiness", 0.f);
+            mat->SetColor(lockedColor);
+            mat->SetFloat("_Glossiness", 0.f);
         }
     }
 }
 
+Material* MaterialProperties::Get() const {
+    MeshRenderer* mr = renderer.Get();
+    if (!mr || index >= mr->materials().size()) return nullptr;
+    return &mr->materials()[index];
+}
+
 void Printer::SetWorkStateLight(Color clr) {
-    if (!isUnlocked || !workStateLightMat) return;
-    workStateLightMat->SetColor("_Color", clr);
-    workStateLightMat->SetColor("_EmissionColor", clr);
+    MeshRenderer* light = workStateLightMesh.Get();
+    if (!isUnlocked || !light || light->materials().empty()) return;
+    light->material().SetColor("_Color", clr);
+    light->material().SetColor("_EmissionColor", clr);
 }
 
 Color Printer::workStateLightColor() const {
-    return workStateLightMat ? workStateLightMat->GetColor("_Color") : kBlack;
+    const MeshRenderer* light = workStateLightMesh.Get();
+    return light && !light->materials().empty() ? light->materials().front().GetColor("_Color") : kBlack;
 }
 
 // ---------------------------------------------------------------------------------------------

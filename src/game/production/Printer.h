@@ -34,9 +34,14 @@ struct PivotProperties {
     }
 };
 
+// A body material instance, named by its renderer and its index there (never a pointer: the
+// renderer may die or replace its materials), with its own main colour captured at start.
 struct MaterialProperties {
-    Material* mat = nullptr;  // a body material instance (owned by its renderer)
-    Color matColor;           // its own main colour, captured at start
+    Ref<MeshRenderer> renderer;
+    size_t index = 0;
+    Color matColor;
+    // The material, or nullptr when the renderer died or no longer has that many materials.
+    Material* Get() const;
 };
 
 class Printer final : public Component {
@@ -71,7 +76,6 @@ public:
     Color orangeColor{1.f, 0.55f, 0.1f, 1.f};
     Color redColor{0.9f, 0.1f, 0.1f, 1.f};
     Color greenColor{0.2f, 0.85f, 0.3f, 1.f};
-    Material* workStateLightMat = nullptr;
     std::vector<Ref<MeshRenderer>> meshes;
     std::vector<MaterialProperties> materialProperties;
     Color lockedColor{0.35f, 0.35f, 0.4f, 1.f};

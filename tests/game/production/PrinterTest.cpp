@@ -432,4 +432,37 @@ TEST_F(PrinterFixture, AWrapperWithoutAPartInsideIsReportedAndSkippedOnce) {
     EXPECT_TRUE(printerS->productPart) << "the printer goes on with good parts";
 }
 
+TEST_F(PrinterFixture, ARendererThatReplacesOrLosesItsMaterialsLeavesThePrinterNothingStaleToWriteTo) {
+    // The body replaces its material list (as a skin change would): the printer recolours the new
+    // instances, never the freed ones.
+    MeshRenderer* body = printerS->meshes.at(0).Get();
+    ASSERT_NE(body, nullptr);
+    const Color bodyColor = body->material().color();
+    body->SetMaterials({"Default", "Default"});
+    body->material().SetColor(kGreen);
+    printerS->SetMaterials();
+    EXPECT_EQ(body->material().color(), bodyColor);
+
+    // The light replaces its material, then dies with its object: the light follows the new
+    // material, and after the destroy setting and reading the light touch nothing.
+    MeshRenderer* light = printerS->workStateLightMesh.Get();
+    ASSERT_NE(light, nullptr);
+    light->SetMaterials({"Default"});
+    printerS->SetWorkStateLight(kRed);
+    EXPECT_EQ(light->material().GetColor("_Color"), kRed);
+    EXPECT_EQ(printerS->workStateLightColor(), kRed);
+    engine.scene().Destroy(&light->gameObject());
+    printerS->SetWorkStateLight(kGreen);
+    EXPECT_EQ(printerS->workStateLightColor(), kBlack);
+    Steps(1);  // the object is gone now
+    printerS->SetWorkStateLight(kOrange);
+    EXPECT_EQ(printerS->workStateLightColor(), kBlack);
+
+    // The body dies too: recolouring a printer (as buying one does) skips it.
+    engine.scene().Destroy(&body->gameObject());
+    Steps(1);
+    printerS->SetMaterials();
+    for (const MaterialProperties& mp : printerS->materialProperties) EXPECT_EQ(mp.Get(), nullptr);
+}
+
 }  // namespace
