@@ -22,6 +22,7 @@
 #include "platform/Assert.h"
 #include "platform/FileIo.h"
 #include "platform/Log.h"
+#include "platform/Utf8.h"
 #include "platform/detail/JsonFields.h"
 
 // Stored form of "prefs.json": one JSON object, keys in sorted order, each value typed:
@@ -35,6 +36,10 @@
 // NaN and the infinities, which JSON cannot hold as numbers, are the strings "NaN", "Infinity"
 // and "-Infinity". A string that is not valid UTF-8 (JSON text must be) is stored as
 // {"t": "bytes", "v": "<hex>"} so that any byte sequence survives.
+//
+// Sections: writing the stored form; reading a file (entries, key checks, the candidate file);
+// the store and its writer thread (load and repair, backup rotation, posting and polling
+// writes); the store's interface (getters and setters); the static facade (`Prefs::`).
 
 namespace pw {
 namespace {
@@ -45,43 +50,21 @@ constexpr float kRetryInterval = 5.f;  // seconds of real time between retries a
 using Value = std::variant<int32_t, float, std::string>;
 using Values = std::map<std::string, Value, std::less<>>;
 
+// ---- writing the stored form --------------------------------------------------------------------
 // RFC 3629 UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF), as strict as the JSON
 // reader, so that whatever is written as text can be read back.
 bool ValidUtf8(std::string_view s) {
+    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
     size_t i = 0;
     const size_t n = s.size();
     while (i < n) {
-        const auto c = uint8_t(s[i]);
-        if (c < 0x80) {
+        if (p[i] < 0x80) {
             ++i;
             continue;
         }
-        size_t len;
-        uint8_t lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF)
-            len = 2;
-        else if (c == 0xE0)
-            len = 3, lo = 0xA0;
-        else if (c >= 0xE1 && c <= 0xEC)
-            len = 3;
-        else if (c == 0xED)
-            len = 3, hi = 0x9F;
-        else if (c >= 0xEE && c <= 0xEF)
-            len = 3;
-        else if (c == 0xF0)
-            len = 4, lo = 0x90;
-        else if (c >= 0xF1 && c <= 0xF3)
-            len = 4;
-        else if (c == 0xF4)
-            len = 4, hi = 0x8F;
-        else
-            return false;
-        if (i + len > n) return false;
-        const auto c1 = uint8_t(s[i + 1]);
-        if (c1 < lo || c1 > hi) return false;
-        for (size_t k = 2; k < len; ++k)
-            if ((uint8_t(s[i + k]) & 0xC0) != 0x80) return false;
-        i += len;
+        const utf8::Sequence seq = utf8::ReadSequence(p + i, n - i);
+        if (!seq.complete) return false;
+        i += seq.length;
     }
     return true;
 }
@@ -232,6 +215,7 @@ void WriteText(const Values& values, std::string& out) {
     out += "\n}\n";
 }
 
+// ---- reading a file -----------------------------------------------------------------------------
 // One stored entry, or the reason it cannot be read.
 std::optional<Value> ReadEntry(const nlohmann::json& e, std::string& why) {
     if (!e.is_object()) return why = "not an object", std::nullopt;
@@ -375,7 +359,7 @@ std::string AsideName(const std::string& path) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
+// ---- the store and its writer thread ------------------------------------------------------------
 struct PrefsStore::Impl {
     // Main thread.
     std::string dir, path, backupPath;
@@ -672,7 +656,7 @@ void PrefsStore::Impl::StopWriter() {
 #endif
 }
 
-// ---------------------------------------------------------------------------------------------
+// ---- the store's interface ----------------------------------------------------------------------
 PrefsStore::PrefsStore(Engine& engine) : impl_(std::make_unique<Impl>()) {
     impl_->dir = engine.dataDir();
     impl_->path = impl_->dir + "/" + kFileName;
@@ -782,6 +766,7 @@ bool Put(Values& values, std::string_view key, const V& value) {
     if (auto* cur = std::get_if<T>(&it->second)) {
         if constexpr (std::is_same_v<T, float>) {
             // Bitwise, so that 0 and -0 (or a NaN) still count as a change.
+            // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison): a float has no padding bits.
             if (std::memcmp(cur, &value, sizeof(float)) == 0) return false;
             *cur = value;
         } else {
@@ -824,7 +809,7 @@ void PrefsStore::DeleteAll() {
 
 PW_ENGINE_SYSTEM(PrefsStore, 90);
 
-// ---------------------------------------------------------------------------------------------
+// ---- the static facade --------------------------------------------------------------------------
 namespace {
 PrefsStore* Store() {
     Engine* engine = Engine::TryGet();

@@ -101,7 +101,7 @@ Task Maintainer::ContinuousVibration() {
     }
 }
 
-void Maintainer::LanguageChanged(std::string changedLanguage) {
+void Maintainer::LanguageChanged(const std::string& changedLanguage) {
     UtilScript::Log(logTag, "Language Changed To: " + changedLanguage);
     Localization::SetLanguage(changedLanguage);
     RefreshLanguageSetters();

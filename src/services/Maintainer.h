@@ -58,7 +58,7 @@ public:
     // without a vibrator or with the switch off.
     void VibrateContinuous(bool setActive);
     bool continuousVibrationRunning() const;
-    void LanguageChanged(std::string changedLanguage);
+    void LanguageChanged(const std::string& changedLanguage);
     // Runs a check on this Maintainer and calls `action` once with the result: false at once
     // without a network route, else whether a GET of the first check address succeeded.
     void IsConnectedToInternet(std::function<void(bool)> action);

@@ -81,7 +81,7 @@ void ManagerAds::LoadRewardBasedVideo() {
     LocalAdsStandIn::Record("LoadRewardBasedVideo");
 }
 
-void ManagerAds::Setup(std::string) { LoadRewardBasedVideo(); }
+void ManagerAds::Setup(const std::string&) { LoadRewardBasedVideo(); }
 
 void ManagerAds::SetRBVideoSourceAndShow(std::string source) {
     rewardVideoSource = std::move(source);

@@ -21,7 +21,7 @@ public:
 
     void CheckInterstitial(CheckType checkType);
     void RequestInterstitial();
-    void Setup(std::string msg);
+    void Setup(const std::string& msg);
     void SetRBVideoSourceAndShow(std::string source);
     void BannerVisibility(bool willOpen);
 

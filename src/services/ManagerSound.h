@@ -21,7 +21,7 @@ public:
     // enabled and the clip exists.
     // `pitch` is the playback rate (1 as recorded).
     void PlaySound(const AudioClip* clip, float pitch = 1.f);
-    void PlaySoundNamed(std::string clipName) { PlaySound(Audio::FindClip(clipName)); }
+    void PlaySoundNamed(const std::string& clipName) { PlaySound(Audio::FindClip(clipName)); }
     void ChangeSoundState();
     // The source is enabled when `state` is 1, disabled otherwise; then the switch is redrawn.
     void SetSoundState(int state);

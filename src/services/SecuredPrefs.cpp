@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "platform/Prefs.h"
+#include "platform/Utf8.h"
 #include "services/Global.h"
 #include "util/Format.h"
 
@@ -49,40 +50,13 @@ std::string DecodeUtf8(std::span<const uint8_t> b) {
             ++i;
             continue;
         }
-        size_t len = 0;
-        uint8_t lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF)
-            len = 2;
-        else if (c == 0xE0)
-            len = 3, lo = 0xA0;
-        else if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF)
-            len = 3;
-        else if (c == 0xED)
-            len = 3, hi = 0x9F;
-        else if (c == 0xF0)
-            len = 4, lo = 0x90;
-        else if (c >= 0xF1 && c <= 0xF3)
-            len = 4;
-        else if (c == 0xF4)
-            len = 4, hi = 0x8F;
-        if (len == 0) {
-            out += kReplacement;
-            ++i;
-            continue;
-        }
-        size_t k = 1;
-        while (k < len && i + k < n) {
-            const uint8_t t = b[i + k];
-            const uint8_t tlo = k == 1 ? lo : 0x80, thi = k == 1 ? hi : 0xBF;
-            if (t < tlo || t > thi) break;
-            ++k;
-        }
-        if (k == len) {
-            out.append(reinterpret_cast<const char*>(&b[i]), len);
+        const utf8::Sequence seq = utf8::ReadSequence(&b[i], n - i);
+        if (seq.complete) {
+            out.append(reinterpret_cast<const char*>(&b[i]), seq.length);
         } else {
             out += kReplacement;
         }
-        i += k;
+        i += seq.length;
     }
     return out;
 }
