@@ -6,6 +6,11 @@
 #include "platform/Assert.h"
 #include "platform/Log.h"
 
+// Sections: component types and named methods; Transform; Component and SceneObject; Scene
+// (creating and attaching, the type index, start and live lists, activity, lookups), copies
+// (Instantiate and its handle map), renewed handles and destruction (deferred, then flushed),
+// the phases (RunStarts, RunPhase) and reloading.
+
 namespace pw {
 
 namespace {
@@ -485,7 +490,8 @@ SceneObject* Scene::FindTemplate(std::string_view name) const {
     return nullptr;
 }
 
-// --------------------------------------------------------------------------------------------
+// ============================================================================================
+// Copies: Instantiate and its handle map
 namespace {
 // Old handle -> new handle for one copy. Copies are mostly small (a few dozen objects), so a flat
 // list searched linearly beats a hash map and, reused between copies, allocates nothing once
@@ -582,6 +588,8 @@ SceneObject* Scene::Instantiate(const SceneObject& original, const InstantiateDe
     return root;
 }
 
+// ============================================================================================
+// Renewing handles (recycled objects) and destruction (deferred, flushed at the end of a frame)
 void Scene::RenewHandles(SceneObject* o) {
     if (!o || !o->IsAlive()) return;
     for (auto& c : o->components_)
@@ -687,6 +695,8 @@ void Scene::FlushDestroyed() {
     }
 }
 
+// ============================================================================================
+// The phases and reloading
 void Scene::RunStarts() {
     // Start may create objects whose Start must also run before their first update.
     for (size_t i = 0; i < pendingStart_.size(); ++i) {

@@ -159,4 +159,20 @@ TEST_F(CrowdFixture, AHeadlessEngineLeavesTheLabelsAlone) {
     EXPECT_EQ(engine.System<WorldLabelSystem>().placedCount(), 0);
 }
 
+TEST_F(CrowdFixture, ALabelOrHudBoxDestroyedBetweenFramesIsDroppedAndTheRestArePlaced) {
+    engine.System<WorldLabelSystem>().SetActive(true);
+    ASSERT_TRUE(engine.LoadSceneText(kCrowdScene, "crowd.json"));
+    engine.Step(1);
+    ASSERT_FALSE(Label("FarLabel")->placed());
+    ASSERT_FALSE(Label("HighLabel")->placed());
+    WorldLabel* farL = Label("FarLabel");
+    WorldLabel* high = Label("HighLabel");
+    engine.scene().Destroy(engine.scene().Find("NearLabel"));
+    engine.scene().Destroy(engine.scene().Find("Hud"));
+    engine.Step(2);  // the pass right after the destroy, then one after the memory is gone
+    EXPECT_TRUE(farL->placed()) << "nothing nearer overlaps it now";
+    EXPECT_TRUE(high->placed()) << "no HUD box keeps it out now";
+    EXPECT_EQ(engine.System<WorldLabelSystem>().placedCount(), 2);
+}
+
 }  // namespace
