@@ -25,10 +25,10 @@ inline const char* EnumNameOf(EnumNames names, int32_t value) {
 // PW_ENUM_NAMES(PartSize, S, M, L) declares the names of PartSize's values, each its C++ name.
 // Put it in the enumeration's namespace, after the enumeration (after the class for a nested one,
 // naming it Class::Enum); argument-dependent lookup finds it from Visit.
-#define PW_ENUM_NAMES(E, ...)                                                  \
-    inline ::pw::EnumNames EnumNamesOf(E) {                                    \
+#define PW_ENUM_NAMES(E, ...)                                                           \
+    inline ::pw::EnumNames EnumNamesOf(E) {                                             \
         static constexpr ::pw::EnumName kNames[] = {PW_ENUM_FOR_EACH_(E, __VA_ARGS__)}; \
-        return kNames;                                                         \
+        return kNames;                                                                  \
     }
 #define PW_ENUM_ENTRY_(E, v) ::pw::EnumName{static_cast<int32_t>(E::v), #v},
 #define PW_ENUM_PARENS_ ()

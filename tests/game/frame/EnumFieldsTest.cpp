@@ -101,9 +101,8 @@ TEST_F(EnumFieldsFixture, EveryKindOfEnumerationFieldReadsTheSameFromItsNameAndF
             ASSERT_NE(comp, nullptr);
             EXPECT_EQ(c.read(comp), c.expected) << fields;
             // The scene form names the value whichever form was read.
-            const std::string scene = WriteSceneFieldsJson(comp, [](void* p, Fields& f) {
-                static_cast<Component*>(p)->Visit(f);
-            });
+            const std::string scene =
+                WriteSceneFieldsJson(comp, [](void* p, Fields& f) { static_cast<Component*>(p)->Visit(f); });
             EXPECT_NE(scene.find(c.writtenAs), std::string::npos) << scene;
         }
     }
