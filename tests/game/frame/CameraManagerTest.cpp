@@ -1,6 +1,7 @@
 // The camera rig: following the preset's target, switching presets on the level events, the
 // shake and its guards, and turning signs to the camera's orientation.
 #include "game/GameFixture.h"
+#include "support/SceneBuilder.h"
 
 using namespace pw;
 using namespace pw::test;
@@ -65,8 +66,9 @@ TEST_F(CameraFixture, LevelEventsSwitchPresetsAndASpeedOfZeroKeepsTheOneInUse) {
 }
 
 TEST_F(CameraFixture, AStandardSpeedOfZeroIsTakenAtStartAndTheCameraStaysPut) {
-    Start(Patched(kGameScene, R"("constantRotation": [50, 0, 0], "smoothSpeed": 5)",
-                  R"("constantRotation": [50, 0, 0], "smoothSpeed": 0)"));
+    SceneBuilder b(kGameScene);
+    b.BaseComponent("Main Camera", "CameraManager")["camSettings"][0]["smoothSpeed"] = 0;
+    Start(b.Text());
     EXPECT_FLOAT_EQ(rig()->sSpeed, 0.f);
     engine->Step(30);
     ExpectNear(cam().position(), {0, 10, -10});
@@ -83,8 +85,11 @@ TEST_F(CameraFixture, WithoutATargetTheCameraDoesNotMove) {
 }
 
 TEST_F(CameraFixture, ARotatingPresetTakesTheTargetsRotation) {
-    Start(Patched(kGameScene, R"("constantRotation": [50, 0, 0], "smoothSpeed": 5)",
-                  R"("constantRotation": [50, 0, 0], "canRotate": true, "smoothSpeed": 60)"));
+    SceneBuilder b(kGameScene);
+    SceneJson& standard = b.BaseComponent("Main Camera", "CameraManager")["camSettings"][0];
+    standard["canRotate"] = true;
+    standard["smoothSpeed"] = 60;
+    Start(b.Text());
     worker().SetEulerAngles({0, 70, 0});
     engine->Step(3);
     ExpectSameRotation(cam().rotation(), QuatFromEuler({0, 70, 0}));

@@ -4,6 +4,7 @@
 
 #include "game/GameFixture.h"
 #include "platform/Random.h"
+#include "support/SceneBuilder.h"
 
 using namespace pw;
 using namespace pw::test;
@@ -38,8 +39,9 @@ TEST_F(MoneyFixture, SignedChangesStoreTheExactSumAndShowItWithoutDecimals) {
 }
 
 TEST_F(MoneyFixture, TheStartGrantIsAddedAtEveryLoadAndTheWalletPersists) {
-    sceneText = Patched(sceneText, R"({"type": "MoneyManager", "moneyPiece": "Cash"})",
-                        R"({"type": "MoneyManager", "moneyPiece": "Cash", "addMoney": 1000})");
+    SceneBuilder b(sceneText);
+    b.BaseComponent("Managers", "MoneyManager")["addMoney"] = 1000;
+    sceneText = b.Text();
     Start();
     EXPECT_FLOAT_EQ(Wallet(), 1000.f);
     mm()->SetMoney(-250.f);
@@ -174,7 +176,9 @@ TEST_F(MoneyFixture, AfterItsJumpAPieceHomesInAboveTheWorker) {
 }
 
 TEST_F(MoneyFixture, WithoutAPieceTemplateNothingIsCreated) {
-    Start(Patched(kGameScene, R"({"type": "MoneyManager", "moneyPiece": "Cash"})", R"({"type": "MoneyManager"})"));
+    SceneBuilder b(kGameScene);
+    b.BaseComponent("Managers", "MoneyManager").erase("moneyPiece");
+    Start(b.Text());
     EXPECT_EQ(Piece({0, 0, 0}, 5), nullptr);
 }
 

@@ -7,6 +7,7 @@
 #include "game/progression/HelperManager.h"
 #include "game/projects/ProductManager.h"
 #include "game/worker/HelperWorker.h"
+#include "support/SceneBuilder.h"
 
 using namespace pw;
 using namespace pw::test;
@@ -14,28 +15,43 @@ using namespace pw::test;
 namespace {
 
 // Three hires (100, 200, 400); speed 3 -> 6 (50); capacity 2 -> 4 (80); $6 per helper-minute.
-const char* kHelperObjects = R"(
-  {"name": "Helpers", "components": [{"type": "HelperManager", "hirePrices": [100, 200, 400],
-     "upgrade": {"upgradeType": 2, "speedLevelValues": [3, 6], "speedUpgradePrices": [50],
-                 "capacityLevelValues": [2, 4], "capacityUpgradePrices": [80],
-                 "speedUpgradeButton": "HSpdBuy", "speedUpgradePriceText": "HSpdPrice"},
-     "hireButton": "HireBuy", "hirePriceText": "HirePrice", "hireCountText": "HireCount",
-     "awayIncomePerHelperMinute": 6, "awayRateFraction": 0.5, "awayMinSeconds": 60, "awayCapSeconds": 7200,
-     "awayPanel": "AwayPanel", "awayText": "AwayText", "awayTextKey": "Away: {0}"}]},
-  {"name": "HireBuy", "components": [{"type": "Button"}]},
-  {"name": "HirePrice", "components": [{"type": "Text"}]},
-  {"name": "HireCount", "components": [{"type": "Text"}]},
-  {"name": "HSpdBuy", "components": [{"type": "Button"}]},
-  {"name": "HSpdPrice", "components": [{"type": "Text"}]},
-  {"name": "AwayPanel", "active": false, "children": [{"name": "AwayText", "components": [{"type": "Text"}]}]},
-  {"name": "Env1"},)";
+std::string HelperScene() {
+    SceneBuilder b(kGameScene);
+    b.ObjectBefore("Env1", "Helpers")
+        .With("HelperManager", {{"hirePrices", {100, 200, 400}},
+                                {"upgrade",
+                                 {{"upgradeType", 2},
+                                  {"speedLevelValues", {3, 6}},
+                                  {"speedUpgradePrices", {50}},
+                                  {"capacityLevelValues", {2, 4}},
+                                  {"capacityUpgradePrices", {80}},
+                                  {"speedUpgradeButton", "HSpdBuy"},
+                                  {"speedUpgradePriceText", "HSpdPrice"}}},
+                                {"hireButton", "HireBuy"},
+                                {"hirePriceText", "HirePrice"},
+                                {"hireCountText", "HireCount"},
+                                {"awayIncomePerHelperMinute", 6},
+                                {"awayRateFraction", 0.5},
+                                {"awayMinSeconds", 60},
+                                {"awayCapSeconds", 7200},
+                                {"awayPanel", "AwayPanel"},
+                                {"awayText", "AwayText"},
+                                {"awayTextKey", "Away: {0}"}});
+    b.ObjectBefore("Env1", "HireBuy").With("Button");
+    b.ObjectBefore("Env1", "HirePrice").With("Text");
+    b.ObjectBefore("Env1", "HireCount").With("Text");
+    b.ObjectBefore("Env1", "HSpdBuy").With("Button");
+    b.ObjectBefore("Env1", "HSpdPrice").With("Text");
+    b.ObjectBefore("Env1", "AwayPanel").Active(false).Child("AwayText").With("Text");
+    return b.Text();
+}
 
 int64_t gNow = 1'800'000'000;
 
 struct HelperFixture : GameFixture {
     std::function<int64_t()> realClock = HelperManager::WallClock();
     HelperFixture() {
-        sceneText = Patched(kGameScene, R"({"name": "Env1"},)", kHelperObjects);
+        sceneText = HelperScene();
         HelperManager::WallClock() = [] { return gNow; };
     }
     ~HelperFixture() override { HelperManager::WallClock() = realClock; }

@@ -3,6 +3,7 @@
 #include "game/GameFixture.h"
 #include "game/progression/LevelGoal.h"
 #include "game/projects/ProductManager.h"
+#include "support/SceneBuilder.h"
 
 using namespace pw;
 using namespace pw::test;
@@ -10,22 +11,31 @@ using namespace pw::test;
 namespace {
 
 // Level 1: sell 2 products; level 2: own 3 printers; level 3: earn $50.
-const char* kGoalObjects = R"(
-  {"name": "Goals", "components": [{"type": "LevelGoal", "completeDelay": 0.5, "loopGrowth": 0.5,
-     "goalText": "GoalText", "progressText": "GoalProgress", "progressFill": "GoalFill",
-     "box": "GoalBox", "yieldTo": "Hint",
-     "goals": [{"kind": 0, "target": 2, "textKey": "Sell {0} products"},
-               {"kind": 1, "target": 3, "textKey": "Own {0} printers"},
-               {"kind": 2, "target": 50, "textKey": "Earn {0}"}]}]},
-  {"name": "GoalText", "components": [{"type": "Text"}]},
-  {"name": "GoalProgress", "components": [{"type": "Text"}]},
-  {"name": "GoalFill", "components": [{"type": "UiImage"}]},
-  {"name": "GoalBox"},
-  {"name": "Hint", "scale": [0, 0, 0]},
-  {"name": "Env1"},)";
+std::string GoalScene() {
+    SceneBuilder b(kGameScene);
+    b.ObjectBefore("Env1", "Goals")
+        .With("LevelGoal", {{"completeDelay", 0.5},
+                            {"loopGrowth", 0.5},
+                            {"goalText", "GoalText"},
+                            {"progressText", "GoalProgress"},
+                            {"progressFill", "GoalFill"},
+                            {"box", "GoalBox"},
+                            {"yieldTo", "Hint"},
+                            {"goals", SceneJson::array({
+                                          {{"kind", 0}, {"target", 2}, {"textKey", "Sell {0} products"}},
+                                          {{"kind", 1}, {"target", 3}, {"textKey", "Own {0} printers"}},
+                                          {{"kind", 2}, {"target", 50}, {"textKey", "Earn {0}"}},
+                                      })}});
+    b.ObjectBefore("Env1", "GoalText").With("Text");
+    b.ObjectBefore("Env1", "GoalProgress").With("Text");
+    b.ObjectBefore("Env1", "GoalFill").With("UiImage");
+    b.ObjectBefore("Env1", "GoalBox");
+    b.ObjectBefore("Env1", "Hint").Scale(0, 0, 0);
+    return b.Text();
+}
 
 struct LevelGoalFixture : GameFixture {
-    LevelGoalFixture() { sceneText = Patched(kGameScene, R"({"name": "Env1"},)", kGoalObjects); }
+    LevelGoalFixture() { sceneText = GoalScene(); }
     LevelGoal* Goal() { return LevelGoal::Instance(); }
     GameManager* Game() { return GameManager::Instance(); }
     float Fill() { return Get<UiImage>("GoalFill")->fillAmount; }
@@ -124,10 +134,10 @@ TEST_F(LevelGoalFixture, LevelsOfTheRandomLoopAskForMore) {
 }
 
 TEST_F(LevelGoalFixture, MoneyLeftOnTheStackWhenTheLevelEndsIsPaidAndNotLostToNext) {
-    sceneText = Patched(sceneText, R"({"name": "Env1"},)", R"(
-      {"name": "Sales", "components": [{"type": "ProductManager", "moneyStackStartPoint": "StackStart"}]},
-      {"name": "StackStart"},
-      {"name": "Env1"},)");
+    SceneBuilder b(sceneText);
+    b.ObjectBefore("Env1", "Sales").With("ProductManager", {{"moneyStackStartPoint", "StackStart"}});
+    b.ObjectBefore("Env1", "StackStart");
+    sceneText = b.Text();
     Start();
     LevelGoal::ReportSale();
     ProductManager::Instance()->CreateMoneyStack(40);  // the last sale's pay: four pieces on the stack

@@ -1,6 +1,7 @@
 // The tutorial steps: what opening and closing show and hide, the record of completed steps and
 // its effect across reloads and restarts, and a switched-off tutorial.
 #include "game/GameFixture.h"
+#include "support/SceneBuilder.h"
 
 using namespace pw;
 using namespace pw::test;
@@ -125,8 +126,9 @@ TEST_F(TutorialFixture, ANameWithoutAStepChangesNothing) {
 }
 
 TEST_F(TutorialFixture, ASwitchedOffTutorialOpensAndRecordsNothing) {
-    Start(Patched(kGameScene, R"({"type": "TutorialManager", )",
-                  R"({"type": "TutorialManager", "enableTutorial": false, )"));
+    SceneBuilder b(kGameScene);
+    b.BaseComponent("Managers", "TutorialManager")["enableTutorial"] = false;
+    Start(b.Text());
     engine->RunFor(0.3);
     EXPECT_EQ(tm()->currentTutorialName, "");
     EXPECT_FLOAT_EQ(PanelScale(), 0.f);
