@@ -384,12 +384,12 @@ Printer* Autopilot::HungryPrinter(bool needsWork) {
     int bestFill = 1 << 30;
     for (auto& r : prm->printers) {
         Printer* p = r.Get();
-        if (!p || !p->isUnlocked || p->materialCount >= p->materialCapacity) continue;
-        const bool working = p->productPart || ProjectNeedsSize(int(p->printerSize));
+        if (!p || !p->isUnlocked || p->materialCount() >= p->materialCapacity()) continue;
+        const bool working = p->productPart() || ProjectNeedsSize(int(p->printerSize));
         if (needsWork && !working) continue;
-        if (p->materialCount < bestFill) {
+        if (p->materialCount() < bestFill) {
             best = p;
-            bestFill = p->materialCount;
+            bestFill = p->materialCount();
         }
     }
     return best;
@@ -456,7 +456,7 @@ void Autopilot::Decide() {
     Printer* ready = nullptr;
     if (prm)
         for (auto& r : prm->printers)
-            if (Printer* p = r.Get(); p && p->completedProductPart) ready = p;
+            if (Printer* p = r.Get(); p && p->completedProductPart()) ready = p;
     if (ready && product) {
         if (blocks == 0) {
             Go(&ready->gameObject(), false, "taking a printed part");

@@ -56,16 +56,16 @@ void Printer::Visit(Fields& f) {
     f("lockedColor", lockedColor);
 }
 
-void Printer::Awake() { matObjs.reserve(64); }
+void Printer::Awake() { matObjs_.reserve(64); }
 
 void Printer::Start() {
-    canMove = true;
+    canMove_ = true;
     GetData();
     SetProperties();
     SetMaterials();
     SetWorkStateLight(kBlack);
     if (!isUnlocked) SetBuyUI();
-    matObjs.reserve(size_t(std::max(materialCapacity, 0)) + 16);
+    matObjs_.reserve(size_t(std::max(materialCapacity_, 0)) + 16);
 }
 
 void Printer::FixedUpdate() {
@@ -78,7 +78,7 @@ void Printer::FixedUpdate() {
 // ---------------------------------------------------------------------------------------------
 // Save state and configuration
 void Printer::GetData() {
-    startPrice = buyPrice;
+    startPrice_ = buyPrice;
     GameManager* gm = GameManager::Instance();
     if (!gm) return;
     PrinterDataProperties* entry = gm->gameData.FindPrinter(id);
@@ -104,21 +104,21 @@ void Printer::SetProperties() {
     UpgradeDataProperties* entry = gm->gameData.FindUpgrade(UpgradeTypes::Printer, printerSize);
     UpgradeProperties* table = um->FindTable(UpgradeTypes::Printer, printerSize);
     if (!entry || !table) return;
-    printSpeed = table->SpeedAt(entry->speedLevel);
-    materialCapacity = table->CapacityAt(entry->capacityLevel);
+    printSpeed_ = table->SpeedAt(entry->speedLevel);
+    materialCapacity_ = table->CapacityAt(entry->capacityLevel);
     // A capacity upgrade makes room in a full printer: the worker can drop again, so the full
     // sign goes (it comes back over the new top block when the store fills up again).
-    if (int(matObjs.size()) < materialCapacity) CloseMaxUI();
+    if (int(matObjs_.size()) < materialCapacity_) CloseMaxUI();
 }
 
 void Printer::SetMaterials() {
-    if (materialProperties.empty()) {
+    if (materialProperties_.empty()) {
         for (auto& r : meshes)
             if (MeshRenderer* mr = r.Get())
                 for (size_t i = 0; i < mr->materials().size(); ++i)
-                    materialProperties.push_back({r, i, mr->materials()[i].color()});
+                    materialProperties_.push_back({r, i, mr->materials()[i].color()});
     }
-    for (auto& mp : materialProperties) {
+    for (auto& mp : materialProperties_) {
         Material* mat = mp.Get();
         if (!mat) continue;
         if (isUnlocked) {
@@ -152,7 +152,7 @@ Color Printer::workStateLightColor() const {
 // ---------------------------------------------------------------------------------------------
 // Material store
 void Printer::AddMaterial(SceneObject* matObj) {
-    ++materialCount;
+    ++materialCount_;
     AddMaterialObj(matObj);
 }
 
@@ -160,37 +160,50 @@ void Printer::AddMaterialObj(SceneObject* matObj) {
     if (!matObj) return;
     Vec3 target = transform().position();
     if (!matObjsDropPoints.empty()) {
-        const size_t slot = size_t(droppedMaterialCount) % matObjsDropPoints.size();
+        const size_t slot = size_t(droppedMaterialCount_) % matObjsDropPoints.size();
         if (SceneObject* p = matObjsDropPoints[slot].Get()) target = p->transform().position();
     }
-    target.y += yPos;
+    target.y += yPos_;
     matObj->transform().SetParent(&transform(), true);
-    matObjs.push_back(matObj);
+    matObjs_.push_back(matObj);
     Ref<Printer> self = this;
     Ref<SceneObject> block = matObj;
     Tweens::Get().Move(matObj, target, 0.2f).OnComplete([self, block] {
         Printer* p = self.Get();
         if (!p || !block) return;
         SceneObject* sign = p->maxUI.Get();
-        if (int(p->matObjs.size()) >= p->materialCapacity && sign && !sign->activeSelf()) p->StartOpenMaxUI();
+        if (int(p->matObjs_.size()) >= p->materialCapacity_ && sign && !sign->activeSelf()) p->StartOpenMaxUI();
         Tweens::Get().PunchScale(block, Vec3(0.3f), 0.5f, 10, 1.f);
     });
     Effects::BlockArc(*matObj, 0.2f);
-    ++droppedMaterialCount;
-    if (droppedMaterialCount >= int(matObjsDropPoints.size())) FloorUp();
+    ++droppedMaterialCount_;
+    if (droppedMaterialCount_ >= int(matObjsDropPoints.size())) FloorUp();
+}
+
+ProductPart* Printer::productPart() const { return productPart_.Get(); }
+ProductPart* Printer::completedProductPart() const { return completedProductPart_.Get(); }
+void Printer::SetPrintingPart(ProductPart* part) { productPart_ = part; }
+void Printer::SetCompletedPart(ProductPart* part) { completedProductPart_ = part; }
+
+void Printer::ClearMaterials() {
+    for (const Ref<SceneObject>& b : matObjs_)
+        if (SceneObject* o = b.Get()) scene().Destroy(o);
+    matObjs_.clear();
+    materialCount_ = droppedMaterialCount_ = 0;
+    yPos_ = 0;
 }
 
 void Printer::RemoveMaterialObj() {
-    if (!matObjs.empty()) {
-        Ref<SceneObject> block = matObjs.back();
-        matObjs.pop_back();
+    if (!matObjs_.empty()) {
+        Ref<SceneObject> block = matObjs_.back();
+        matObjs_.pop_back();
         if (block) {
             Tweens::Get().Kill(block);
             Tweens::Get().Scale(block, Vec3(0.1f), 0.1f).OnComplete([block] { ObjectPool::Give(block.Get()); });
         }
     }
-    --droppedMaterialCount;
-    if (droppedMaterialCount < 0) FloorDown();
+    --droppedMaterialCount_;
+    if (droppedMaterialCount_ < 0) FloorDown();
     CloseMaxUI();
 }
 
@@ -204,13 +217,13 @@ void Printer::CloseMaxUI() {
 }
 
 void Printer::FloorUp() {
-    droppedMaterialCount = 0;
-    yPos += yIncreaseAmount;
+    droppedMaterialCount_ = 0;
+    yPos_ += yIncreaseAmount;
 }
 
 void Printer::FloorDown() {
-    yPos -= yIncreaseAmount;
-    droppedMaterialCount = std::max(int(matObjsDropPoints.size()) - 1, 0);
+    yPos_ -= yIncreaseAmount;
+    droppedMaterialCount_ = std::max(int(matObjsDropPoints.size()) - 1, 0);
 }
 
 void Printer::StartOpenMaxUI() { StartSequence(OpenMaxUI()); }
@@ -219,7 +232,7 @@ Task Printer::OpenMaxUI() {
     co_await Wait(0.1f);
     SceneObject* sign = maxUI.Get();
     // With a capacity of one the single block can be used up during the wait: no sign then.
-    SceneObject* top = matObjs.empty() ? nullptr : matObjs.back().Get();
+    SceneObject* top = matObjs_.empty() ? nullptr : matObjs_.back().Get();
     if (!sign || !top) co_return;
     sign->SetActive(true);
     Tweens::Get().Kill(sign);
@@ -231,28 +244,28 @@ Task Printer::OpenMaxUI() {
 // ---------------------------------------------------------------------------------------------
 // Printing
 void Printer::Print() {
-    ProductPart* part = productPart.Get();
-    if (!part || !canMove || matObjs.empty()) return;
+    ProductPart* part = productPart_.Get();
+    if (!part || !canMove_ || matObjs_.empty()) return;
     part->OnPrint();
     PrintAnimation();
     UseMaterial();
 }
 
 void Printer::UseMaterial() {
-    materialUseTimer += Time::fixedDeltaTime();
-    if (workStateLightColor() != orangeColor && !completedProductPart) SetWorkStateLight(orangeColor);
-    if (IntervalReached(materialUseTimer, materialUseTime)) {
-        materialUseTimer = 0;
-        --materialCount;
+    materialUseTimer_ += Time::fixedDeltaTime();
+    if (workStateLightColor() != orangeColor && !completedProductPart_) SetWorkStateLight(orangeColor);
+    if (IntervalReached(materialUseTimer_, materialUseTime)) {
+        materialUseTimer_ = 0;
+        --materialCount_;
         RemoveMaterialObj();
-        if (matObjs.empty()) StartBlinking();
+        if (matObjs_.empty()) StartBlinking();
     }
 }
 
 void Printer::StartBlinking() { StartSequence(OnMaterialEndWorkStateLight()); }
 
 Task Printer::OnMaterialEndWorkStateLight() {
-    while (matObjs.empty()) {
+    while (matObjs_.empty()) {
         SetWorkStateLight(kBlack);
         co_await Wait(0.1f);
         SetWorkStateLight(redColor);
@@ -270,12 +283,12 @@ void Printer::SetNoProjectText() {
         SetWorkStateLight(redColor);
     } else if (hasProject && sign && sign->activeSelf()) {
         sign->SetActive(false);
-        if (matObjs.empty()) StartBlinking();
+        if (matObjs_.empty()) StartBlinking();
     }
 }
 
 void Printer::SetProductPart() {
-    if (productPart || materialCount <= 0 || completedProductPart) return;
+    if (productPart_ || materialCount_ <= 0 || completedProductPart_) return;
     ProductManager* pm = ProductManager::Instance();
     Product* product = pm ? pm->currentProduct.Get() : nullptr;
     if (!product) return;
@@ -331,7 +344,7 @@ void Printer::SetProductPart() {
         scene().Destroy(copy);
         return;
     }
-    productPart = part;
+    productPart_ = part;
     part->SetPrinter(this);
     if (UiImage* img = productPartImage.Get()) img->sprite = part->icon;
 }
@@ -345,9 +358,9 @@ void Printer::ReleaseEmptyWrapper() {
 }
 
 void Printer::OnProductPartPrinted() {
-    canMove = false;
-    completedProductPart = productPart;
-    productPart.Reset();
+    canMove_ = false;
+    completedProductPart_ = productPart_;
+    productPart_.Reset();
     MoveAllPivotsToDefault();
     SetWorkStateLight(greenColor);
     Feedback::Sound("print_done");
@@ -364,7 +377,7 @@ PivotProperties* Printer::FindPivot(PivotDirections d) {
 }
 
 void Printer::PrintAnimation() {
-    if (!productPart) return;
+    if (!productPart_) return;
     MoveXPivot();
     MoveYPivot();
     MoveZPivot();
@@ -372,7 +385,7 @@ void Printer::PrintAnimation() {
 
 void Printer::MoveHopPivot(PivotDirections d) {
     PivotProperties* pv = FindPivot(d);
-    ProductPart* part = productPart.Get();
+    ProductPart* part = productPart_.Get();
     if (!pv || !pv->canMove || !part || !pv->pivot) return;
     const std::vector<float>& points = d == PivotDirections::X ? part->xMovePoints : part->zMovePoints;
     if (points.empty()) return;
@@ -404,7 +417,7 @@ void Printer::MoveYPivot() {
     Vec3 lp = t.localPosition();
     float y = lp.y;
     if (y == pv->idleValue) y = pv->startOffsetValue;
-    lp.y = y + printSpeed * Time::fixedDeltaTime();
+    lp.y = y + printSpeed_ * Time::fixedDeltaTime();
     t.SetLocalPosition(lp);
 }
 
@@ -422,7 +435,7 @@ Task Printer::PivotsHome() {
     if (PivotProperties* z = FindPivot(PivotDirections::Z); z && z->pivot)
         Tweens::Get().LocalMoveZ(z->pivot, z->idleValue, 0.5f);
     co_await Wait(0.5f);
-    canMove = true;
+    canMove_ = true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -456,7 +469,7 @@ void Printer::SetBuyUI() {
     if (Text* t = priceText.Get()) t->SetText(FormatDisplay(buyPrice));
     if (UiImage* img = buyProgress.Get()) {
         Tweens::Get().Kill(img);
-        const float fill = startPrice > 0 ? (startPrice - buyPrice) / startPrice : 1.f;
+        const float fill = startPrice_ > 0 ? (startPrice_ - buyPrice) / startPrice_ : 1.f;
         Ref<UiImage> ir = img;
         Tweens::Get().Float(
             img->fillAmount, fill, 0.1f,
@@ -468,20 +481,20 @@ void Printer::SetBuyUI() {
 }
 
 void Printer::ScalePopAnimation() {
-    if (!canShakeBuyUIScale) return;
+    if (!canShakeBuyUIScale_) return;
     SceneObject* ui = buyUI.Get();
     if (!ui) return;
-    canShakeBuyUIScale = false;
+    canShakeBuyUIScale_ = false;
     Tweens::Get().Kill(ui);
     Ref<Printer> self = this;
     Ref<SceneObject> uiRef = ui;
     Tweens::Get().Scale(ui, Vec3(1.1f), 0.075f).OnComplete([self, uiRef] {
         if (!uiRef) {
-            if (Printer* p = self.Get()) p->canShakeBuyUIScale = true;
+            if (Printer* p = self.Get()) p->canShakeBuyUIScale_ = true;
             return;
         }
         Tweens::Get().Scale(uiRef, Vec3(1.f), 0.075f).OnComplete([self] {
-            if (Printer* p = self.Get()) p->canShakeBuyUIScale = true;
+            if (Printer* p = self.Get()) p->canShakeBuyUIScale_ = true;
         });
     });
 }

@@ -141,7 +141,7 @@ void PlayerController::TakeMaterial() {
 }
 
 void PlayerController::DropMaterial(Printer& printer) {
-    if (printer.materialCount >= printer.materialCapacity || !printer.isUnlocked) return;
+    if (printer.materialCount() >= printer.materialCapacity() || !printer.isUnlocked) return;
     materialDropTimer += Time::fixedDeltaTime();
     if (!IntervalReached(materialDropTimer, materialDropTime)) return;
     if (TutorialIs("go_to_printer")) TutorialClose("go_to_printer");
@@ -149,8 +149,7 @@ void PlayerController::DropMaterial(Printer& printer) {
     SceneObject* block = carriedMaterials.empty() ? nullptr : carriedMaterials.back().Get();
     if (!carriedMaterials.empty()) carriedMaterials.pop_back();
     if (block) {
-        ++printer.materialCount;
-        printer.AddMaterialObj(block);
+        printer.AddMaterial(block);
         Feedback::Sound("drop");
     }
     materialDropTimer = 0;
@@ -196,7 +195,7 @@ void PlayerController::UpdateMaxUIPos() {
 // ---------------------------------------------------------------------------------------------
 // Parts and products in the hands
 void PlayerController::TakeProductPart(Printer& printer) {
-    ProductPart* part = printer.completedProductPart.Get();
+    ProductPart* part = printer.completedProductPart();
     if (!part || carriedProductPart) return;
     if (TutorialIs("take_product_part")) {
         TutorialClose("take_product_part");
@@ -208,7 +207,7 @@ void PlayerController::TakeProductPart(Printer& printer) {
     Tweens& tw = Tweens::Get();
     tw.LocalMove(&part->gameObject(), part->carryLocalPosition, 0.3f);
     tw.LocalRotate(&part->gameObject(), part->carryLocalEuler, 0.3f);
-    printer.completedProductPart.Reset();
+    printer.TakeCompletedPart();
     SetCarryAnimation(int(part->size) + 1);
     Feedback::Sound("pickup");
     Vibrate(100);

@@ -181,8 +181,8 @@ TEST(HelpersOnTheShippedFloor, FeedPrintersWithinCapacityAndNeverTouchThePlayers
         int held = 0;
         for (auto& r : pm->printers) {
             Printer* p = r.Get();
-            ASSERT_LE(p->materialCount, p->materialCapacity) << "printer " << p->id;
-            held += p->materialCount;
+            ASSERT_LE(p->materialCount(), p->materialCapacity()) << "printer " << p->id;
+            held += p->materialCount();
         }
         delivered = std::max(delivered, held);
         // A block taken while it still bounces on the tray is carried at its true size.
@@ -215,14 +215,14 @@ TEST(HelpersOnTheShippedFloor, TogetherNeverTakeMoreBlocksThanThePrintersHaveRoo
     PrinterManager* pm = PrinterManager::Instance();
     int room = 0;
     for (auto& r : pm->printers)
-        if (Printer* p = r.Get(); p && p->isUnlocked) room += p->materialCapacity;
+        if (Printer* p = r.Get(); p && p->isUnlocked) room += p->materialCapacity();
     ASSERT_LT(room, 2 * hm->helperCapacity()) << "the case needs helpers that could overfill the floor";
     int mostCarried = 0;
     for (int step = 0; step < 60 * 60; ++step) {
         engine.Step(1);
         int blocks = 0, carried = 0;
         for (auto& r : pm->printers)
-            if (Printer* p = r.Get(); p && p->isUnlocked) blocks += p->materialCount;
+            if (Printer* p = r.Get(); p && p->isUnlocked) blocks += p->materialCount();
         for (auto& h : hm->helpers()) carried += h->carried();
         mostCarried = std::max(mostCarried, carried);
         ASSERT_LE(blocks + carried, room) << "at step " << step;

@@ -21,7 +21,7 @@ struct WorkerFixture : FloorFixture {
     // A printed part of `templateName` waiting in `p`, taken into the hands in its zone.
     ProductPart* TakePartFrom(Printer* p, const char* templateName, Vec3 zone) {
         ProductPart* part = PrintedPart(templateName, p);
-        p->completedProductPart = part;
+        p->SetCompletedPart(part);
         Teleport(zone);
         Steps(3);
         EXPECT_EQ(worker->carriedProductPart.Get(), part);
@@ -140,8 +140,8 @@ TEST_F(WorkerFixture, WalkingThroughAPrinterDropsABlockPerDropTimeUntilThePrinte
     EXPECT_GT(worker->transform().position().z, 10.f) << "walked right through";
     ASSERT_EQ(droppedAt.size(), 4u) << "the printer holds 4";
     for (size_t i = 1; i < droppedAt.size(); ++i) EXPECT_EQ(droppedAt[i] - droppedAt[i - 1], 5) << i;
-    EXPECT_EQ(printerS->materialCount, 4);
-    EXPECT_EQ(printerS->matObjs.size(), 4u);
+    EXPECT_EQ(printerS->materialCount(), 4);
+    EXPECT_EQ(printerS->matObjs().size(), 4u);
     EXPECT_EQ(Carried(), 1);
     EXPECT_FALSE(sign->activeSelf()) << "hidden at the first drop";
     EXPECT_EQ(Tutorial(), " ") << "go_to_printer closed";
@@ -151,13 +151,13 @@ TEST_F(WorkerFixture, WalkingThroughAPrinterDropsABlockPerDropTimeUntilThePrinte
 TEST_F(WorkerFixture, APrintersFinishedPartGoesToEmptyHandsOnlyAndSetsTheCarrySize) {
     // With a block on the back the block goes in and the part stays.
     ProductPart* waiting = PrintedPart("PartS", printerS);
-    printerS->completedProductPart = waiting;
+    printerS->SetCompletedPart(waiting);
     GiveBlocks(1);
     Teleport(kAtPrinterS);
     Steps(1 + 5);  // the enter step, then 0.1 s of stays drops the block
     EXPECT_EQ(Carried(), 0);
-    EXPECT_EQ(printerS->materialCount, 1);
-    EXPECT_EQ(printerS->completedProductPart.Get(), waiting);
+    EXPECT_EQ(printerS->materialCount(), 1);
+    EXPECT_EQ(printerS->completedProductPart(), waiting);
     EXPECT_FALSE(worker->carriedProductPart);
     Steps(1);
     EXPECT_EQ(worker->carriedProductPart.Get(), waiting) << "then, with empty hands, the part";
@@ -177,7 +177,7 @@ TEST_F(WorkerFixture, APrintersFinishedPartGoesToEmptyHandsOnlyAndSetsTheCarrySi
         Teleport(kNowhere);
         Steps(2);
         ProductPart* part = TakePartFrom(c.printer, c.part, c.zone);
-        EXPECT_FALSE(c.printer->completedProductPart) << "the printer's slot is empty";
+        EXPECT_FALSE(c.printer->completedProductPart()) << "the printer's slot is empty";
         EXPECT_EQ(anim->GetInteger("CarrySize"), c.carrySize);
         EXPECT_EQ(part->transform().parent(), &worker->carryPoint->transform());
         engine.RunFor(0.32);
@@ -185,11 +185,11 @@ TEST_F(WorkerFixture, APrintersFinishedPartGoesToEmptyHandsOnlyAndSetsTheCarrySi
         ExpectNear(part->transform().localEulerAngles(), part->carryLocalEuler, 0.05f);
         // A second finished part is not taken while the hands are full.
         ProductPart* another = PrintedPart(c.part, c.printer);
-        c.printer->completedProductPart = another;
+        c.printer->SetCompletedPart(another);
         Steps(3);
         EXPECT_EQ(worker->carriedProductPart.Get(), part);
-        EXPECT_EQ(c.printer->completedProductPart.Get(), another);
-        c.printer->completedProductPart.Reset();
+        EXPECT_EQ(c.printer->completedProductPart(), another);
+        c.printer->TakeCompletedPart();
         worker->carriedProductPart.Reset();
     }
     EXPECT_EQ(Tutorial(), "go_to_merge_area");
