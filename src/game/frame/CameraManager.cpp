@@ -322,7 +322,7 @@ void CameraManager::FrameForScreen() {
 
 void CameraManager::ShakeCam() {
     if (isCameraShaking) return;
-    if (GameManager* gm = GameManager::Instance(); gm && gm->isLevelEnd) return;
+    if (GameManager* gm = GameManager::Instance(); gm && gm->isLevelEnd()) return;
     Ref<CameraManager> self = this;
     Tweens::Get().ShakePosition(&gameObject(), 0.2f, 2.f, 10, 90.f, false, true).OnComplete([self] {
         if (CameraManager* c = self.Get()) c->isCameraShaking = false;

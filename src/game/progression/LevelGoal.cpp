@@ -117,7 +117,7 @@ void LevelGoal::ReportSale() {
 void LevelGoal::Count(LevelGoalKind kind, float amount) {
     if (!current() || reached_ || current()->kind != kind) return;
     // The level reward is paid after the level ended: it belongs to no goal.
-    if (GameManager* gm = GameManager::Instance(); gm && gm->isLevelEnd) return;
+    if (GameManager* gm = GameManager::Instance(); gm && gm->isLevelEnd()) return;
     counted_ += amount;
     Prefs::SetFloat(kProgressKey, counted_);
     Refresh();
@@ -157,7 +157,7 @@ void LevelGoal::Refresh() {
     if (p >= target_ && !reached_) {
         reached_ = true;
         if (current()->kind == LevelGoalKind::OwnPrinters) Prefs::SetFloat(kProgressKey, kPrinterGoalMet);
-        if (GameManager* gm = GameManager::Instance(); gm && !gm->isLevelEnd) gm->StartLevelComplete(completeDelay);
+        if (GameManager* gm = GameManager::Instance(); gm && !gm->isLevelEnd()) gm->StartLevelComplete(completeDelay);
     }
 }
 

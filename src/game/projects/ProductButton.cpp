@@ -88,7 +88,7 @@ void ProductButton::CheckForIsRequireBigPrinter() {
     SceneObject* req = require.Get();
     const bool requireShowing = req && req->activeSelf();
     TutorialManager* tm = TutorialManager::Instance();
-    if (!requireShowing && tm && tm->currentTutorialName == "select_project") SetActive(tutorialHand, true);
+    if (!requireShowing && tm && tm->currentTutorialName() == "select_project") SetActive(tutorialHand, true);
 }
 
 void ProductButton::OnClick() {

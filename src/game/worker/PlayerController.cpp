@@ -36,7 +36,7 @@ bool IsPopZone(const SceneObject& o) {
 TutorialManager* Tutorial() { return TutorialManager::Instance(); }
 bool TutorialIs(const char* name) {
     TutorialManager* t = Tutorial();
-    return t && t->currentTutorialName == name;
+    return t && t->currentTutorialName() == name;
 }
 void TutorialClose(const char* name) {
     if (TutorialManager* t = Tutorial()) t->CloseTutorial(name);

@@ -41,11 +41,11 @@ TEST_F(LevelFlowFixture, CompletingALevelPaysItsRewardAndTheReloadPlaysTheNextOn
     GameManager* gm = GameManager::Instance();
     gm->StartLevelComplete(0.5f);
     engine->RunFor(0.4);
-    EXPECT_FALSE(gm->isLevelComplete) << "the event waits for its delay in game time";
+    EXPECT_FALSE(gm->isLevelComplete()) << "the event waits for its delay in game time";
     engine->RunFor(0.2);
-    EXPECT_TRUE(gm->isLevelComplete);
-    EXPECT_TRUE(gm->isLevelEnd);
-    EXPECT_FALSE(gm->isLevelFail);
+    EXPECT_TRUE(gm->isLevelComplete());
+    EXPECT_TRUE(gm->isLevelEnd());
+    EXPECT_FALSE(gm->isLevelFail());
     EXPECT_EQ(Stored("CurrentLevel"), 2);
     EXPECT_EQ(Stored("CurrentLevelForUI"), 2);
     EXPECT_FLOAT_EQ(Wallet(), 100.f);
@@ -53,8 +53,8 @@ TEST_F(LevelFlowFixture, CompletingALevelPaysItsRewardAndTheReloadPlaysTheNextOn
 
     Reload();
     gm = GameManager::Instance();
-    EXPECT_FALSE(gm->isLevelComplete) << "a reload clears the flags";
-    EXPECT_FALSE(gm->isLevelEnd);
+    EXPECT_FALSE(gm->isLevelComplete()) << "a reload clears the flags";
+    EXPECT_FALSE(gm->isLevelEnd());
     EXPECT_FALSE(Active("Env1"));
     EXPECT_TRUE(Active("Env2"));
     EXPECT_FLOAT_EQ(Levels()->moneyToAdd, 200.f);
@@ -66,15 +66,15 @@ TEST_F(LevelFlowFixture, TheFlagsOfStartFailAndEndGame) {
     Start();
     GameManager* gm = GameManager::Instance();
     gm->StartLevel();
-    EXPECT_TRUE(gm->isLevelStart);
-    EXPECT_FALSE(gm->isLevelEnd);
+    EXPECT_TRUE(gm->isLevelStart());
+    EXPECT_FALSE(gm->isLevelEnd());
     gm->StartEndGame();
-    EXPECT_TRUE(gm->isEndGame);
-    EXPECT_FALSE(gm->isLevelEnd);
+    EXPECT_TRUE(gm->isEndGame());
+    EXPECT_FALSE(gm->isLevelEnd());
     gm->StartLevelFail();
-    EXPECT_TRUE(gm->isLevelFail);
-    EXPECT_TRUE(gm->isLevelEnd);
-    EXPECT_FALSE(gm->isLevelComplete);
+    EXPECT_TRUE(gm->isLevelFail());
+    EXPECT_TRUE(gm->isLevelEnd());
+    EXPECT_FALSE(gm->isLevelComplete());
     EXPECT_EQ(Stored("CurrentLevel"), 1) << "a failed level is not advanced";
     EXPECT_FLOAT_EQ(Wallet(), 0.f);
 }

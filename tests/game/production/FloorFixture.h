@@ -332,7 +332,7 @@ struct FloorFixture : ::testing::Test {
         for (const char* t : templates) product->productPartsToPrint.push_back(Template(t));
     }
     static float ClipY(ProductPart* part) { return (*part->mats())[0].GetVector("_ClippingCentre").y; }
-    std::string Tutorial() const { return TutorialManager::Instance()->currentTutorialName; }
+    std::string Tutorial() const { return TutorialManager::Instance()->currentTutorialName(); }
 
     PlayerController* worker = nullptr;
     JoystickMovement* walk = nullptr;

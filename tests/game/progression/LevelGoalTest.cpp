@@ -53,9 +53,9 @@ TEST_F(LevelGoalFixture, ReachingTheGoalCompletesTheLevelOncePaysOnceAndNextShow
     LevelGoal::ReportSale();
     EXPECT_TRUE(Goal()->reached());
     engine->RunFor(0.3);
-    EXPECT_FALSE(Game()->isLevelComplete) << "the flow waits for its delay";
+    EXPECT_FALSE(Game()->isLevelComplete()) << "the flow waits for its delay";
     engine->RunFor(0.3);
-    EXPECT_TRUE(Game()->isLevelComplete);
+    EXPECT_TRUE(Game()->isLevelComplete());
     EXPECT_EQ(Prefs::GetInt("CurrentLevelForUI"), 2);
     EXPECT_FLOAT_EQ(Wallet(), 100.f) << "the level's reward";
 
@@ -81,7 +81,7 @@ TEST_F(LevelGoalFixture, ThePrinterGoalFollowsPurchasesAndTheMoneyGoalShowsDolla
     engine->Step(1);
     EXPECT_TRUE(Goal()->reached());
     engine->RunFor(0.6);
-    EXPECT_TRUE(Game()->isLevelComplete);
+    EXPECT_TRUE(Game()->isLevelComplete());
 
     Reload();
     EXPECT_EQ(TextOf("GoalText"), "Earn $50");
@@ -118,7 +118,7 @@ TEST_F(LevelGoalFixture, AGoalReachedJustBeforeAKillCompletesAtTheNextStart) {
     Start();
     EXPECT_TRUE(Goal()->reached());
     engine->RunFor(0.6);
-    EXPECT_TRUE(Game()->isLevelComplete);
+    EXPECT_TRUE(Game()->isLevelComplete());
     EXPECT_EQ(Prefs::GetInt("CurrentLevelForUI"), 2);
 }
 
@@ -143,7 +143,7 @@ TEST_F(LevelGoalFixture, MoneyLeftOnTheStackWhenTheLevelEndsIsPaidAndNotLostToNe
     ProductManager::Instance()->CreateMoneyStack(40);  // the last sale's pay: four pieces on the stack
     LevelGoal::ReportSale();
     engine->RunFor(0.6);
-    ASSERT_TRUE(Game()->isLevelComplete);
+    ASSERT_TRUE(Game()->isLevelComplete());
     EXPECT_FLOAT_EQ(Wallet(), 140.f) << "the reward and the pay that lay on the stack";
     EXPECT_TRUE(ProductManager::Instance()->moneys.empty());
     Reload();
@@ -162,7 +162,7 @@ TEST_F(LevelGoalFixture, APrinterGoalOfTheLoopNeverAsksForMorePrintersThanTheFlo
     for (const char* name : {"PrinterM1", "PrinterM2", "PrinterL"}) Get<Printer>(name)->isUnlocked = true;
     engine->RunFor(0.6);
     EXPECT_TRUE(Goal()->reached()) << "every printer bought meets the goal";
-    EXPECT_TRUE(Game()->isLevelComplete);
+    EXPECT_TRUE(Game()->isLevelComplete());
 }
 
 TEST_F(LevelGoalFixture, APrinterGoalOfTheLoopMetOnArrivalAsksForSalesInsteadOfPayingForNothing) {
@@ -178,7 +178,7 @@ TEST_F(LevelGoalFixture, APrinterGoalOfTheLoopMetOnArrivalAsksForSalesInsteadOfP
     EXPECT_EQ(Goal()->current()->kind, LevelGoalKind::SellProducts);
     EXPECT_FLOAT_EQ(Goal()->target(), 3.f);
     engine->RunFor(1.0);
-    EXPECT_FALSE(Game()->isLevelComplete);
+    EXPECT_FALSE(Game()->isLevelComplete());
     EXPECT_FLOAT_EQ(Wallet(), 0.f) << "no reward without play";
 }
 
@@ -202,7 +202,7 @@ TEST_F(LevelGoalFixture, APrinterGoalOfTheLoopMetJustBeforeAKillStaysAPrinterGoa
     EXPECT_EQ(Goal()->current()->kind, LevelGoalKind::OwnPrinters);
     EXPECT_TRUE(Goal()->reached());
     engine->RunFor(0.6);
-    EXPECT_TRUE(Game()->isLevelComplete) << "the completion earned before the kill";
+    EXPECT_TRUE(Game()->isLevelComplete()) << "the completion earned before the kill";
     EXPECT_EQ(Prefs::GetInt("CurrentLevelForUI"), 5);
 }
 
@@ -223,7 +223,7 @@ TEST_F(LevelGoalFixture, ASceneWithoutGoalsIgnoresReports) {
     LevelGoal::ReportSale();
     LevelGoal::ReportIncome(10);
     engine->RunFor(1.0);
-    EXPECT_FALSE(Game()->isLevelComplete);
+    EXPECT_FALSE(Game()->isLevelComplete());
     EXPECT_FALSE(Prefs::HasKey(LevelGoal::kProgressKey));
 }
 

@@ -136,7 +136,7 @@ TEST_F(SelectionFixture, ChoosingStartsTheProjectAtTheMergeArea) {
     ASSERT_EQ(pm->remainingPartProperties.size(), 4u) << "the list is there in the same frame";
     EXPECT_EQ(pm->remainingPartProperties[2].name, "C");
     EXPECT_EQ(pm->remainingPartProperties[2].uI->partIcon->sprite, "c.png");
-    EXPECT_EQ(tm->currentTutorialName, "go_to_material_productor");
+    EXPECT_EQ(tm->currentTutorialName(), "go_to_material_productor");
     EXPECT_TRUE(GameManager::Instance()->gameData.IsTutorialCompleted("select_project"));
 
     // At its start the copy prices itself and turns its placement points into silhouettes.
