@@ -284,10 +284,10 @@ bool Autopilot::HandlePanels() {
     ProductManager* pm = ProductManager::Instance();
     if (open == ui->productSelectPanel.Get()) {
         activity_ = "choosing a project";
-        if (pm && !pm->currentProduct) {
+        if (pm && !pm->currentProduct()) {
             ProductButton* best = nullptr;
             int bestSize = -1;
-            for (auto& r : pm->productButtons) {
+            for (auto& r : pm->productButtons()) {
                 ProductButton* pb = r.Get();
                 SceneObject* area = pb ? pb->button.Get() : nullptr;
                 Button* b = area ? area->GetComponent<Button>() : nullptr;
@@ -367,7 +367,7 @@ bool Autopilot::HandlePanels() {
 // Planning
 bool Autopilot::ProjectNeedsSize(int size) const {
     ProductManager* pm = ProductManager::Instance();
-    Product* product = pm ? pm->currentProduct.Get() : nullptr;
+    Product* product = pm ? pm->currentProduct() : nullptr;
     if (!product) return false;
     for (auto& r : product->productPartsToPrint) {
         ProductPart* p = r.Get();
@@ -422,13 +422,13 @@ void Autopilot::Decide() {
     if (!pc || !pm) return;
     Scene& s = scene();
     const float money = Wallet();
-    Product* product = pm->currentProduct.Get();
+    Product* product = pm->currentProduct();
     const int blocks = pc->carriedMaterialCount();
 
     // Money on the floor. Pieces laid after the worker walked in need a fresh entry.
-    if (SceneObject* moneyZone = FindTagged(s, "MoneyStackArea"); moneyZone && !pm->moneys.empty()) {
+    if (SceneObject* moneyZone = FindTagged(s, "MoneyStackArea"); moneyZone && !pm->moneys().empty()) {
         bool waiting = false;
-        for (auto& m : pm->moneys)
+        for (auto& m : pm->moneys())
             if (Money* piece = m.Get(); piece && !piece->isAnimationStarted) waiting = true;
         if (waiting) {
             if (InZone(*moneyZone)) {

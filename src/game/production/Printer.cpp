@@ -276,7 +276,7 @@ Task Printer::OnMaterialEndWorkStateLight() {
 void Printer::SetNoProjectText() {
     if (!isUnlocked) return;
     ProductManager* pm = ProductManager::Instance();
-    const bool hasProject = pm && pm->currentProduct;
+    const bool hasProject = pm && pm->currentProduct();
     SceneObject* sign = noProjectText.Get();
     if (!hasProject && sign && !sign->activeSelf()) {
         sign->SetActive(true);
@@ -290,7 +290,7 @@ void Printer::SetNoProjectText() {
 void Printer::SetProductPart() {
     if (productPart_ || materialCount_ <= 0 || completedProductPart_) return;
     ProductManager* pm = ProductManager::Instance();
-    Product* product = pm ? pm->currentProduct.Get() : nullptr;
+    Product* product = pm ? pm->currentProduct() : nullptr;
     if (!product) return;
 
     auto& waiting = product->productPartsToPrint;

@@ -97,12 +97,11 @@ void LevelGoal::OnLevelComplete() {
     MoneyManager* mm = MoneyManager::Instance();
     if (!pm || !mm) return;
     float uncollected = 0;
-    for (const Ref<Money>& r : pm->moneys)
+    for (const Ref<Money>& r : pm->TakeLaidMoneys())
         if (Money* m = r.Get(); m && !m->isAnimationStarted && std::isfinite(m->amount) && m->amount > 0) {
             uncollected += m->amount;
             scene().Destroy(&m->gameObject());
         }
-    pm->moneys.clear();
     if (uncollected > 0) mm->SetMoney(uncollected);
 }
 

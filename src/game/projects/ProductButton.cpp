@@ -70,7 +70,7 @@ void ProductButton::CheckForIsRequireBigPrinter() {
     if (!p) return;
     if (UiImage* img = productImage.Get()) img->sprite = p->productIcon;
     ProductManager* pm = ProductManager::Instance();
-    if (pm && pm->currentProduct) {
+    if (pm && pm->currentProduct()) {
         SetActive(finishTheProject, true);
         SetActive(button, false);
         SetActive(require, false);
@@ -93,7 +93,7 @@ void ProductButton::CheckForIsRequireBigPrinter() {
 
 void ProductButton::OnClick() {
     ProductManager* pm = ProductManager::Instance();
-    if (!pm || pm->currentProduct) return;
+    if (!pm || pm->currentProduct()) return;
     pm->SpawnProduct(product.Get());
     if (UIManager* ui = UIManager::Instance()) ui->ClosePanel(ui->productSelectPanel.Get());
     if (TutorialManager* tm = TutorialManager::Instance()) {

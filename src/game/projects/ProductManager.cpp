@@ -82,14 +82,14 @@ void ProductManager::ListProduct(size_t index) {
         b->product = prod;
         buttonCopies_[index] = b;
     }
-    productButtons.push_back(b);
+    productButtons_.push_back(b);
 }
 
 void ProductManager::ClearProductButtons() {
     // Hidden, not destroyed: the copies are listed again the next time.
-    for (const Ref<ProductButton>& b : productButtons)
+    for (const Ref<ProductButton>& b : productButtons_)
         if (ProductButton* p = b.Get()) p->gameObject().SetActive(false);
-    productButtons.clear();
+    productButtons_.clear();
 }
 
 namespace {
@@ -117,7 +117,7 @@ void ProductManager::SpawnProduct(Product* prod) {
     const Quat rot = prod->transform().rotation();
     SceneObject* copy =
         scene().Instantiate(prod->gameObject(), {.parent = &spawn->transform(), .position = &pos, .rotation = &rot});
-    currentProduct = copy->GetComponent<Product>();
+    currentProduct_ = copy->GetComponent<Product>();
     SetRemainingParts();
 }
 
@@ -142,7 +142,7 @@ void ResetEntryLook(SceneObject& entry, const SceneObject& tmpl) {
 
 void ProductManager::SetRemainingParts() {
     ClearRemainingParts();
-    Product* product = currentProduct.Get();
+    Product* product = currentProduct_.Get();
     RemainingPartUI* tmpl = remainingPartUI.Get();
     SceneObject* parent = remainingPartsUIParent.Get();
     if (!product) return;
@@ -160,12 +160,12 @@ void ProductManager::SetRemainingParts() {
             entry.uI = copy->GetComponent<RemainingPartUI>();
             if (UiImage* icon = entry.uI->partIcon.Get()) icon->sprite = part->icon;
         }
-        remainingPartProperties.push_back(std::move(entry));
+        remainingPartProperties_.push_back(std::move(entry));
     }
 }
 
 void ProductManager::UpdateRemainigParts(const std::string& partName) {
-    for (RemainingPartProperties& e : remainingPartProperties) {
+    for (RemainingPartProperties& e : remainingPartProperties_) {
         if (e.isDone || e.name != partName) continue;
         e.isDone = true;
         if (RemainingPartUI* ui = e.uI.Get()) ui->OnMergeComplete();
@@ -174,16 +174,16 @@ void ProductManager::UpdateRemainigParts(const std::string& partName) {
 }
 
 void ProductManager::ClearRemainingParts() {
-    for (RemainingPartProperties& e : remainingPartProperties)
+    for (RemainingPartProperties& e : remainingPartProperties_)
         if (RemainingPartUI* ui = e.uI.Get()) ObjectPool::Give(&ui->gameObject());
-    remainingPartProperties.clear();
+    remainingPartProperties_.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Sale
 
 void ProductManager::SellProduct() {
-    Product* product = currentProduct.Get();
+    Product* product = currentProduct_.Get();
     if (!product) return;
     const float price = product->price;
     CreateMoneyStack(price);
@@ -197,7 +197,7 @@ void ProductManager::SellProduct() {
         customer->BuyProduct(product);
     else
         scene().Destroy(&product->gameObject());  // nobody to take it: the product leaves with the sale
-    currentProduct = nullptr;
+    currentProduct_ = nullptr;
 }
 
 void ProductManager::SellProductPart(ProductPart* part) {
@@ -227,7 +227,7 @@ Task ProductManager::MoneyStackSequence(float price) {
     if (n <= 0) co_return;
     SceneObject* start = moneyStackStartPoint.Get();
     if (!start) co_return;
-    if (glm::dot(moneySpawnPos, moneySpawnPos) < 1e-10f) moneySpawnPos = start->transform().position();
+    if (glm::dot(moneySpawnPos_, moneySpawnPos_) < 1e-10f) moneySpawnPos_ = start->transform().position();
     const float amount = price / float(n);
     for (int i = 0; i < n; ++i) {
         // The start point and the parent are read anew for every piece: both may move or die
@@ -237,21 +237,21 @@ Task ProductManager::MoneyStackSequence(float price) {
         if (!start || !mm) co_return;
         SceneObject* parent = moneyStackParent.Get();
         const Vec3 startPos = start->transform().position();
-        if (Money* m = mm->CreateMoney(moneySpawnPos, start->transform().rotation(),
+        if (Money* m = mm->CreateMoney(moneySpawnPos_, start->transform().rotation(),
                                        parent ? &parent->transform() : nullptr, amount))
-            moneys.push_back(m);
-        moneySpawnPos.x += rowSpace;
-        ++rowCount;
-        if (rowCount >= maxRowCount) {
-            rowCount = 0;
-            moneySpawnPos.z += columnSpace;
-            moneySpawnPos.x = startPos.x;
-            ++columnCount;
-            if (columnCount >= maxColumnCount) {
-                columnCount = 0;
-                moneySpawnPos.x = startPos.x;
-                moneySpawnPos.y += ySpace;
-                moneySpawnPos.z = startPos.z;
+            moneys_.push_back(m);
+        moneySpawnPos_.x += rowSpace;
+        ++rowCount_;
+        if (rowCount_ >= maxRowCount) {
+            rowCount_ = 0;
+            moneySpawnPos_.z += columnSpace;
+            moneySpawnPos_.x = startPos.x;
+            ++columnCount_;
+            if (columnCount_ >= maxColumnCount) {
+                columnCount_ = 0;
+                moneySpawnPos_.x = startPos.x;
+                moneySpawnPos_.y += ySpace;
+                moneySpawnPos_.z = startPos.z;
             }
         }
         co_await Wait(spawnDelay);
@@ -259,12 +259,12 @@ Task ProductManager::MoneyStackSequence(float price) {
 }
 
 void ProductManager::TakeMoneys() {
-    if (SceneObject* start = moneyStackStartPoint.Get()) moneySpawnPos = start->transform().position();
-    columnCount = 0;
-    rowCount = 0;
-    for (const Ref<Money>& m : moneys)
+    if (SceneObject* start = moneyStackStartPoint.Get()) moneySpawnPos_ = start->transform().position();
+    columnCount_ = 0;
+    rowCount_ = 0;
+    for (const Ref<Money>& m : moneys_)
         if (Money* piece = m.Get()) piece->StartAnimation();
-    moneys.clear();
+    moneys_.clear();
 }
 
 }  // namespace pw

@@ -17,7 +17,7 @@ void ProjectDesk::UpdateSellArea() {
     SceneObject* area = sellArea.Get();
     if (!area) return;
     ProductManager* pm = ProductManager::Instance();
-    const Product* product = pm ? pm->currentProduct.Get() : nullptr;
+    const Product* product = pm ? pm->currentProduct() : nullptr;
     bool show = false;
     if (product) {
         PlayerController* pc = PlayerController::Instance();
@@ -28,7 +28,7 @@ void ProjectDesk::UpdateSellArea() {
 
 void ProjectDesk::UpdateSelectProjectArea() {
     ProductManager* pm = ProductManager::Instance();
-    const bool project = pm && pm->currentProduct;
+    const bool project = pm && pm->currentProduct();
     SceneObject* mark = selectProjectAreaExclamationMark.Get();
     SceneObject* area = selectProjectArea.Get();
     if (!project) {

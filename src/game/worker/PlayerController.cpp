@@ -217,7 +217,7 @@ void PlayerController::PlaceCarriedProductPart() {
     ProductPart* part = carriedProductPart.Get();
     if (!part) return;
     ProductManager* pm = ProductManager::Instance();
-    Product* product = pm ? pm->currentProduct.Get() : nullptr;
+    Product* product = pm ? pm->currentProduct() : nullptr;
     // The hand-over needs a project in progress; without one the part stays in the hands.
     if (!product) return;
     if (TutorialIs("go_to_merge_area")) TutorialClose("go_to_merge_area");
@@ -235,7 +235,7 @@ void PlayerController::SellProductPart() {
     if (pm) pm->CreateMoneyStack(part->price);
     Feedback::Sound("sale");
     SetCarryAnimation(0);
-    if (Product* product = pm ? pm->currentProduct.Get() : nullptr) {
+    if (Product* product = pm ? pm->currentProduct() : nullptr) {
         auto& printed = product->printedPartsCopy;
         for (size_t i = 0; i < printed.size(); ++i) {
             ProductPart* p = printed[i].Get();
@@ -347,7 +347,7 @@ void PlayerController::OnTriggerStay(Collider& other) {
     // Row 5: pick up the finished product.
     if (zone.CompareTag("MergeArea")) {
         ProductManager* pm = ProductManager::Instance();
-        if (Product* product = pm ? pm->currentProduct.Get() : nullptr; product && product->isComplete)
+        if (Product* product = pm ? pm->currentProduct() : nullptr; product && product->isComplete)
             TakeProduct(*product);
     }
     // Row 6: throw blocks away, standing still.
@@ -377,8 +377,7 @@ void PlayerController::OnTriggerStay(Collider& other) {
             SellProductPart();
         } else {
             ProductManager* pm = ProductManager::Instance();
-            if (Product* product = pm ? pm->currentProduct.Get() : nullptr; product && product->isComplete)
-                SellProduct();
+            if (Product* product = pm ? pm->currentProduct() : nullptr; product && product->isComplete) SellProduct();
         }
     }
 }

@@ -306,7 +306,7 @@ struct FloorFixture : ::testing::Test {
     // Starts the project "Kit" at the merge area.
     Product* StartKit() {
         pm->SpawnProduct(pm->products.front().Get());
-        return pm->currentProduct.Get();
+        return pm->currentProduct();
     }
     // Fills a printer with `n` blocks as the worker's drop does.
     void Feed(Printer* p, int n) {

@@ -146,7 +146,7 @@ TEST_F(PrinterFixture, MaterialIsUsedPerPrintingTimeSoAFasterPrinterUsesLessForA
             UpgradeManager::Instance()->UpgradePrinterSpeed(0);
         }
         EXPECT_FLOAT_EQ(printerS->GetPrintSpeed(), c.speedLevel == 1 ? 0.5f : 1.0f);
-        pm->currentProduct.Reset();
+        pm->AbandonProject();
         Product* kit = StartKit();
         SetWaiting(kit, {"PartS"});
         Feed(printerS, 30);

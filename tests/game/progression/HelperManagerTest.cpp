@@ -196,7 +196,7 @@ TEST(HelpersOnTheShippedFloor, FeedPrintersWithinCapacityAndNeverTouchThePlayers
             ASSERT_FALSE(panel && panel->activeSelf()) << "a helper opened " << panel->name;
     }
     EXPECT_GT(delivered, 0) << "no block reached a printer in 90 s";
-    EXPECT_EQ(ProductManager::Instance()->currentProduct.Get(), nullptr) << "nobody chose a project";
+    EXPECT_EQ(ProductManager::Instance()->currentProduct(), nullptr) << "nobody chose a project";
 }
 
 // Two helpers that carry more than the floor can take, arriving at the machine together: between

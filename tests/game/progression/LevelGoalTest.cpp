@@ -145,7 +145,7 @@ TEST_F(LevelGoalFixture, MoneyLeftOnTheStackWhenTheLevelEndsIsPaidAndNotLostToNe
     engine->RunFor(0.6);
     ASSERT_TRUE(Game()->isLevelComplete());
     EXPECT_FLOAT_EQ(Wallet(), 140.f) << "the reward and the pay that lay on the stack";
-    EXPECT_TRUE(ProductManager::Instance()->moneys.empty());
+    EXPECT_TRUE(ProductManager::Instance()->moneys().empty());
     Reload();
     EXPECT_FLOAT_EQ(Wallet(), 140.f);
 }

@@ -13,7 +13,7 @@ struct AssemblyFixture : ProjectsFixture {
         engine.Step(1);
         pm->SpawnProduct(Catalogue(name));
         engine.Step(1);  // the copy starts: price and silhouettes
-        return pm->currentProduct.Get();
+        return pm->currentProduct();
     }
     SceneObject* Point(Product* p, size_t i) { return p->productPartPlacementReferences[i].point.Get(); }
 };
@@ -28,7 +28,7 @@ TEST_F(AssemblyFixture, APlacedPartIsTickedOffAtOnceAndFliesIntoItsSilhouette) {
     engine.Step(1);
 
     part->PlaceThePart(product);
-    const auto& list = pm->remainingPartProperties;
+    const auto& list = pm->remainingPartProperties();
     EXPECT_TRUE(list[0].isDone);
     EXPECT_FALSE(list[1].isDone);
     EXPECT_EQ(list[0].uI->GetComponent<UiImage>()->sprite, "merged.png") << "the background changes";
@@ -78,7 +78,7 @@ TEST_F(AssemblyFixture, TheProductCompletesWhenTheLastFlightLands) {
     engine.RunFor(0.25);
     printed[3]->PlaceThePart(product);
     EXPECT_FALSE(product->isComplete) << "put down is not landed";
-    for (const auto& e : pm->remainingPartProperties) EXPECT_TRUE(e.isDone) << e.name;
+    for (const auto& e : pm->remainingPartProperties()) EXPECT_TRUE(e.isDone) << e.name;
 
     engine.RunFor(0.3);  // the first three have landed, the last one is still in the air
     EXPECT_EQ(product->productPartPlacementReferences.size(), 1u);
@@ -94,7 +94,7 @@ TEST_F(AssemblyFixture, TheProductCompletesWhenTheLastFlightLands) {
 
 TEST_F(AssemblyFixture, PartsOfOneNameFillTheirPlacesInOrder) {
     Product* table = StartProject("Table");
-    ASSERT_EQ(pm->remainingPartProperties.size(), 2u);
+    ASSERT_EQ(pm->remainingPartProperties().size(), 2u);
     const Vec3 first = Point(table, 0)->transform().position();
     const Vec3 second = Point(table, 1)->transform().position();
     ProductPart* leg1 = PrintedPart("Leg", Vec3(0, 0, -4));
@@ -102,11 +102,11 @@ TEST_F(AssemblyFixture, PartsOfOneNameFillTheirPlacesInOrder) {
     engine.Step(1);
 
     leg1->PlaceThePart(table);
-    EXPECT_TRUE(pm->remainingPartProperties[0].isDone);
-    EXPECT_FALSE(pm->remainingPartProperties[1].isDone);
+    EXPECT_TRUE(pm->remainingPartProperties()[0].isDone);
+    EXPECT_FALSE(pm->remainingPartProperties()[1].isDone);
     engine.RunFor(0.6);
     leg2->PlaceThePart(table);
-    EXPECT_TRUE(pm->remainingPartProperties[1].isDone);
+    EXPECT_TRUE(pm->remainingPartProperties()[1].isDone);
     engine.RunFor(0.6);
     ExpectNear(leg1->transform().position(), first);
     ExpectNear(leg2->transform().position(), second);
@@ -122,7 +122,7 @@ TEST_F(AssemblyFixture, PlacementsWithoutAnOpenPlaceOrProductChangeNothingElse) 
     orphan->PlaceThePart(nullptr);
     engine.RunFor(0.7);
     EXPECT_EQ(table->productPartPlacementReferences.size(), 2u);
-    EXPECT_FALSE(pm->remainingPartProperties[0].isDone);
+    EXPECT_FALSE(pm->remainingPartProperties()[0].isDone);
     EXPECT_FALSE(table->isComplete);
     ExpectNear(stray->transform().position(), Vec3(1, 0, -4));
     EXPECT_EQ(stray->transform().parent(), &table->transform()) << "the worker has let go of it";
@@ -133,15 +133,15 @@ TEST_F(AssemblyFixture, ANewListReplacesTheOldOne) {
     StartProject("Stool");
     EXPECT_EQ(LiveChildren("RemainingList"), 4);
     pm->UpdateRemainigParts("A");
-    pm->currentProduct = nullptr;
+    pm->AbandonProject();
     pm->SpawnProduct(Catalogue("Table"));
-    ASSERT_EQ(pm->remainingPartProperties.size(), 2u);
-    EXPECT_EQ(pm->remainingPartProperties[0].name, "Leg");
-    EXPECT_FALSE(pm->remainingPartProperties[0].isDone);
+    ASSERT_EQ(pm->remainingPartProperties().size(), 2u);
+    EXPECT_EQ(pm->remainingPartProperties()[0].name, "Leg");
+    EXPECT_FALSE(pm->remainingPartProperties()[0].isDone);
     engine.Step(1);
     EXPECT_EQ(LiveChildren("RemainingList"), 2);
     pm->ClearRemainingParts();
-    EXPECT_TRUE(pm->remainingPartProperties.empty());
+    EXPECT_TRUE(pm->remainingPartProperties().empty());
     EXPECT_EQ(LiveChildren("RemainingList"), 0) << "destroyed objects read as gone at once";
 }
 

@@ -13,7 +13,7 @@ struct SalesFixture : ProjectsFixture {
     Product* CompleteProject(const char* name) {
         pm->SpawnProduct(Catalogue(name));
         engine.Step(1);
-        Product* product = pm->currentProduct.Get();
+        Product* product = pm->currentProduct();
         std::vector<ProductPart*> parts;
         for (auto& t : product->productPartsToPrint)
             parts.push_back(PrintedPart(t->gameObject().name.c_str(), Vec3(0, 0, -3)));
@@ -98,9 +98,9 @@ TEST_F(SalesFixture, ACustomerWalksInWhenTheProductCompletesAndLeavesWithIt) {
     customer->transform().SetEulerAngles({0, 225, 0});
     const Vec3 facing = customer->transform().forward();
     pm->SellProduct();
-    EXPECT_FALSE(pm->currentProduct);
+    EXPECT_FALSE(pm->currentProduct());
     EXPECT_EQ(Current(), nullptr) << "released at the sale";
-    EXPECT_TRUE(pm->remainingPartProperties.empty());
+    EXPECT_TRUE(pm->remainingPartProperties().empty());
     EXPECT_EQ(anim->GetInteger("CarrySize"), 1);
     EXPECT_EQ(product->transform().parent(), &customer->carryPoint->transform());
     engine.RunFor(0.25);
@@ -157,7 +157,7 @@ TEST_F(SalesFixture, SellAreaShowsOnlyWhenThereIsSomethingToSell) {
     pm->SpawnProduct(Catalogue("Crane"));
     engine.Step(2);
     EXPECT_FALSE(area->activeSelf()) << "an unfinished project with empty hands";
-    pm->currentProduct = nullptr;
+    pm->AbandonProject();
     CompleteProject("Crane");
     engine.Step(1);
     EXPECT_TRUE(area->activeSelf()) << "a complete product";
@@ -190,11 +190,11 @@ TEST_F(SalesFixture, ASinglePartPaysItsPriceWithoutPanelOrCustomer) {
     part->price = 40;
     pm->SellProductPart(part);
     engine.RunFor(0.5);
-    EXPECT_EQ(pm->moneys.size(), 4u);
-    EXPECT_FLOAT_EQ(pm->moneys[0]->amount, 10.f);
+    EXPECT_EQ(pm->moneys().size(), 4u);
+    EXPECT_FLOAT_EQ(pm->moneys()[0]->amount, 10.f);
     ExpectNear(Find("SoldPanel")->transform().localScale(), Vec3(0.f));
     EXPECT_EQ(Current(), nullptr);
-    EXPECT_TRUE(pm->currentProduct) << "the project goes on";
+    EXPECT_TRUE(pm->currentProduct()) << "the project goes on";
 }
 
 TEST_F(SalesFixture, ASaleWithNoCustomerEndsTheProjectAndRemovesTheProduct) {
@@ -202,10 +202,10 @@ TEST_F(SalesFixture, ASaleWithNoCustomerEndsTheProjectAndRemovesTheProduct) {
     Ref<Product> ref = product;
     engine.scene().Destroy(&Current()->gameObject());
     pm->SellProduct();
-    EXPECT_FALSE(pm->currentProduct);
+    EXPECT_FALSE(pm->currentProduct());
     EXPECT_FALSE(ref);
     engine.RunFor(1.0);
-    EXPECT_EQ(pm->moneys.size(), 1u) << "the sale is paid all the same";
+    EXPECT_EQ(pm->moneys().size(), 1u) << "the sale is paid all the same";
 }
 
 }  // namespace

@@ -279,7 +279,7 @@ TEST_F(WorkerFixture, TheSalesDeskSellsAPartInHandAndPutsItBackInTheQueue) {
     WalkThrough({-3, 0, -8}, {1, 0}, 60);
     EXPECT_TRUE(part) << "walking through sells nothing";
     EXPECT_EQ(worker->carriedProductPart, part);
-    EXPECT_TRUE(pm->moneys.empty());
+    EXPECT_TRUE(pm->moneys().empty());
 
     Teleport(kAtSell);
     Steps(3);
@@ -289,10 +289,10 @@ TEST_F(WorkerFixture, TheSalesDeskSellsAPartInHandAndPutsItBackInTheQueue) {
     ASSERT_FALSE(kit->productPartsToPrint.empty());
     EXPECT_EQ(kit->productPartsToPrint.back().Get(), partTemplate) << "queued to be printed again";
     EXPECT_TRUE(kit->printedPartsCopy.empty());
-    EXPECT_EQ(pm->currentProduct.Get(), kit) << "the project goes on";
+    EXPECT_EQ(pm->currentProduct(), kit) << "the project goes on";
     engine.RunFor(0.2);
     float laid = 0;
-    for (auto& m : pm->moneys) laid += m->amount;
+    for (auto& m : pm->moneys()) laid += m->amount;
     EXPECT_FLOAT_EQ(laid, 40.f) << "a money stack worth the part's price";
 }
 
@@ -320,15 +320,15 @@ TEST_F(WorkerFixture, TheCompleteProductIsPickedUpAtTheMergeAreaAndSoldCarriedOr
             engine.RunFor(0.32);
             ExpectNear(kit->transform().localPosition(), kit->carryLocalPosition);
         }
-        pm->moneys.clear();
+        pm->TakeLaidMoneys();
         Teleport(kAtSell);
         Steps(3);
-        EXPECT_FALSE(pm->currentProduct) << "sold";
+        EXPECT_FALSE(pm->currentProduct()) << "sold";
         EXPECT_FALSE(worker->carriedProduct);
         EXPECT_EQ(anim->GetInteger("CarrySize"), 0);
         engine.RunFor(0.3);
         float laid = 0;
-        for (auto& m : pm->moneys) laid += m->amount;
+        for (auto& m : pm->moneys()) laid += m->amount;
         EXPECT_FLOAT_EQ(laid, price);
         EXPECT_FALSE(kitRef) << "no customer: the product leaves with the sale";
     }
@@ -347,8 +347,8 @@ TEST_F(WorkerFixture, WalkingThroughTheMergeAreaHandsThePartToTheProjectButNever
     EXPECT_FALSE(worker->carriedProductPart) << "handed over without stopping";
     EXPECT_EQ(anim->GetInteger("CarrySize"), 0);
     EXPECT_EQ(part->transform().parent(), &kit->transform());
-    ASSERT_FALSE(pm->remainingPartProperties.empty());
-    EXPECT_TRUE(pm->remainingPartProperties.front().isDone);
+    ASSERT_FALSE(pm->remainingPartProperties().empty());
+    EXPECT_TRUE(pm->remainingPartProperties().front().isDone);
     EXPECT_EQ(Tutorial(), " ");
 }
 
