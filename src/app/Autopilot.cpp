@@ -448,7 +448,7 @@ void Autopilot::Decide() {
         return;
     }
     // A part in the hands goes to the product.
-    if (pc->carriedProductPart) {
+    if (pc->carriedProductPart()) {
         Go(FindTagged(s, "MergeArea"), false, "bringing a part to the product");
         return;
     }
@@ -515,7 +515,7 @@ void Autopilot::Decide() {
         return;
     }
     // Feed the printers that can print what the project still needs.
-    const int capacity = pc->capacity;
+    const int capacity = pc->capacity();
     Printer* hungry = HungryPrinter(true);
     const bool atMachine = mp && InZone(mp->gameObject());
     const bool machineHas = mp && !mp->materialObjs.empty();

@@ -33,9 +33,9 @@ TEST(FullCycle, TheFirstSaleAddsExactlyTheProductsPriceOnceEveryPieceHasArrived)
     for (int frame = 0; frame < 60 * 240; ++frame) {
         engine.RunFrame(1.f / 60.f);
         if (Product* p = pm->currentProduct(); p && price < 0) price = p->price;
-        if (PlayerController::Instance()->productsSold >= 1) break;
+        if (PlayerController::Instance()->productsSold() >= 1) break;
     }
-    ASSERT_EQ(PlayerController::Instance()->productsSold, 1) << "no sale within four minutes";
+    ASSERT_EQ(PlayerController::Instance()->productsSold(), 1) << "no sale within four minutes";
     ASSERT_GT(price, 0);
     EXPECT_TRUE(Log::Contains("PRODUCT COMPLETE!!!"));
     // Nothing the factory sells costs less than the first product pays, so no purchase interferes.

@@ -300,7 +300,7 @@ struct FloorFixture : ::testing::Test {
     }
     // Puts `n` blocks on the worker's back, bypassing the machine.
     void GiveBlocks(int n) {
-        for (int i = 0; i < n; ++i) worker->carriedMaterials.push_back(NewBlock(worker->transform().position()));
+        for (int i = 0; i < n; ++i) worker->CarryMaterial(NewBlock(worker->transform().position()));
         worker->SetCarryAnimation(n > 0 ? 1 : 0);
     }
     // Starts the project "Kit" at the merge area.

@@ -390,11 +390,11 @@ TEST_F(PrinterFixture, TheEmptyWrapperGoesOnceThePartIsTakenSoRepeatedPrintsLeav
         Steps(5);
         EXPECT_TRUE(wrapper) << "the wrapper holds the finished part until it is taken";
         worker->TakeProductPart(*printerS);
-        ASSERT_EQ(worker->carriedProductPart.Get(), part);
+        ASSERT_EQ(worker->carriedProductPart(), part);
         Steps(2);
         EXPECT_FALSE(wrapper) << "the empty wrapper is destroyed";
         engine.scene().Destroy(&part->gameObject());  // the part's own end: sold or placed
-        worker->carriedProductPart.Reset();
+        worker->SetCarriedProductPart(nullptr);
         Empty(printerS);
         Steps(20);  // the used blocks' shrink tweens end and their objects go
         if (round == 0)

@@ -22,8 +22,8 @@ TEST_F(TutorialFixture, TheFirstStepOpensAtStartWithItsPanelGuidesAndArrow) {
     EXPECT_EQ(tm()->currentTutorialName(), "go_to_select_project");
     EXPECT_EQ(TextOf("TutorialText"), "Walk to the desk");
     EXPECT_TRUE(Active("DeskMarker"));
-    EXPECT_TRUE(worker()->showArrow);
-    EXPECT_EQ(worker()->arrowTarget.Get(), Find("DeskSpot"));
+    EXPECT_TRUE(worker()->showArrow());
+    EXPECT_EQ(worker()->arrowTarget(), Find("DeskSpot"));
     EXPECT_TRUE(Active("Arrow"));
     engine->RunFor(0.25);
     EXPECT_FLOAT_EQ(PanelScale(), 1.f);
@@ -40,7 +40,7 @@ TEST_F(TutorialFixture, ClosingAndOpeningTheNextInOneStepLeavesTheNextOneShown) 
     EXPECT_EQ(tm()->currentTutorialName(), "select_project");
     EXPECT_EQ(TextOf("TutorialText"), "Pick a project");
     EXPECT_FALSE(Active("DeskMarker"));
-    EXPECT_FALSE(worker()->showArrow) << "the closed step's arrow is hidden; the next has none";
+    EXPECT_FALSE(worker()->showArrow()) << "the closed step's arrow is hidden; the next has none";
     EXPECT_FALSE(Active("Arrow"));
     engine->RunFor(0.3);
     EXPECT_FLOAT_EQ(PanelScale(), 1.f);
@@ -97,7 +97,7 @@ TEST_F(TutorialFixture, ClosingRecordsAnyStepAndASkippedStepOpensLater) {
     tm()->OpenTutorial("go_to_material_productor");  // opened again: the opening runs once more
     EXPECT_EQ(tm()->currentTutorialName(), "go_to_material_productor");
     EXPECT_TRUE(Active("MachineMarker"));
-    EXPECT_EQ(worker()->arrowTarget.Get(), Find("MachineSpot"));
+    EXPECT_EQ(worker()->arrowTarget(), Find("MachineSpot"));
     EXPECT_EQ(Completed(), Names{"go_to_printer"});
 }
 
@@ -133,7 +133,7 @@ TEST_F(TutorialFixture, ASwitchedOffTutorialOpensAndRecordsNothing) {
     EXPECT_EQ(tm()->currentTutorialName(), "");
     EXPECT_FLOAT_EQ(PanelScale(), 0.f);
     EXPECT_FALSE(Active("DeskMarker"));
-    EXPECT_FALSE(worker()->showArrow);
+    EXPECT_FALSE(worker()->showArrow());
     tm()->OpenTutorial("select_project");
     tm()->CloseTutorial("select_project");
     EXPECT_EQ(tm()->currentTutorialName(), "");

@@ -44,7 +44,7 @@ TEST_F(UpgradeFixture, ConsumersReadTheFirstTableOfTheirKindAtTheirSavedLevel) {
     EXPECT_FALSE(Active("Tray1"));
     EXPECT_TRUE(Active("Tray2"));
     EXPECT_FALSE(Active("Tray3"));
-    EXPECT_EQ(PlayerController::Instance()->capacity, 3);
+    EXPECT_EQ(PlayerController::Instance()->capacity(), 3);
     EXPECT_FLOAT_EQ(Get<JoystickMovement>("Worker")->speed, 6.f);
 }
 
@@ -186,7 +186,7 @@ TEST_F(UpgradeFixture, PurchasesApplyAtOnceToWhatTheyUpgrade) {
 
     um()->UpgradePlayerCapacity();
     um()->UpgradePlayerSpeed();
-    EXPECT_EQ(PlayerController::Instance()->capacity, 5);
+    EXPECT_EQ(PlayerController::Instance()->capacity(), 5);
     EXPECT_FLOAT_EQ(Get<JoystickMovement>("Worker")->speed, 6.f);
     EXPECT_FLOAT_EQ(Wallet(), 1000.f - 60 - 40 - 70 - 30 - 25 - 20);
 }

@@ -175,7 +175,7 @@ TEST_F(SalesFixture, SellAreaShowsWhileTheWorkerCarriesAPart) {
     pm->SpawnProduct(Catalogue("Stool"));
     engine.Step(2);
     EXPECT_FALSE(area->activeSelf());
-    worker->carriedProductPart = PrintedPart("PartA", Vec3(0, 0, -3));
+    worker->SetCarriedProductPart(PrintedPart("PartA", Vec3(0, 0, -3)));
     engine.Step(1);
     EXPECT_TRUE(area->activeSelf());
     worker->PlaceCarriedProductPart();

@@ -24,7 +24,7 @@ struct WorkerFixture : FloorFixture {
         p->SetCompletedPart(part);
         Teleport(zone);
         Steps(3);
-        EXPECT_EQ(worker->carriedProductPart.Get(), part);
+        EXPECT_EQ(worker->carriedProductPart(), part);
         return part;
     }
     // Walks from `from` along `dir` (a unit stick direction) for `steps` fixed steps.
@@ -51,7 +51,7 @@ struct WorkerFixture : FloorFixture {
 };
 
 TEST_F(WorkerFixture, TakesABlockPerTakeTimeUpToCapacityThenShowsTheFullSignUntilItLeaves) {
-    EXPECT_EQ(worker->capacity, 5) << "the worker's capacity level 1";
+    EXPECT_EQ(worker->capacity(), 5) << "the worker's capacity level 1";
     FillMachine(10);
     TutorialManager::Instance()->OpenTutorial("go_to_material_productor");
     SceneObject* sign = worker->maxUI.Get();
@@ -75,7 +75,7 @@ TEST_F(WorkerFixture, TakesABlockPerTakeTimeUpToCapacityThenShowsTheFullSignUnti
 
     ASSERT_TRUE(sign->activeSelf());
     ExpectNear(sign->transform().position(),
-               worker->carriedMaterials.back()->transform().position() + Vec3(0, 0.5f, 0));
+               worker->carriedMaterials().back()->transform().position() + Vec3(0, 0.5f, 0));
     ExpectNear(sign->transform().localScale(), Vec3(1.f));
     EXPECT_GT(machine->materialObjs.size(), 0u) << "the machine has more, the worker takes none";
 
@@ -93,24 +93,24 @@ TEST_F(WorkerFixture, TakesABlockPerTakeTimeUpToCapacityThenShowsTheFullSignUnti
 TEST_F(WorkerFixture, TheStackTrailsTheWorkerAndSettlesIntoAColumnOnTheCarryPoint) {
     walk->lookAtJoystickDir = false;
     GiveBlocks(4);
-    worker->carriedMaterials[2]->transform().SetLocalScale(Vec3(0.5f));
+    worker->carriedMaterials()[2]->transform().SetLocalScale(Vec3(0.5f));
     Steps(100);
     auto expectColumn = [&] {
-        ExpectNear(worker->carriedMaterials[0]->transform().position(), CarryPoint(), 1e-5f);
+        ExpectNear(worker->carriedMaterials()[0]->transform().position(), CarryPoint(), 1e-5f);
         for (size_t i = 1; i < 4; ++i)
-            ExpectNear(worker->carriedMaterials[i]->transform().position(),
-                       worker->carriedMaterials[i - 1]->transform().position() + Vec3(0, 0.25f, 0), 1e-3f);
+            ExpectNear(worker->carriedMaterials()[i]->transform().position(),
+                       worker->carriedMaterials()[i - 1]->transform().position() + Vec3(0, 0.25f, 0), 1e-3f);
     };
     expectColumn();
-    ExpectNear(worker->carriedMaterials[2]->transform().localScale(), Vec3(1.f), 1e-6f);
+    ExpectNear(worker->carriedMaterials()[2]->transform().localScale(), Vec3(1.f), 1e-6f);
 
     Stick(-1, 0);  // walk along -x: the upper blocks lag behind (towards +x)
     Steps(10);
     // The bottom block follows the carry point in the step's FixedUpdate, before the physics
     // moves the worker: it trails by at most one step's displacement (0.1 at speed 10).
-    EXPECT_LE(glm::length(worker->carriedMaterials[0]->transform().position() - CarryPoint()), 0.1f + 1e-4f);
-    const float lag1 = worker->carriedMaterials[1]->transform().position().x - CarryPoint().x;
-    const float lag3 = worker->carriedMaterials[3]->transform().position().x - CarryPoint().x;
+    EXPECT_LE(glm::length(worker->carriedMaterials()[0]->transform().position() - CarryPoint()), 0.1f + 1e-4f);
+    const float lag1 = worker->carriedMaterials()[1]->transform().position().x - CarryPoint().x;
+    const float lag3 = worker->carriedMaterials()[3]->transform().position().x - CarryPoint().x;
     EXPECT_GT(lag1, 0.05f);
     EXPECT_GT(lag3, lag1) << "the higher, the further behind";
 
@@ -158,10 +158,10 @@ TEST_F(WorkerFixture, APrintersFinishedPartGoesToEmptyHandsOnlyAndSetsTheCarrySi
     EXPECT_EQ(Carried(), 0);
     EXPECT_EQ(printerS->materialCount(), 1);
     EXPECT_EQ(printerS->completedProductPart(), waiting);
-    EXPECT_FALSE(worker->carriedProductPart);
+    EXPECT_FALSE(worker->carriedProductPart());
     Steps(1);
-    EXPECT_EQ(worker->carriedProductPart.Get(), waiting) << "then, with empty hands, the part";
-    worker->carriedProductPart.Reset();
+    EXPECT_EQ(worker->carriedProductPart(), waiting) << "then, with empty hands, the part";
+    worker->SetCarriedProductPart(nullptr);
     engine.scene().Destroy(&waiting->gameObject());
 
     struct Case {
@@ -187,10 +187,10 @@ TEST_F(WorkerFixture, APrintersFinishedPartGoesToEmptyHandsOnlyAndSetsTheCarrySi
         ProductPart* another = PrintedPart(c.part, c.printer);
         c.printer->SetCompletedPart(another);
         Steps(3);
-        EXPECT_EQ(worker->carriedProductPart.Get(), part);
+        EXPECT_EQ(worker->carriedProductPart(), part);
         EXPECT_EQ(c.printer->completedProductPart(), another);
         c.printer->TakeCompletedPart();
-        worker->carriedProductPart.Reset();
+        worker->SetCarriedProductPart(nullptr);
     }
     EXPECT_EQ(Tutorial(), "go_to_merge_area");
 }
@@ -201,7 +201,7 @@ TEST_F(WorkerFixture, TheRecycleBinTakesBlocksOnlyWhileTheWorkerStandsStill) {
     EXPECT_GT(worker->transform().position().z, 2.f);
     EXPECT_EQ(Carried(), 3) << "walking through throws nothing";
 
-    Ref<SceneObject> top = worker->carriedMaterials.back();
+    Ref<SceneObject> top = worker->carriedMaterials().back();
     Teleport(kAtBin);
     Steps(1 + 5);
     EXPECT_EQ(Carried(), 2) << "one per 0.1 s of standing";
@@ -242,7 +242,7 @@ TEST_F(WorkerFixture, EachPanelOpensOncePerVisitAndOnlyWhileStandingStill) {
         Teleport(c.zone);
         Steps(3);
         EXPECT_TRUE(panel->activeSelf());
-        EXPECT_TRUE(worker->panelOpened);
+        EXPECT_TRUE(worker->panelOpened());
         if (c.zone == kAtSelect) {
             EXPECT_EQ(Tutorial(), "select_project");
         }
@@ -255,7 +255,7 @@ TEST_F(WorkerFixture, EachPanelOpensOncePerVisitAndOnlyWhileStandingStill) {
 
         Teleport(kNowhere);
         Steps(2);
-        EXPECT_FALSE(worker->panelOpened);
+        EXPECT_FALSE(worker->panelOpened());
         engine.RunFor(0.15);
         ExpectNear(zone->transform().localScale(), Vec3(1.f));
 
@@ -278,13 +278,13 @@ TEST_F(WorkerFixture, TheSalesDeskSellsAPartInHandAndPutsItBackInTheQueue) {
 
     WalkThrough({-3, 0, -8}, {1, 0}, 60);
     EXPECT_TRUE(part) << "walking through sells nothing";
-    EXPECT_EQ(worker->carriedProductPart, part);
+    EXPECT_EQ(worker->carriedProductPart(), part);
     EXPECT_TRUE(pm->moneys().empty());
 
     Teleport(kAtSell);
     Steps(3);
     EXPECT_FALSE(part) << "the sold part is gone";
-    EXPECT_FALSE(worker->carriedProductPart);
+    EXPECT_FALSE(worker->carriedProductPart());
     EXPECT_EQ(anim->GetInteger("CarrySize"), 0);
     ASSERT_FALSE(kit->productPartsToPrint.empty());
     EXPECT_EQ(kit->productPartsToPrint.back().Get(), partTemplate) << "queued to be printed again";
@@ -310,10 +310,10 @@ TEST_F(WorkerFixture, TheCompleteProductIsPickedUpAtTheMergeAreaAndSoldCarriedOr
             GiveBlocks(1);
             Teleport(kAtMerge);
             Steps(3);
-            EXPECT_FALSE(worker->carriedProduct) << "not with a block on the back";
-            worker->carriedMaterials.clear();
+            EXPECT_FALSE(worker->carriedProduct()) << "not with a block on the back";
+            worker->ClearCarriedMaterials();
             Steps(1);
-            EXPECT_EQ(worker->carriedProduct.Get(), kit);
+            EXPECT_EQ(worker->carriedProduct(), kit);
             EXPECT_EQ(anim->GetInteger("CarrySize"), 2) << "an M product";
             EXPECT_EQ(Tutorial(), "sell_product");
             EXPECT_EQ(kit->transform().parent(), &worker->carryPoint->transform());
@@ -324,7 +324,7 @@ TEST_F(WorkerFixture, TheCompleteProductIsPickedUpAtTheMergeAreaAndSoldCarriedOr
         Teleport(kAtSell);
         Steps(3);
         EXPECT_FALSE(pm->currentProduct()) << "sold";
-        EXPECT_FALSE(worker->carriedProduct);
+        EXPECT_FALSE(worker->carriedProduct());
         EXPECT_EQ(anim->GetInteger("CarrySize"), 0);
         engine.RunFor(0.3);
         float laid = 0;
@@ -337,14 +337,14 @@ TEST_F(WorkerFixture, TheCompleteProductIsPickedUpAtTheMergeAreaAndSoldCarriedOr
 TEST_F(WorkerFixture, WalkingThroughTheMergeAreaHandsThePartToTheProjectButNeverWithoutOne) {
     ProductPart* part = TakePartFrom(printerS, "PartS", kAtPrinterS);
     WalkThrough({8, 0, -3}, {0, 1}, 60);
-    EXPECT_EQ(worker->carriedProductPart.Get(), part) << "no project: the part stays in the hands";
+    EXPECT_EQ(worker->carriedProductPart(), part) << "no project: the part stays in the hands";
     EXPECT_EQ(anim->GetInteger("CarrySize"), 1);
 
     Product* kit = StartKit();
     MarkTaken(kit, "S1");
     TutorialManager::Instance()->OpenTutorial("go_to_merge_area");
     WalkThrough({8, 0, -3}, {0, 1}, 60);
-    EXPECT_FALSE(worker->carriedProductPart) << "handed over without stopping";
+    EXPECT_FALSE(worker->carriedProductPart()) << "handed over without stopping";
     EXPECT_EQ(anim->GetInteger("CarrySize"), 0);
     EXPECT_EQ(part->transform().parent(), &kit->transform());
     ASSERT_FALSE(pm->remainingPartProperties().empty());
@@ -357,7 +357,7 @@ TEST_F(WorkerFixture, TheGuideArrowShowsAtTheWorkerOnlyWhileItsTargetIsOffScreen
     SceneObject* arrow = worker->tutorialArrow.Get();
     SceneObject* target = &Find("PrinterS")->transform().Find("Body")->gameObject();
     worker->OpenTutorialArrow(target);
-    ExpectNear(worker->arrowTargetLookPos, Vec3(0, 0.2f, 8));
+    ExpectNear(worker->arrowTargetLookPos(), Vec3(0, 0.2f, 8));
     Steps(2);
     EXPECT_FALSE(arrow->activeSelf()) << "the target is on screen";
 
@@ -382,7 +382,7 @@ TEST_F(WorkerFixture, AWorkerUpgradeRaisesItsCapacityAndSpeed) {
     money->SetMoney(20);
     UpgradeManager::Instance()->UpgradePlayerCapacity();
     UpgradeManager::Instance()->UpgradePlayerSpeed();
-    EXPECT_EQ(worker->capacity, 7);
+    EXPECT_EQ(worker->capacity(), 7);
     EXPECT_FLOAT_EQ(walk->speed, 15.f);
 }
 
