@@ -518,7 +518,7 @@ void Autopilot::Decide() {
     const int capacity = pc->capacity();
     Printer* hungry = HungryPrinter(true);
     const bool atMachine = mp && InZone(mp->gameObject());
-    const bool machineHas = mp && !mp->materialObjs.empty();
+    const bool machineHas = mp && !mp->materialObjs().empty();
     if (hungry && blocks > 0 && (blocks >= capacity || !machineHas || !atMachine)) {
         Go(&hungry->gameObject(), false, "feeding a printer");
         return;

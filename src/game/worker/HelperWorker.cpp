@@ -89,7 +89,7 @@ void HelperWorker::TakeStep(float dt) {
     // Only as many blocks as the printers can still take, so nothing is carried for nobody.
     const int wanted = hm ? hm->BlocksWanted(this) : capacity_;
     const int room = std::min(capacity_, wanted);
-    if (int(carried_.size()) < room && mp && !mp->materialObjs.empty()) {
+    if (int(carried_.size()) < room && mp && !mp->materialObjs().empty()) {
         idleTimer_ = 0;
         takeTimer_ += dt;
         const PlayerController* pc = PlayerController::Instance();

@@ -129,7 +129,7 @@ void PlayerController::MoveMaterials() {
 
 void PlayerController::TakeMaterial() {
     MaterialProductor* mp = MaterialProductor::Instance();
-    if (!mp || mp->materialObjs.empty() || int(carriedMaterials_.size()) >= capacity_) return;
+    if (!mp || mp->materialObjs().empty() || int(carriedMaterials_.size()) >= capacity_) return;
     if (TutorialIs("go_to_material_productor")) {
         TutorialClose("go_to_material_productor");
         TutorialOpen("go_to_printer");

@@ -37,10 +37,10 @@ TEST_F(UpgradeFixture, ConsumersReadTheFirstTableOfTheirKindAtTheirSavedLevel) {
     }
     EXPECT_EQ(Get<Printer>("PrinterL")->materialCapacity(), 0) << "no L table: the printer keeps its own values";
     // The machine's capacity level 2: capacity 7, the points and the tray of element 1.
-    EXPECT_EQ(machine()->capacity, 7);
-    EXPECT_FLOAT_EQ(machine()->spawnTime, 1.f);
-    ASSERT_EQ(machine()->placementPoints.size(), 3u);
-    EXPECT_EQ(machine()->placementPoints[0].Get(), FindAny("T2a"));
+    EXPECT_EQ(machine()->capacity(), 7);
+    EXPECT_FLOAT_EQ(machine()->spawnTime(), 1.f);
+    ASSERT_EQ(machine()->placementPoints().size(), 3u);
+    EXPECT_EQ(machine()->placementPoints()[0].Get(), FindAny("T2a"));
     EXPECT_FALSE(Active("Tray1"));
     EXPECT_TRUE(Active("Tray2"));
     EXPECT_FALSE(Active("Tray3"));
@@ -177,12 +177,12 @@ TEST_F(UpgradeFixture, PurchasesApplyAtOnceToWhatTheyUpgrade) {
 
     EXPECT_TRUE(Active("Tray1"));
     um()->UpgradeMachineCapacity();
-    EXPECT_EQ(machine()->capacity, 7);
+    EXPECT_EQ(machine()->capacity(), 7);
     EXPECT_FALSE(Active("Tray1"));
     EXPECT_TRUE(Active("Tray2"));
-    EXPECT_EQ(machine()->placementPoints.size(), 3u);
+    EXPECT_EQ(machine()->placementPoints().size(), 3u);
     um()->UpgradeMachineSpeed();
-    EXPECT_FLOAT_EQ(machine()->spawnTime, 1.5f);
+    EXPECT_FLOAT_EQ(machine()->spawnTime(), 1.5f);
 
     um()->UpgradePlayerCapacity();
     um()->UpgradePlayerSpeed();
@@ -200,7 +200,7 @@ TEST_F(UpgradeFixture, BoughtLevelsSurviveAReloadAndARestart) {
     EXPECT_EQ(Table(UpgradeTypes::Machine)->capacityLevel, 2);
     EXPECT_EQ(Row("McCap"), (Texts{"7", "9", "$140"}));
     EXPECT_EQ(Row("SCap"), (Texts{"6", "8", "$80"}));
-    EXPECT_EQ(machine()->capacity, 7);
+    EXPECT_EQ(machine()->capacity(), 7);
     Restart();
     EXPECT_EQ(Row("McCap"), (Texts{"7", "9", "$140"}));
     EXPECT_EQ(Get<Printer>("PrinterS")->materialCapacity(), 6);

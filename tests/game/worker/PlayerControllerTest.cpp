@@ -12,8 +12,8 @@ struct WorkerFixture : FloorFixture {
     void SetUp() override { Load(); }
 
     void FillMachine(int n) {
-        for (int i = 0; i < 2000 && int(machine->materialObjs.size()) < n; ++i) Steps(1);
-        ASSERT_GE(int(machine->materialObjs.size()), n);
+        for (int i = 0; i < 2000 && int(machine->materialObjs().size()) < n; ++i) Steps(1);
+        ASSERT_GE(int(machine->materialObjs().size()), n);
         Steps(15);  // the last hop lands
     }
     int Carried() const { return worker->carriedMaterialCount(); }
@@ -77,7 +77,7 @@ TEST_F(WorkerFixture, TakesABlockPerTakeTimeUpToCapacityThenShowsTheFullSignUnti
     ExpectNear(sign->transform().position(),
                worker->carriedMaterials().back()->transform().position() + Vec3(0, 0.5f, 0));
     ExpectNear(sign->transform().localScale(), Vec3(1.f));
-    EXPECT_GT(machine->materialObjs.size(), 0u) << "the machine has more, the worker takes none";
+    EXPECT_GT(machine->materialObjs().size(), 0u) << "the machine has more, the worker takes none";
 
     // Leaving the machine shrinks the sign away over 0.2 s.
     Teleport(kNowhere);
