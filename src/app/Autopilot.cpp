@@ -443,7 +443,7 @@ void Autopilot::Decide() {
     }
     leaveZone_ = false;
     // A complete product: sell it.
-    if (product && product->isComplete) {
+    if (product && product->isComplete()) {
         Go(FindTagged(s, "SellProductArea"), true, "selling the product");
         return;
     }

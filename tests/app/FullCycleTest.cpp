@@ -32,7 +32,7 @@ TEST(FullCycle, TheFirstSaleAddsExactlyTheProductsPriceOnceEveryPieceHasArrived)
     Log::Clear();
     for (int frame = 0; frame < 60 * 240; ++frame) {
         engine.RunFrame(1.f / 60.f);
-        if (Product* p = pm->currentProduct(); p && price < 0) price = p->price;
+        if (Product* p = pm->currentProduct(); p && price < 0) price = p->price();
         if (PlayerController::Instance()->productsSold() >= 1) break;
     }
     ASSERT_EQ(PlayerController::Instance()->productsSold(), 1) << "no sale within four minutes";

@@ -319,9 +319,7 @@ void Printer::SetProductPart() {
             break;
         }
     }
-    Ref<ProductPart> chosen = waiting[index];
-    waiting.erase(waiting.begin() + long(index));
-    product->printedPartsCopy.push_back(chosen);
+    Ref<ProductPart> chosen = product->TakePartToPrint(index);
 
     ProductPart* source = chosen.Get();
     const Quat rot = source->transform().rotation();

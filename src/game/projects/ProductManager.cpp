@@ -185,7 +185,7 @@ void ProductManager::ClearRemainingParts() {
 void ProductManager::SellProduct() {
     Product* product = currentProduct_.Get();
     if (!product) return;
-    const float price = product->price;
+    const float price = product->price();
     CreateMoneyStack(price);
     LevelGoal::ReportSale();
     Effects::SoldPanel(*product);

@@ -21,7 +21,7 @@ void ProjectDesk::UpdateSellArea() {
     bool show = false;
     if (product) {
         PlayerController* pc = PlayerController::Instance();
-        show = (pc && pc->carriedProductPart()) || product->isComplete;
+        show = (pc && pc->carriedProductPart()) || product->isComplete();
     }
     if (area->activeSelf() != show) area->SetActive(show);
 }

@@ -241,17 +241,7 @@ void PlayerController::SellProductPart() {
     if (pm) pm->CreateMoneyStack(part->price);
     Feedback::Sound("sale");
     SetCarryAnimation(0);
-    if (Product* product = pm ? pm->currentProduct() : nullptr) {
-        auto& printed = product->printedPartsCopy;
-        for (size_t i = 0; i < printed.size(); ++i) {
-            ProductPart* p = printed[i].Get();
-            if (p && p->partName == part->partName) {
-                product->productPartsToPrint.push_back(printed[i]);
-                printed.erase(printed.begin() + long(i));
-                break;
-            }
-        }
-    }
+    if (Product* product = pm ? pm->currentProduct() : nullptr) product->ReturnPart(part->partName);
     scene().Destroy(&part->gameObject());
     carriedProductPart_.Reset();
     Vibrate(100);
@@ -353,7 +343,7 @@ void PlayerController::OnTriggerStay(Collider& other) {
     // Row 5: pick up the finished product.
     if (zone.CompareTag("MergeArea")) {
         ProductManager* pm = ProductManager::Instance();
-        if (Product* product = pm ? pm->currentProduct() : nullptr; product && product->isComplete)
+        if (Product* product = pm ? pm->currentProduct() : nullptr; product && product->isComplete())
             TakeProduct(*product);
     }
     // Row 6: throw blocks away, standing still.
@@ -383,7 +373,7 @@ void PlayerController::OnTriggerStay(Collider& other) {
             SellProductPart();
         } else {
             ProductManager* pm = ProductManager::Instance();
-            if (Product* product = pm ? pm->currentProduct() : nullptr; product && product->isComplete) SellProduct();
+            if (Product* product = pm ? pm->currentProduct() : nullptr; product && product->isComplete()) SellProduct();
         }
     }
 }

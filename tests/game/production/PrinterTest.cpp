@@ -70,7 +70,7 @@ TEST_F(PrinterFixture, APrinterTakesPartsOfItsOwnSizeFirstThenSmallerOnesButNeve
         SCOPED_TRACE(c.what);
         Printer* p = this->*c.printer;
         SetWaiting(kit, c.waiting);
-        kit->printedPartsCopy.clear();
+        kit->ClearPrintedParts();
         Feed(p, 1);
         const size_t waiting = kit->productPartsToPrint.size();
         for (size_t i = 0; i < c.picks.size(); ++i) {
@@ -79,8 +79,8 @@ TEST_F(PrinterFixture, APrinterTakesPartsOfItsOwnSizeFirstThenSmallerOnesButNeve
             ASSERT_NE(part, nullptr) << "pick " << i;
             EXPECT_EQ(part->size, c.picks[i]) << "pick " << i;
             EXPECT_EQ(kit->productPartsToPrint.size(), waiting - i - 1);
-            ASSERT_EQ(kit->printedPartsCopy.size(), i + 1);
-            EXPECT_EQ(kit->printedPartsCopy.back()->size, c.picks[i]);
+            ASSERT_EQ(kit->printedPartsCopy().size(), i + 1);
+            EXPECT_EQ(kit->printedPartsCopy().back()->size, c.picks[i]);
             EXPECT_EQ(part->transform().parent(), &p->transform()) << "a copy made in the printer";
             ExpectNear(part->transform().localPosition(), Vec3(0, 0.3f, 0.5f));
             EXPECT_NEAR(part->transform().eulerAngles().y, p->transform().eulerAngles().y, 0.01f)

@@ -63,12 +63,12 @@ TEST_F(AssemblyFixture, APlacedPartIsTickedOffAtOnceAndFliesIntoItsSilhouette) {
     EXPECT_GT(wobble, 0.02f);
     engine.RunFor(0.2);
     ExpectNear(part->transform().localScale(), Vec3(1.f));
-    EXPECT_FALSE(product->isComplete);
+    EXPECT_FALSE(product->isComplete());
 }
 
 TEST_F(AssemblyFixture, TheProductCompletesWhenTheLastFlightLands) {
     Product* product = StartProject("Stool");
-    EXPECT_FLOAT_EQ(product->price, 60.f) << "10 + 15 + 15 + 20";
+    EXPECT_FLOAT_EQ(product->price(), 60.f) << "10 + 15 + 15 + 20";
     const char* parts[] = {"PartA", "PartB", "PartC", "PartD"};
     std::vector<ProductPart*> printed;
     for (int i = 0; i < 4; ++i) printed.push_back(PrintedPart(parts[i], Vec3(float(i), 0, -3)));
@@ -77,15 +77,15 @@ TEST_F(AssemblyFixture, TheProductCompletesWhenTheLastFlightLands) {
     for (int i = 0; i < 3; ++i) printed[size_t(i)]->PlaceThePart(product);
     engine.RunFor(0.25);
     printed[3]->PlaceThePart(product);
-    EXPECT_FALSE(product->isComplete) << "put down is not landed";
+    EXPECT_FALSE(product->isComplete()) << "put down is not landed";
     for (const auto& e : pm->remainingPartProperties()) EXPECT_TRUE(e.isDone) << e.name;
 
     engine.RunFor(0.3);  // the first three have landed, the last one is still in the air
     EXPECT_EQ(product->productPartPlacementReferences.size(), 1u);
-    EXPECT_FALSE(product->isComplete);
+    EXPECT_FALSE(product->isComplete());
     EXPECT_FALSE(CustomerManager::Instance()->currentCustomer);
     engine.RunFor(0.25);
-    EXPECT_TRUE(product->isComplete);
+    EXPECT_TRUE(product->isComplete());
     EXPECT_TRUE(product->productPartPlacementReferences.empty());
     EXPECT_TRUE(CustomerManager::Instance()->currentCustomer) << "a customer is called";
     engine.RunFor(1.0);
@@ -110,7 +110,7 @@ TEST_F(AssemblyFixture, PartsOfOneNameFillTheirPlacesInOrder) {
     engine.RunFor(0.6);
     ExpectNear(leg1->transform().position(), first);
     ExpectNear(leg2->transform().position(), second);
-    EXPECT_TRUE(table->isComplete);
+    EXPECT_TRUE(table->isComplete());
 }
 
 TEST_F(AssemblyFixture, PlacementsWithoutAnOpenPlaceOrProductChangeNothingElse) {
@@ -123,7 +123,7 @@ TEST_F(AssemblyFixture, PlacementsWithoutAnOpenPlaceOrProductChangeNothingElse) 
     engine.RunFor(0.7);
     EXPECT_EQ(table->productPartPlacementReferences.size(), 2u);
     EXPECT_FALSE(pm->remainingPartProperties()[0].isDone);
-    EXPECT_FALSE(table->isComplete);
+    EXPECT_FALSE(table->isComplete());
     ExpectNear(stray->transform().position(), Vec3(1, 0, -4));
     EXPECT_EQ(stray->transform().parent(), &table->transform()) << "the worker has let go of it";
     EXPECT_EQ(orphan->transform().parent(), nullptr);

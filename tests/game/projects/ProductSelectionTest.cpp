@@ -141,7 +141,7 @@ TEST_F(SelectionFixture, ChoosingStartsTheProjectAtTheMergeArea) {
 
     // At its start the copy prices itself and turns its placement points into silhouettes.
     engine.Step(1);
-    EXPECT_FLOAT_EQ(copy->price, 60.f);
+    EXPECT_FLOAT_EQ(copy->price(), 60.f);
     for (const auto& ref : copy->productPartPlacementReferences) {
         ASSERT_TRUE(ref.point);
         EXPECT_TRUE(ref.point->transform().IsChildOf(&copy->transform())) << "points are the copy's own";

@@ -20,7 +20,7 @@ struct SalesFixture : ProjectsFixture {
         engine.Step(1);
         for (ProductPart* p : parts) p->PlaceThePart(product);
         engine.RunFor(0.55);
-        EXPECT_TRUE(product->isComplete);
+        EXPECT_TRUE(product->isComplete());
         return product;
     }
     Customer* Current() { return CustomerManager::Instance()->currentCustomer.Get(); }

@@ -42,8 +42,7 @@ struct WorkerFixture : FloorFixture {
         auto& waiting = product->productPartsToPrint;
         for (size_t i = 0; i < waiting.size(); ++i)
             if (waiting[i]->partName == partName) {
-                product->printedPartsCopy.push_back(waiting[i]);
-                waiting.erase(waiting.begin() + long(i));
+                product->TakePartToPrint(i);
                 return;
             }
         ADD_FAILURE() << "no waiting part " << partName;
@@ -273,7 +272,7 @@ TEST_F(WorkerFixture, TheSalesDeskSellsAPartInHandAndPutsItBackInTheQueue) {
     Product* kit = StartKit();
     Steps(1);
     MarkTaken(kit, "S1");
-    ProductPart* partTemplate = kit->printedPartsCopy.back().Get();
+    ProductPart* partTemplate = kit->printedPartsCopy().back().Get();
     Ref<ProductPart> part = TakePartFrom(printerS, "PartS", kAtPrinterS);
 
     WalkThrough({-3, 0, -8}, {1, 0}, 60);
@@ -288,7 +287,7 @@ TEST_F(WorkerFixture, TheSalesDeskSellsAPartInHandAndPutsItBackInTheQueue) {
     EXPECT_EQ(anim->GetInteger("CarrySize"), 0);
     ASSERT_FALSE(kit->productPartsToPrint.empty());
     EXPECT_EQ(kit->productPartsToPrint.back().Get(), partTemplate) << "queued to be printed again";
-    EXPECT_TRUE(kit->printedPartsCopy.empty());
+    EXPECT_TRUE(kit->printedPartsCopy().empty());
     EXPECT_EQ(pm->currentProduct(), kit) << "the project goes on";
     engine.RunFor(0.2);
     float laid = 0;
@@ -304,8 +303,8 @@ TEST_F(WorkerFixture, TheCompleteProductIsPickedUpAtTheMergeAreaAndSoldCarriedOr
         Product* kit = StartKit();
         Steps(1);
         Ref<Product> kitRef = kit;
-        const float price = kit->price;
-        kit->isComplete = true;  // as when its last part lands
+        const float price = kit->price();
+        kit->MarkComplete();  // as when its last part lands
         if (pickUp) {
             GiveBlocks(1);
             Teleport(kAtMerge);
