@@ -53,8 +53,10 @@ void CameraManager::Visit(Fields& f) {
     f("frameTopBand", frameTopBand);
 }
 
+Camera* CameraManager::mainCam() const { return mainCam_.Get(); }
+
 void CameraManager::Start() {
-    mainCam = GetComponent<Camera>();
+    mainCam_ = GetComponent<Camera>();
     StandartCam();
     FrameForScreen();
     if (GameManager* gm = GameManager::Instance()) {
@@ -82,7 +84,7 @@ void CameraManager::ChangeTargets(CamTypes type) {
     for (size_t i = 0; i < camSettings.size(); ++i) {
         if (camSettings[i].camType != type) continue;
         current_ = int(i);
-        if (camSettings[i].smoothSpeed != 0) sSpeed = camSettings[i].smoothSpeed;
+        if (camSettings[i].smoothSpeed != 0) sSpeed_ = camSettings[i].smoothSpeed;
         return;
     }
     // No preset for this situation: the rig keeps the one it has.
@@ -91,7 +93,7 @@ void CameraManager::ChangeTargets(CamTypes type) {
 void CameraManager::StandartCam() {
     for (auto& c : camSettings)
         if (c.camType == CamTypes::Standart) {
-            sSpeed = c.smoothSpeed;
+            sSpeed_ = c.smoothSpeed;
             break;
         }
     ChangeTargets(CamTypes::Standart);
@@ -104,7 +106,7 @@ void CameraManager::FixedUpdate() {
     SceneObject* target = cam->target.Get();
     if (!target) return;
     const float dt = Time::fixedDeltaTime();
-    const float t = Clamp01(sSpeed * dt);
+    const float t = Clamp01(sSpeed_ * dt);
     Transform& me = transform();
     const Vec3 pos = me.position();
     Vec3 wantedPos = target->transform().position() + EffectiveOffset(*cam);
@@ -115,7 +117,7 @@ void CameraManager::FixedUpdate() {
     }
     me.SetPosition(pos + (wantedPos - pos) * t);
     const Quat wanted = cam->canRotate ? target->transform().rotation() : EffectiveRotation(*cam);
-    me.SetRotation(glm::slerp(me.rotation(), wanted, Clamp01(sSpeed * dt)));
+    me.SetRotation(glm::slerp(me.rotation(), wanted, Clamp01(sSpeed_ * dt)));
 }
 
 Vec3 CameraManager::EffectiveOffset(const CamSettings& c) const {
@@ -159,7 +161,7 @@ Vec3 Project(const Pose& p, Vec3 eye, Vec3 w) {
 void CameraManager::FrameForScreen() {
     screenVersion_ = Screen::version();
     if (frameTargets.empty()) return;
-    Camera* cam = mainCam.Get();
+    Camera* cam = mainCam_.Get();
     int standart = -1;
     for (size_t i = 0; i < camSettings.size(); ++i)
         if (camSettings[i].camType == CamTypes::Standart) {
@@ -321,13 +323,13 @@ void CameraManager::FrameForScreen() {
 }
 
 void CameraManager::ShakeCam() {
-    if (isCameraShaking) return;
+    if (isCameraShaking_) return;
     if (GameManager* gm = GameManager::Instance(); gm && gm->isLevelEnd()) return;
     Ref<CameraManager> self = this;
     Tweens::Get().ShakePosition(&gameObject(), 0.2f, 2.f, 10, 90.f, false, true).OnComplete([self] {
-        if (CameraManager* c = self.Get()) c->isCameraShaking = false;
+        if (CameraManager* c = self.Get()) c->isCameraShaking_ = false;
     });
-    isCameraShaking = true;
+    isCameraShaking_ = true;
 }
 
 void CameraManager::LookAtCam(Transform& t) {
