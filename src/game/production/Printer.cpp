@@ -444,7 +444,7 @@ void Printer::BuyPrinter() {
     if (!mm) return;
     const float wallet = mm->GetTotalMoney();
     if (wallet <= 0) return;
-    if (pc && pc->joystickMovement() && pc->joystickMovement()->moveState == MoveState::Moving) return;
+    if (pc && pc->joystickMovement() && pc->joystickMovement()->moveState() == MoveState::Moving) return;
     if (isUnlocked) return;
     float amount = std::min(buyPrice, kPaymentPerStep);
     if (wallet <= amount) amount = wallet;

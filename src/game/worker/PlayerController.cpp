@@ -74,7 +74,7 @@ void PlayerController::Start() { SetProperties(); }
 
 bool PlayerController::IsMoving() const {
     const JoystickMovement* jm = joystickMovement_.Get();
-    return jm && jm->moveState == MoveState::Moving;
+    return jm && jm->moveState() == MoveState::Moving;
 }
 
 void PlayerController::SetProperties() {

@@ -133,7 +133,7 @@ TEST_F(WorkerFixture, WalkingThroughAPrinterDropsABlockPerDropTimeUntilThePrinte
         Steps(1);
         if (Carried() != before) {
             droppedAt.push_back(step);
-            EXPECT_EQ(walk->moveState, MoveState::Moving) << "dropped while walking";
+            EXPECT_EQ(walk->moveState(), MoveState::Moving) << "dropped while walking";
         }
     }
     EXPECT_GT(worker->transform().position().z, 10.f) << "walked right through";
