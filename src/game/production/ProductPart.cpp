@@ -64,8 +64,8 @@ void ProductPart::OnPrint() {
 }
 
 void ProductPart::OnPrintDone() {
-    if (isPrintDone) return;
-    isPrintDone = true;
+    if (isPrintDone_) return;
+    isPrintDone_ = true;
     if (Printer* p = printer.Get()) p->OnProductPartPrinted();
     if (std::vector<Material>* m = mats()) {
         for (Material& mat : *m) {

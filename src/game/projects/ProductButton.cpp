@@ -78,7 +78,7 @@ void ProductButton::CheckForIsRequireBigPrinter() {
         SetActive(finishTheProject, false);
         static const std::vector<PartSize> kNone;
         PrinterManager* printers = PrinterManager::Instance();
-        const std::vector<PartSize>& sizes = printers ? printers->sizesCanProduct : kNone;
+        const std::vector<PartSize>& sizes = printers ? printers->sizesCanProduct() : kNone;
         RequireText(p->productSize, sizes, requireTextBuffer_);
         if (Text* t = requireText.Get()) t->SetText(requireTextBuffer_);
         const bool available = IsAvailable(p->productSize, sizes);

@@ -21,26 +21,26 @@ struct RosterFixture : FloorFixture {
 
 TEST_F(RosterFixture, TheSizesOfTheBoughtPrintersAreListed0Point1SecondsAfterStartInRosterOrder) {
     Load();
-    EXPECT_TRUE(roster()->sizesCanProduct.empty()) << "not before every printer has loaded its state";
+    EXPECT_TRUE(roster()->sizesCanProduct().empty()) << "not before every printer has loaded its state";
     Steps(5);
-    EXPECT_EQ(roster()->sizesCanProduct, (std::vector<PartSize>{PartSize::S, PartSize::M, PartSize::L}))
+    EXPECT_EQ(roster()->sizesCanProduct(), (std::vector<PartSize>{PartSize::S, PartSize::M, PartSize::L}))
         << "each size once; the locked M and S printers add nothing";
 }
 
 TEST_F(RosterFixture, BuyingAPrinterOfANewSizeAddsItAndASecondOfThatSizeAddsNothing) {
     Load(FloorScene(/*printerMLocked=*/true));
     Steps(5);
-    EXPECT_EQ(roster()->sizesCanProduct, (std::vector<PartSize>{PartSize::S, PartSize::L}));
+    EXPECT_EQ(roster()->sizesCanProduct(), (std::vector<PartSize>{PartSize::S, PartSize::L}));
     Buy(printerM, kAtPrinterM);
-    EXPECT_EQ(roster()->sizesCanProduct, (std::vector<PartSize>{PartSize::S, PartSize::L, PartSize::M}));
+    EXPECT_EQ(roster()->sizesCanProduct(), (std::vector<PartSize>{PartSize::S, PartSize::L, PartSize::M}));
     Buy(locked, kAtLocked);
-    EXPECT_EQ(roster()->sizesCanProduct, (std::vector<PartSize>{PartSize::S, PartSize::L, PartSize::M}));
+    EXPECT_EQ(roster()->sizesCanProduct(), (std::vector<PartSize>{PartSize::S, PartSize::L, PartSize::M}));
 
     // The sizes come back from the saved purchases after a reload, in roster order.
     Reload();
-    EXPECT_TRUE(roster()->sizesCanProduct.empty());
+    EXPECT_TRUE(roster()->sizesCanProduct().empty());
     Steps(5);
-    EXPECT_EQ(roster()->sizesCanProduct, (std::vector<PartSize>{PartSize::S, PartSize::M, PartSize::L}));
+    EXPECT_EQ(roster()->sizesCanProduct(), (std::vector<PartSize>{PartSize::S, PartSize::M, PartSize::L}));
 }
 
 TEST_F(RosterFixture, ACapacityUpgradeReachesEveryPrinterOfThatSizeAndReopensAFullPrinter) {

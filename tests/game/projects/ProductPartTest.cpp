@@ -71,13 +71,13 @@ TEST_F(ProductPartFixture, RevealRisesAtThePrintSpeedAndCompletesOnce) {
     for (int i = 0; i < 10; ++i) gear->OnPrint();  // 10 steps of 0.02 s at 1 unit/s
     EXPECT_NEAR(Clip(gear, 0).y, -0.8f, 1e-5f);
     EXPECT_NEAR(Clip(gear, 1).y, -0.3f, 1e-5f);
-    EXPECT_FALSE(gear->isPrintDone);
+    EXPECT_FALSE(gear->isPrintDone());
 
     // The first material to reach 1.0 completes the print: the one that started highest (the
     // third keeps its asset's start height).
     const float highestStart = std::max(-0.5f, assetDefault.y);
     int steps = 10;
-    while (!gear->isPrintDone && steps < 400) {
+    while (!gear->isPrintDone() && steps < 400) {
         gear->OnPrint();
         ++steps;
     }
@@ -96,7 +96,7 @@ TEST_F(ProductPartFixture, RevealRisesAtThePrintSpeedAndCompletesOnce) {
 TEST_F(ProductPartFixture, SeveralMaterialsPassingTogetherReportOnce) {
     ProductPart* twin = Make("Twin");
     for (int i = 0; i < 5; ++i) twin->OnPrint();
-    EXPECT_TRUE(twin->isPrintDone);
+    EXPECT_TRUE(twin->isPrintDone());
     EXPECT_EQ(printer->completedProductPart(), twin);
     EXPECT_GE(Clip(twin, 0).y, 100.f);
     EXPECT_GE(Clip(twin, 1).y, 100.f);
