@@ -4,8 +4,14 @@ namespace pw {
 
 PW_COMPONENT(CustomerManager);
 
+Customer* CustomerManager::currentCustomer() const { return currentCustomer_.Get(); }
+
+void CustomerManager::CustomerLeft(const Customer* c) {
+    if (c && currentCustomer_ == c) currentCustomer_.Reset();
+}
+
 void CustomerManager::SpawnCustomer() {
-    if (currentCustomer) return;
+    if (currentCustomer_) return;
     Customer* tmpl = customer.Get();
     SceneObject* spawn = customerSpawnPoint.Get();
     if (!tmpl || !spawn) return;  // scene without a customer set-up: nobody comes
@@ -13,7 +19,7 @@ void CustomerManager::SpawnCustomer() {
     const Quat rot = spawn->transform().rotation();
     SceneObject* copy =
         scene().Instantiate(tmpl->gameObject(), {.parent = nullptr, .position = &pos, .rotation = &rot});
-    currentCustomer = copy->GetComponent<Customer>();
+    currentCustomer_ = copy->GetComponent<Customer>();
 }
 
 }  // namespace pw

@@ -192,7 +192,7 @@ void ProductManager::SellProduct() {
     OpenSoldPanel(price);
     ClearRemainingParts();
     CustomerManager* cm = CustomerManager::Instance();
-    Customer* customer = cm ? cm->currentCustomer.Get() : nullptr;
+    Customer* customer = cm ? cm->currentCustomer() : nullptr;
     if (customer)
         customer->BuyProduct(product);
     else

@@ -83,11 +83,11 @@ TEST_F(AssemblyFixture, TheProductCompletesWhenTheLastFlightLands) {
     engine.RunFor(0.3);  // the first three have landed, the last one is still in the air
     EXPECT_EQ(product->productPartPlacementReferences.size(), 1u);
     EXPECT_FALSE(product->isComplete());
-    EXPECT_FALSE(CustomerManager::Instance()->currentCustomer);
+    EXPECT_FALSE(CustomerManager::Instance()->currentCustomer());
     engine.RunFor(0.25);
     EXPECT_TRUE(product->isComplete());
     EXPECT_TRUE(product->productPartPlacementReferences.empty());
-    EXPECT_TRUE(CustomerManager::Instance()->currentCustomer) << "a customer is called";
+    EXPECT_TRUE(CustomerManager::Instance()->currentCustomer()) << "a customer is called";
     engine.RunFor(1.0);
     EXPECT_EQ(InfoLines(), std::vector<std::string>{"PRODUCT COMPLETE!!!"}) << "logged once, and nothing else";
 }

@@ -23,7 +23,7 @@ struct SalesFixture : ProjectsFixture {
         EXPECT_TRUE(product->isComplete());
         return product;
     }
-    Customer* Current() { return CustomerManager::Instance()->currentCustomer.Get(); }
+    Customer* Current() { return CustomerManager::Instance()->currentCustomer(); }
     void SetUp() override {
         Load();
         engine.Step(1);
@@ -65,7 +65,7 @@ TEST_F(SalesFixture, NoTwoCustomersInARowShareALookAndEveryLookComes) {
         EXPECT_NE(look, previous) << "customer " << i;
         seen.insert(look);
         previous = look;
-        cm->currentCustomer.Reset();
+        cm->CustomerLeft(c);
         engine.scene().Destroy(&c->gameObject());
         engine.Step(1);
     }
