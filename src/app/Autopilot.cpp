@@ -291,7 +291,7 @@ bool Autopilot::HandlePanels() {
                 ProductButton* pb = r.Get();
                 SceneObject* area = pb ? pb->button.Get() : nullptr;
                 Button* b = area ? area->GetComponent<Button>() : nullptr;
-                Product* prod = pb ? pb->product.Get() : nullptr;
+                Product* prod = pb ? pb->product() : nullptr;
                 if (!ButtonReady(b) || !prod) continue;
                 const int size = int(prod->productSize);
                 // The biggest project the printers allow; among equals, take turns.

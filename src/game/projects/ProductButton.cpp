@@ -25,6 +25,9 @@ void ProductButton::Visit(Fields& f) {
     f("requireText", requireText);
 }
 
+Product* ProductButton::product() const { return product_.Get(); }
+void ProductButton::SetProduct(Product* p) { product_ = p; }
+
 void ProductButton::Start() {
     startedOnce_ = true;
     CheckForIsRequireBigPrinter();
@@ -66,7 +69,7 @@ bool ProductButton::IsAvailable(PartSize productSize, const std::vector<PartSize
 }
 
 void ProductButton::CheckForIsRequireBigPrinter() {
-    Product* p = product.Get();
+    Product* p = product_.Get();
     if (!p) return;
     if (UiImage* img = productImage.Get()) img->sprite = p->productIcon;
     ProductManager* pm = ProductManager::Instance();
@@ -94,7 +97,7 @@ void ProductButton::CheckForIsRequireBigPrinter() {
 void ProductButton::OnClick() {
     ProductManager* pm = ProductManager::Instance();
     if (!pm || pm->currentProduct()) return;
-    pm->SpawnProduct(product.Get());
+    pm->SpawnProduct(product_.Get());
     if (UIManager* ui = UIManager::Instance()) ui->ClosePanel(ui->productSelectPanel.Get());
     if (TutorialManager* tm = TutorialManager::Instance()) {
         tm->CloseTutorial("select_project");

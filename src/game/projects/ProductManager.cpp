@@ -65,7 +65,7 @@ void ProductManager::ListProduct(size_t index) {
     // listing allocates nothing once every entry has been seen.
     if (buttonCopies_.size() < products.size()) buttonCopies_.resize(products.size());
     ProductButton* b = buttonCopies_[index].Get();
-    if (b && (b->product.Get() != prod || b->transform().parent() != &parent->transform())) {
+    if (b && (b->product() != prod || b->transform().parent() != &parent->transform())) {
         scene().Destroy(&b->gameObject());  // the catalogue or the panel changed under it
         b = nullptr;
     }
@@ -79,7 +79,7 @@ void ProductManager::ListProduct(size_t index) {
         copy->transform().SetAsLastSibling();
         b = copy->GetComponent<ProductButton>();
         if (Text* label = b->buttonName.Get()) label->SetText(prod->productName);
-        b->product = prod;
+        b->SetProduct(prod);
         buttonCopies_[index] = b;
     }
     productButtons_.push_back(b);

@@ -40,7 +40,7 @@ TEST(ProductAvailability, NeedsEveryPrinterSizeUpToTheProductsOwn) {
 struct SelectionFixture : ProjectsFixture {
     ProductButton* ButtonFor(const char* productName) {
         for (auto& b : pm->productButtons())
-            if (b && b->product && b->product->productName == productName) return b.Get();
+            if (b && b->product() && b->product()->productName == productName) return b.Get();
         return nullptr;
     }
     bool Shown(const Ref<SceneObject>& o) { return o && o->activeSelf(); }
@@ -89,7 +89,7 @@ TEST_F(SelectionFixture, CategoryButtonsListOneSizeAndHighlightIt) {
     engine.Step(1);
     ASSERT_TRUE(Get<Button>("CatM")->Click());
     ASSERT_EQ(pm->productButtons().size(), 1u);
-    EXPECT_EQ(pm->productButtons()[0]->product->productName, "Table");
+    EXPECT_EQ(pm->productButtons()[0]->product()->productName, "Table");
     struct Look {
         const char* button;
         const char* text;
