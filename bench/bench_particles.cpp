@@ -12,11 +12,11 @@
 
 #include "../tests/support/AllocationCounter.h"
 #include "platform/Engine.h"
-#include "platform/GlRenderer.h"
 #include "platform/Particles.h"
 #include "platform/Render.h"
 #include "platform/Screen.h"
-#include "platform/Window.h"
+#include "platform/backend/GlRenderer.h"
+#include "platform/backend/Window.h"
 
 namespace {
 using namespace pw;

@@ -9,6 +9,9 @@
 //                           machine has (llvmpipe on a server: the GPU work runs on the CPU too,
 //                           so read it as an upper bound). Counters: draw calls of the 3D passes,
 //                           of the UI and both. Skipped when no GL context can be made.
+//   BM_RenderFactoryQuality/<level>  the same whole frame mid game (600 s) at each quality level
+//                           (platform/Quality.h), drawn into the window's framebuffer as the game
+//                           draws a window, so the level's render scale applies too.
 //   BM_UiRenderGl           a HUD of 120 images (some filled, some radial) and 40 rich-text labels:
 //                           the UI's worst case, apart from the factory.
 // The time columns are per frame; the CPU column is the one to read on a shared machine. Read the
@@ -26,14 +29,15 @@
 #include "app/App.h"
 #include "app/Autopilot.h"
 #include "app/HeadlessSummary.h"
+#include "platform/Device.h"
 #include "platform/Engine.h"
-#include "platform/GlRenderer.h"
-#include "platform/GlUi.h"
 #include "platform/Log.h"
 #include "platform/Render.h"
 #include "platform/Screen.h"
 #include "platform/Ui.h"
-#include "platform/Window.h"
+#include "platform/backend/GlRenderer.h"
+#include "platform/backend/GlUi.h"
+#include "platform/backend/Window.h"
 
 namespace {
 using namespace pw;
@@ -160,6 +164,41 @@ void BM_RenderFactoryGl(benchmark::State& state) {
     state.counters["allocs_per_frame"] = allocs;
 }
 
+void BM_RenderFactoryQuality(benchmark::State& state) {
+    std::string error;
+    Window* window = BenchWindow(error);
+    if (!window) {
+        state.SkipWithError(("no GL context: " + error).c_str());
+        return;
+    }
+    window->MakeCurrent();
+    Engine* engine = Play().At(600, error);
+    if (!engine) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    RenderWorld& world = engine->System<RenderWorld>();
+    GlRenderer renderer;
+    GlUiRenderer ui;
+    if (!renderer.Init(&error) || !ui.Init(&error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    const int previous = Device::QualityLevel();
+    Device::SetQualityLevel(int(state.range(0)));
+    auto frame = [&] {
+        window->BindFramebuffer();
+        renderer.RenderFrame(world, kWidth, kHeight);
+        ui.Render(kWidth, kHeight);
+        renderer.Finish();
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    for (auto _ : state) frame();
+    state.counters["draw_calls_3d"] = double(renderer.stats().drawCalls);
+    state.counters["quality"] = double(Device::QualityLevel());
+    Device::SetQualityLevel(previous);
+}
+
 void BM_UiRenderGl(benchmark::State& state) {
     std::string error;
     Window* window = BenchWindow(error);
@@ -226,6 +265,11 @@ int main(int argc, char** argv) {
             ->Arg(seconds)
             ->Unit(benchmark::kMillisecond)
             ->MinTime(1.0);
+        if (seconds == 600)
+            benchmark::RegisterBenchmark("BM_RenderFactoryQuality", BM_RenderFactoryQuality)
+                ->DenseRange(0, Device::kQualityLevelCount - 1)
+                ->Unit(benchmark::kMillisecond)
+                ->MinTime(1.0);
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -110,9 +110,28 @@ TURKISH = {
 }
 
 
+def localize(key, s):
+    """The table entry of a label's or button's key: its text, and the Turkish from TURKISH. An
+    entry already made with its own translation (the helper texts, the hints) is kept."""
+    if key in LOCALIZED and LOCALIZED[key][0] == s:
+        return
+    LOCALIZED[key] = (s, TURKISH.get(s, s))
+
+
+# Texts that read the same in English and Turkish; any other text without its own Turkish is a
+# missing translation, and the generator stops rather than ship it.
+SAME_IN_TURKISH = set()
+
+
+def check_translated():
+    missing = sorted(k for k, (en, tr) in LOCALIZED.items() if en == tr and en not in SAME_IN_TURKISH)
+    if missing:
+        sys.exit("gen_factory: no Turkish for " + ", ".join(missing) + " (add it to TURKISH or the entry)")
+
+
 def localized(name, s, key, size, color, align, pos, box, anchor, pivot):
     """A label whose text comes from the localisation table in the player's language."""
-    LOCALIZED[key] = (s, TURKISH.get(s, s))
+    localize(key, s)
     return rect(name, anchor, None, pivot, pos, box, [text(s, size, color, True, align, key),
                                                       c("LanguageSetterText", key=key)])
 
@@ -133,7 +152,7 @@ def button(name, caption, target, call, arg=None, pos=(0, 0), size=(320, 110), c
         binding["argObject"] = arg_object
     caption_comps = [text(caption, font, key=key)]
     if key:
-        LOCALIZED[key] = (caption, TURKISH.get(caption, caption))
+        localize(key, caption)
         caption_comps.append(c("LanguageSetterText", key=key))
     return rect(name, anchor, None, (0.5, 0.5), pos, size,
                 [rounded(color), c("Button", onClick=binding)] + ([c("ButtonPopAnim")] if HAVE_FEEDBACK else []),
@@ -1178,6 +1197,27 @@ def ui():
 # --------------------------------------------------------------------------------------------
 
 
+def tutorial_steps():
+    """The tutorial's steps. Each description is a localisation key ("tutorial.<step>"), shown in
+    the player's language by the TutorialManager."""
+    steps = [
+        ("go_to_select_project", "Walk to the blue desk to choose a project",
+         "Proje seçmek için mavi masaya yürü", "ProjectDesk/Desk"),
+        ("select_project", "Pick a project you can print", "Basabileceğin bir proje seç", None),
+        ("go_to_material_productor", "Fetch material from the machine", "Makineden malzeme al",
+         "MaterialMachine/Body"),
+        ("go_to_printer", "Drop the material into the printer", "Malzemeyi yazıcıya bırak", "Printer1/Base"),
+        ("take_product_part", "The part is printed: pick it up", "Parça basıldı: onu al", "Printer1/Base"),
+        ("go_to_merge_area", "Bring the part to the assembly table", "Parçayı montaj masasına götür",
+         "MergeTable/Table"),
+        ("sell_product", "Sell the product at the green desk", "Ürünü yeşil masada sat", "SalesDesk/Desk"),
+    ]
+    for n, en, tr, _ in steps:
+        LOCALIZED["tutorial." + n] = (en, tr)
+    return [{"tutorialName": n, "description": "tutorial." + n, "showArrow": t is not None, "arrowTarget": t or "",
+             "objectsToOpen": []} for n, _, _, t in steps]
+
+
 def managers(tray_levels):
     tables = []
     for i, u in enumerate(UPGRADES):
@@ -1199,17 +1239,7 @@ def managers(tray_levels):
                                   for p in PRINTERS],
         "completedTutorials": [],
     }
-    steps = [
-        ("go_to_select_project", "Walk to the blue desk to choose a project", "ProjectDesk/Desk"),
-        ("select_project", "Pick a project you can print", None),
-        ("go_to_material_productor", "Fetch material from the machine", "MaterialMachine/Body"),
-        ("go_to_printer", "Drop the material into the printer", "Printer1/Base"),
-        ("take_product_part", "The part is printed: pick it up", "Printer1/Base"),
-        ("go_to_merge_area", "Bring the part to the assembly table", "MergeTable/Table"),
-        ("sell_product", "Sell the product at the green desk", "SalesDesk/Desk"),
-    ]
-    tutorial = [{"tutorialName": n, "description": d, "showArrow": t is not None, "arrowTarget": t or "",
-                 "objectsToOpen": []} for n, d, t in steps]
+    tutorial = tutorial_steps()
     comps = [
         c("GameManager", gameData=game_data),
         c("LevelManager", levelItems=[{"environment": "Environment%d" % (i + 1), "moneyToAdd": m}
@@ -1561,6 +1591,7 @@ def main():
     # Every text the scene marks for localisation gets an entry in each language table; entries
     # written by hand (used by the services) are kept.
     loc_dir = os.path.join(os.path.dirname(out), "..", "localization")
+    check_translated()
     for lang, idx in (("en", 0), ("tr", 1)):
         path = os.path.join(loc_dir, lang + ".json")
         table = {"texts": {}, "textures": {}}

@@ -20,14 +20,15 @@
 #include "app/HeadlessSummary.h"
 #include "platform/Device.h"
 #include "platform/Engine.h"
-#include "platform/GlRenderer.h"
-#include "platform/GlUi.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
 #include "platform/Quality.h"
 #include "platform/Render.h"
-#include "platform/SystemBrowser.h"
-#include "platform/Window.h"
+#include "platform/StartupTrace.h"
+#include "platform/backend/GlRenderer.h"
+#include "platform/backend/GlUi.h"
+#include "platform/backend/SystemBrowser.h"
+#include "platform/backend/Window.h"
 #include "presentation/ScreenProfile.h"
 #include "services/Global.h"
 #include "util/UtilScript.h"
@@ -168,6 +169,7 @@ App::~App() {
 }
 
 int App::Start() {
+    StartupTrace::Begin();
     if (o_.scene.empty()) o_.scene = DefaultScenePath();
     screenshotMode_ = !o_.screenshot.empty();
     headless_ = o_.headless && !screenshotMode_;
@@ -202,6 +204,7 @@ int App::Start() {
         }
     }
 
+    if (window_) StartupTrace::Mark("window and GL context");
     // The presentation behaviours adapt to the device profile that the settings service measures.
     PresentationProfile::SetSource([] {
         return ScreenProfile{Global::isOverYPhone(), Global::isTablet(), Global::popScaleDown(),
@@ -213,6 +216,7 @@ int App::Start() {
     cfg.seed = o_.seed;
     cfg.headless = headless_;
     engine_ = std::make_unique<Engine>(cfg);
+    StartupTrace::Mark("engine systems");
     if (window_) {
         renderer_ = std::make_unique<GlRenderer>();
         std::string error;
@@ -220,11 +224,13 @@ int App::Start() {
             std::fprintf(stderr, "printworks: the renderer failed to start: %s\n", error.c_str());
             return 1;
         }
+        StartupTrace::Mark("renderer (shaders, meshes)");
         uiRenderer_ = std::make_unique<GlUiRenderer>();
         if (!uiRenderer_->Init(&error)) {
             std::fprintf(stderr, "printworks: the UI renderer failed to start: %s\n", error.c_str());
             return 1;
         }
+        StartupTrace::Mark("UI renderer (shaders, fonts)");
     }
     // Links open in the system's browser only where a player sits at a real window; headless,
     // offscreen and autopilot runs keep the logging default so no test starts a browser.
@@ -242,6 +248,7 @@ int App::Start() {
         std::fprintf(stderr, "printworks: %s\n", r.error.c_str());
         return 1;
     }
+    StartupTrace::Mark("systems after the scene load");
     EnsureAutopilot();
     seconds_ = o_.seconds > 0 ? o_.seconds : (headless_ ? 60.0 : 0.0);
     if (screenshotMode_) seconds_ = o_.at;
@@ -251,6 +258,21 @@ int App::Start() {
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     return -1;
+}
+
+// Ends the start-up trace with the first frame's last phase; with --stats the phases are printed
+// (the page reads them itself).
+void App::EndStartupTrace(const char* lastPhase) {
+    StartupTrace::Mark(lastPhase);
+    StartupTrace::Close();
+    if (!o_.stats) return;
+    double total = 0;
+    for (size_t i = 0; i < StartupTrace::count(); ++i) {
+        const StartupTrace::Phase& p = StartupTrace::phase(i);
+        std::printf("start-up: %-40s %8.1f ms\n", p.name, (p.end - p.start) * 1000.0);
+        total += p.end - p.start;
+    }
+    std::printf("start-up: %-40s %8.1f ms\n", "total to the first frame", total * 1000.0);
 }
 
 // Only called with --stats: `start` is the wall clock at the frame's start.
@@ -311,6 +333,7 @@ bool App::RunFrame() {
         if (quality_->forced()) quality_->OnFrame(0);  // nothing is drawn: only a forced level applies
         engine_->RunFrame(kHeadlessFrame);
         if (o_.stats) Record(t0, allocationsBefore);
+        if (framesRun_ == 1) EndStartupTrace("first frame: update");
         return true;
     }
     window_->PollEvents();
@@ -331,10 +354,13 @@ bool App::RunFrame() {
             std::printf("printworks: frames are slow; quality level %d (%s)\n", Device::QualityLevel(),
                         Device::QualityLevelName(Device::QualityLevel()));
     }
+    if (framesRun_ == 1) StartupTrace::Mark("first frame: input");
     engine_->RunFrame(dt);
+    if (framesRun_ == 1) StartupTrace::Mark("first frame: update");
     RenderOnce();
     window_->Present();
     if (o_.stats) Record(t0, allocationsBefore);
+    if (framesRun_ == 1) EndStartupTrace("first frame: draw");
     return true;
 }
 

@@ -60,6 +60,7 @@ private:
     void Record(double start, uint64_t allocationsBefore);
     void ReportProgress();
     void EnsureAutopilot();
+    void EndStartupTrace(const char* lastPhase);
 
     AppOptions o_;
     std::unique_ptr<Engine> engine_;

@@ -29,6 +29,14 @@
 #include "platform/Time.h"
 #include "platform/Ui.h"
 
+// The autopilot plays the game through the same inputs a player has: a stick direction and button
+// clicks. Each frame it finishes what it is doing (walking to a zone, standing in it) or decides on
+// the next errand from what it can see (wallet, printers, the project, the panels).
+//
+// Sections: scene lookups (cached zone points and tags); movement (approach points, steering,
+// walking); buttons (clicks, level results, upgrade and project panels); planning (which printer is
+// hungry, which upgrade is worth buying, the errand chooser); the per-frame update.
+
 namespace pw {
 
 PW_COMPONENT(Autopilot);
@@ -37,6 +45,8 @@ namespace {
 constexpr int kPointerId = 5;
 constexpr float kWorkerRadius = 0.5f;
 
+// ---------------------------------------------------------------------------------------------
+// Scene lookups
 // Zones are static: their clear standing points are computed once per zone.
 struct ZonePoints {
     Handle zone;
@@ -101,6 +111,8 @@ bool AnyUnlocked(PartSize size) {
 }
 }  // namespace
 
+// ---------------------------------------------------------------------------------------------
+// Start (the per-frame update is at the end of the file)
 void Autopilot::Start() {
     ZoneCache().clear();
     for (auto& e : gTagged) e = {};
@@ -530,6 +542,8 @@ void Autopilot::Decide() {
     Go(FindTagged(s, "MergeArea"), false, "waiting for prints");
 }
 
+// ---------------------------------------------------------------------------------------------
+// The per-frame update
 void Autopilot::Update() {
     const double now = Time::time();
     if (pressing_) {

@@ -9,12 +9,17 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <emscripten.h>
 
 #include "app/App.h"
 #include "game/frame/MoneyManager.h"
@@ -25,9 +30,10 @@
 #include "platform/Joystick.h"
 #include "platform/Prefs.h"
 #include "platform/Screen.h"
+#include "platform/StartupTrace.h"
 #include "platform/Ui.h"
-#include "platform/WebHost.h"
-#include "platform/WebStorage.h"
+#include "platform/backend/WebHost.h"
+#include "platform/backend/WebStorage.h"
 #include "services/Global.h"
 #include "services/Maintainer.h"
 
@@ -58,6 +64,22 @@ void SaveAndSync() {
     WebStorage::RequestSync();
 }
 
+// The start-up phases (StartupTrace, on the page's clock) as performance.measure entries named
+// "pw: <phase>", so that they show in the browser's performance panel beside the downloads.
+void MeasureStartup() {
+    for (size_t i = 0; i < StartupTrace::count(); ++i) {
+        const StartupTrace::Phase& p = StartupTrace::phase(i);
+        EM_ASM(
+            {
+                try {
+                    performance.measure("pw: " + UTF8ToString($0), {start : $1, end : $2});
+                } catch (e) { /* an older browser without measure options */
+                }
+            },
+            p.name, p.start * 1000.0, p.end * 1000.0);
+    }
+}
+
 bool Frame() {
     if (!gWeb.running) return true;  // still loading the data folder
     const double t0 = WebHost::NowMs();
@@ -67,6 +89,7 @@ bool Frame() {
     if (gWeb.frames++ == 0) {
         gWeb.firstFrameMs = t1;
         WebHost::SetStatus("");
+        MeasureStartup();
     }
     if (!go) {
         gWeb.running = false;
@@ -78,6 +101,7 @@ bool Frame() {
 }
 
 void OnStorageReady(bool persistent) {
+    StartupTrace::Mark("data folder from IndexedDB");
     gWeb.persistent = persistent;
     gWeb.app = std::make_unique<App>(gWeb.options);
     if (const int code = gWeb.app->Start(); code >= 0) {
@@ -98,6 +122,22 @@ extern "C" {
 // Frames finished so far, and the page time (ms) at which the first one was.
 double pw_web_frames() { return double(pw::gWeb.frames); }
 double pw_web_first_frame_ms() { return pw::gWeb.firstFrameMs; }
+
+// The start-up phases as JSON: [{"name", "start", "end"}] in page milliseconds, from main to the
+// end of the first frame (complete once the first frame is).
+const char* pw_web_start_phases() {
+    std::string& out = pw::gWeb.scratch;
+    out = "[";
+    char buf[256];
+    for (size_t i = 0; i < pw::StartupTrace::count(); ++i) {
+        const pw::StartupTrace::Phase& p = pw::StartupTrace::phase(i);
+        std::snprintf(buf, sizeof buf, "%s{\"name\":\"%s\",\"start\":%.2f,\"end\":%.2f}", i ? "," : "", p.name,
+                      p.start * 1000.0, p.end * 1000.0);
+        out += buf;
+    }
+    out += "]";
+    return out.c_str();
+}
 
 // Mean and maximum of the last `count` frames' work, milliseconds (NaN before any frame).
 double pw_web_frame_ms(int count, int wantMax) {
@@ -228,13 +268,56 @@ double pw_web_completed_syncs() { return double(pw::WebStorage::completedSyncs()
 
 }  // extern "C"
 
+namespace pw {
+namespace {
+// The flags the page passes from its address (web/shell.html, flagsFromAddress, which already
+// keeps only these and checks their values): read here rather than by the desktop's command-line
+// parser, which with its stream formatting was a tenth of the page's code and ran before the first
+// frame. Anything else is refused with the desktop's message and exit code.
+int ParsePageFlags(int argc, char** argv, AppOptions& o) {
+    auto number = [](const char* text, uint64_t max, uint64_t& out) {
+        if (!text || !*text || std::strlen(text) > 20) return false;
+        for (const char* c = text; *c; ++c)
+            if (!std::isdigit(static_cast<unsigned char>(*c))) return false;
+        errno = 0;
+        const unsigned long long v = std::strtoull(text, nullptr, 10);
+        if (errno == ERANGE || v > max) return false;
+        out = v;
+        return true;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        uint64_t v = 0;
+        if (flag == "--autoplay") {
+            o.autoplay = true;
+        } else if (flag == "--reset-save") {
+            o.resetSave = true;
+        } else if (flag == "--stats") {
+            o.stats = true;
+        } else if (flag == "--seed" && number(value, UINT64_MAX, v)) {
+            o.seed = v, ++i;
+        } else if (flag == "--quality" && number(value, 2, v)) {
+            o.quality = int(v), ++i;
+        } else {
+            std::fprintf(stderr, "printworks: %s: not a flag the page takes, or a bad value (see --help)\n",
+                         flag.c_str());
+            return 2;
+        }
+    }
+    return -1;
+}
+}  // namespace
+}  // namespace pw
+
 int main(int argc, char** argv) {
     using namespace pw;
-    if (const int code = ParseCommandLine(argc, argv, gWeb.options); code >= 0) return code;
+    if (const int code = ParsePageFlags(argc, argv, gWeb.options); code >= 0) return code;
     // The page's storage, never a folder from outside.
     gWeb.options.dataDir = kDataDir;
     // SDL's video driver in a page is the canvas; saying so also tells App that a display exists.
     setenv("SDL_VIDEODRIVER", "emscripten", 0);
+    StartupTrace::Begin();
     WebHost::SetStatus("Loading the saved game…");
     WebStorage::Mount(kDataDir, OnStorageReady);
     WebHost::RunMainLoop(Frame);

@@ -1,7 +1,5 @@
 #include "platform/Audio.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -9,7 +7,12 @@
 
 #include "platform/Log.h"
 
+// Sections: the mixer's state (voices, clips, the device backend); synthesis (tones, noise, the
+// clip set and the music loop); voices and mixing (start, mix, advance on the null device);
+// AudioSource; Audio (the static interface, the device); AudioSystem.
+
 namespace pw {
+// ---- the mixer's state --------------------------------------------------------------------------
 namespace {
 constexpr float kTwoPi = 6.28318530718f;
 
@@ -24,7 +27,7 @@ struct Voice {
 };
 
 struct Mixer {
-    std::mutex mutex;  // the SDL callback runs on its own thread
+    std::mutex mutex;  // the device's callback runs on its own thread
     std::array<Voice, Audio::kMaxVoices> voices{};
     std::vector<AudioClip> clips;
     float listenerVolume = 1;
@@ -32,14 +35,18 @@ struct Mixer {
     uint64_t playCount = 0;
     std::string lastClip;
     float lastPitch = 1;
-    SDL_AudioDeviceID device = 0;
+    const AudioDeviceBackend* backend = nullptr;
+    bool deviceOpen = false;
+    // The music while it is being made: its samples from musicMade on are not there yet.
+    const AudioClip* music = nullptr;
+    size_t musicMade = 0;
 };
 Mixer& M() {
     static Mixer m;
     return m;
 }
 
-// ---- synthesis ---------------------------------------------------------------------------
+// ---- synthesis ----------------------------------------------------------------------------------
 struct Tone {
     float startHz, endHz;  // a linear glide
     float seconds;
@@ -94,32 +101,71 @@ struct Note {
     float detune = 0.f;     // a second voice this much higher (ratio - 1), for a wider pad
 };
 
-void AddNote(std::vector<float>& buf, const Note& n, bool wrap) {
+// Adds the note's samples `from` to `to` (counted from its start) to out[0], out[1], ...
+void AddNotePart(const Note& n, long from, long to, float* out) {
     const int rate = Audio::kSampleRate;
-    const long first = long(n.start * rate);
-    const int count = int(n.seconds * float(rate));
-    const int attack = std::max(1, int(n.attack * float(rate)));
-    const int release = std::max(1, int(n.release * float(rate)));
-    const long size = long(buf.size());
-    for (int i = 0; i < count; ++i) {
-        long at = first + i;
-        if (at >= size) {
-            if (!wrap) break;
-            at %= size;
-        }
-        const float t = float(i) / float(rate);
-        float env = std::exp(-n.decay * t);
-        if (i < attack) env *= float(i) / float(attack);
-        if (count - i < release) env *= float(count - i) / float(release);
-        float s = 0, weight = 1, norm = 0;
-        for (int h = 1; h <= n.harmonics; ++h) {
-            s += weight * std::sin(kTwoPi * n.hz * float(h) * t);
-            norm += weight;
-            weight *= 0.35f;
-        }
-        if (n.detune > 0) s = 0.6f * s + 0.4f * std::sin(kTwoPi * n.hz * (1.f + n.detune) * t);
-        buf[size_t(at)] += s / norm * env * n.amplitude;
+    const long count = long(n.seconds * float(rate));
+    const long attack = std::max(1L, long(n.attack * float(rate)));
+    const long release = std::max(1L, long(n.release * float(rate)));
+    // The partials and the envelope advance by a fixed rotation and factor a sample instead of a
+    // sin and an exp each: the music alone has some ten million partial samples. Doubles keep the
+    // phase exact to well under a sample over a note's few seconds; a part that starts inside
+    // the note starts its rotations at that sample's phase.
+    constexpr int kMaxVoices = 8;
+    const int harmonics = std::clamp(n.harmonics, 1, kMaxVoices - 1);
+    double re[kMaxVoices], im[kMaxVoices], stepRe[kMaxVoices], stepIm[kMaxVoices];
+    float gain[kMaxVoices];
+    float norm = 0, weight = 1;
+    int voices = 0;
+    auto voice = [&](double w, float g) {
+        re[voices] = std::cos(w * double(from)), im[voices] = std::sin(w * double(from));
+        stepRe[voices] = std::cos(w), stepIm[voices] = std::sin(w);
+        gain[voices++] = g;
+    };
+    for (int h = 1; h <= harmonics; ++h) {
+        voice(double(kTwoPi) * double(n.hz) * h / rate, weight);
+        norm += weight;
+        weight *= 0.35f;
     }
+    if (n.detune > 0) {  // the second voice, over the same norm
+        for (int v = 0; v < voices; ++v) gain[v] *= 0.6f;
+        voice(double(kTwoPi) * double(n.hz) * (1.0 + double(n.detune)) / rate, 0.4f);
+    }
+    for (int v = 0; v < voices; ++v) gain[v] /= norm;
+    const double envStep = std::exp(-double(n.decay) / rate);
+    double env = std::exp(-double(n.decay) * double(from) / rate);
+    for (long i = from; i < std::min(to, count); ++i) {
+        float s = 0;
+        for (int v = 0; v < voices; ++v) {
+            s += gain[v] * float(im[v]);
+            const double r = re[v] * stepRe[v] - im[v] * stepIm[v];
+            im[v] = re[v] * stepIm[v] + im[v] * stepRe[v];
+            re[v] = r;
+        }
+        float e = float(env);
+        env *= envStep;
+        if (i < attack) e *= float(i) / float(attack);
+        if (count - i < release) e *= float(count - i) / float(release);
+        out[i - from] += s * e * n.amplitude;
+    }
+}
+
+// Adds what the note sounds in samples [a, b) of a clip of `size` samples to out[0..b-a). With
+// `wrap` a note that rings past the end runs on from the start, so a loop has no seam.
+void AddNoteWindow(const Note& n, long a, long b, long size, bool wrap, float* out) {
+    if (size <= 0) return;
+    const long first = long(n.start * Audio::kSampleRate);
+    const long count = long(n.seconds * float(Audio::kSampleRate));
+    for (long lap = 0; a + lap * size - first < count; ++lap) {
+        const long from = std::max(0L, a + lap * size - first), to = std::min(count, b + lap * size - first);
+        if (from < to) AddNotePart(n, from, to, out + (first + from - lap * size - a));
+        if (!wrap) break;
+    }
+}
+
+void AddNote(std::vector<float>& buf, const Note& n, bool wrap) {
+    const long size = long(buf.size());
+    AddNoteWindow(n, 0, size, size, wrap, buf.data());
 }
 
 AudioClip Make(const char* name, std::initializer_list<Tone> tones) {
@@ -206,60 +252,95 @@ std::vector<AudioClip> SynthesiseClips() {
 
 // The background music: eight bars at 100 beats a minute over C, A minor, F and G (twice), a
 // slow pad, a plucked arpeggio in eighths and a soft bass on beats one and three. Notes that ring
-// past the end wrap to the start, so the loop is seamless. About 19 s; made on first request.
-AudioClip SynthesiseMusic() {
-    AudioClip music;
-    music.name = "music";
+// past the end wrap to the start, so the loop is seamless. About 19 s.
+constexpr double kMusicSeconds = 8 * 4 * 0.6;
+
+std::vector<Note> MusicNotes() {
     constexpr double kBeat = 0.6, kBar = 4 * kBeat;
     constexpr int kBars = 8;
-    music.samples.assign(size_t(kBars * kBar * Audio::kSampleRate), 0.f);
     const float chords[4][3] = {
         {261.63f, 329.63f, 392.f}, {220.f, 261.63f, 329.63f}, {174.61f, 220.f, 261.63f}, {196.f, 246.94f, 293.66f}};
     const int pattern[8] = {0, 1, 2, 1, 0, 2, 1, 2};
+    std::vector<Note> notes;
     for (int bar = 0; bar < kBars; ++bar) {
         const float* c = chords[bar % 4];
         const double t0 = bar * kBar;
         for (int i = 0; i < 3; ++i)
-            AddNote(music.samples,
-                    {.start = t0,
-                     .hz = c[i],
-                     .seconds = float(kBar + 0.4),
-                     .amplitude = 0.05f,
-                     .attack = 0.5f,
-                     .release = 0.7f,
-                     .harmonics = 2,
-                     .detune = 0.004f},
-                    true);
+            notes.push_back({.start = t0,
+                             .hz = c[i],
+                             .seconds = float(kBar + 0.4),
+                             .amplitude = 0.05f,
+                             .attack = 0.5f,
+                             .release = 0.7f,
+                             .harmonics = 2,
+                             .detune = 0.004f});
         for (int e = 0; e < 8; ++e)
-            AddNote(music.samples,
-                    {.start = t0 + e * kBeat / 2,
-                     .hz = c[pattern[e]] * 2.f,
-                     .seconds = 0.55f,
-                     .amplitude = 0.055f,
-                     .attack = 0.004f,
-                     .decay = 6.f,
-                     .release = 0.1f,
-                     .harmonics = 2},
-                    true);
+            notes.push_back({.start = t0 + e * kBeat / 2,
+                             .hz = c[pattern[e]] * 2.f,
+                             .seconds = 0.55f,
+                             .amplitude = 0.055f,
+                             .attack = 0.004f,
+                             .decay = 6.f,
+                             .release = 0.1f,
+                             .harmonics = 2});
         for (int b = 0; b < 4; b += 2)
-            AddNote(music.samples,
-                    {.start = t0 + b * kBeat,
-                     .hz = c[0] / 2.f,
-                     .seconds = 1.1f,
-                     .amplitude = 0.1f,
-                     .attack = 0.01f,
-                     .decay = 2.5f,
-                     .release = 0.2f,
-                     .harmonics = 2},
-                    true);
+            notes.push_back({.start = t0 + b * kBeat,
+                             .hz = c[0] / 2.f,
+                             .seconds = 1.1f,
+                             .amplitude = 0.1f,
+                             .attack = 0.01f,
+                             .decay = 2.5f,
+                             .release = 0.2f,
+                             .harmonics = 2});
     }
-    for (float& s : music.samples) s = std::tanh(s * 1.2f) * 0.8f;  // a gentle limit on the peaks
-    return music;
+    return notes;
 }
 
+// The music is made a slice at a time once it is first asked for (MakeMusic, from each frame's
+// AudioSystem::Update), not all at once: it is some ten million partial samples, and the first
+// frame should not wait for them. The clip has its full length from the start; a voice that
+// plays it waits where the making has got to (Mixer::musicMade).
+struct MusicMaker {
+    std::vector<Note> notes = MusicNotes();
+    AudioClip clip;
+    size_t made = 0;  // samples final so far (the mixer's copy is read under its lock)
+    std::vector<float> slice;
+    bool waited = false;  // the frame that asks for the music makes none of it
+};
+MusicMaker* gMusic = nullptr;  // made on first request, by the main thread
+
 const AudioClip& Music() {
-    static const AudioClip music = SynthesiseMusic();  // thread-safe once
-    return music;
+    if (!gMusic) {
+        gMusic = new MusicMaker;  // lives as long as the program: voices point at its clip
+        gMusic->clip.name = "music";
+        gMusic->clip.samples.assign(size_t(kMusicSeconds * Audio::kSampleRate), 0.f);
+        Mixer& m = M();
+        std::lock_guard lock(m.mutex);
+        m.music = &gMusic->clip;
+        m.musicMade = 0;
+    }
+    return gMusic->clip;
+}
+
+// Makes the next `samples` of the music, if it was asked for and is not finished. The slice is
+// made outside the mixer's lock (the device's callback must not wait for it) and copied in.
+void MakeMusic(size_t samples) {
+    MusicMaker* mk = gMusic;
+    if (!mk || mk->made >= mk->clip.samples.size()) return;
+    if (!mk->waited) {
+        mk->waited = true;
+        return;
+    }
+    const long size = long(mk->clip.samples.size());
+    const long a = long(mk->made), b = long(std::min(mk->made + samples, size_t(size)));
+    mk->slice.assign(size_t(b - a), 0.f);
+    for (const Note& n : mk->notes) AddNoteWindow(n, a, b, size, true, mk->slice.data());
+    for (float& x : mk->slice) x = std::tanh(x * 1.2f) * 0.8f;  // a gentle limit on the peaks
+    Mixer& m = M();
+    std::lock_guard lock(m.mutex);
+    std::copy(mk->slice.begin(), mk->slice.end(), mk->clip.samples.begin() + a);
+    mk->made = size_t(b);
+    m.musicMade = mk->made;
 }
 
 void EnsureClips() {
@@ -268,6 +349,7 @@ void EnsureClips() {
     if (m.clips.empty()) m.clips = SynthesiseClips();
 }
 
+// ---- voices and mixing --------------------------------------------------------------------------
 // Caller holds the lock.
 void StartVoice(Mixer& m, const AudioClip* clip, float gain, Handle source, float pitch = 1, bool loop = false) {
     if (clip->samples.empty()) return;
@@ -297,6 +379,8 @@ void MixLocked(Mixer& m, float* out, int frames) {
         const std::vector<float>& s = v.clip->samples;
         const double size = double(s.size());
         const float g = v.gain * master;
+        // A clip still being made plays up to where it is made, and waits there.
+        const size_t made = v.clip == m.music ? m.musicMade : s.size();
         for (int i = 0; i < frames; ++i) {
             if (v.position >= size) {
                 if (!v.loop) break;
@@ -304,6 +388,7 @@ void MixLocked(Mixer& m, float* out, int frames) {
             }
             // Linear interpolation between neighbours (the next one wraps for loops).
             const size_t k = size_t(v.position);
+            if (made < s.size() && k + 1 >= made) break;
             const float frac = float(v.position - double(k));
             const float a = s[k];
             const float b = k + 1 < s.size() ? s[k + 1] : (v.loop ? s[0] : 0.f);
@@ -324,6 +409,10 @@ void AdvanceLocked(Mixer& m, int frames) {
         if (!v.clip) continue;
         v.position += double(frames) * v.pitch;
         const double size = double(v.clip->samples.size());
+        if (v.clip == m.music && m.musicMade < v.clip->samples.size()) {
+            v.position = std::min(v.position, double(m.musicMade));  // waits for the making
+            continue;
+        }
         if (v.position < size) continue;
         if (v.loop)
             v.position = std::fmod(v.position, size);
@@ -332,16 +421,11 @@ void AdvanceLocked(Mixer& m, int frames) {
     }
 }
 
-void SdlCallback(void*, Uint8* stream, int bytes) {
-    Mixer& m = M();
-    std::lock_guard lock(m.mutex);
-    MixLocked(m, reinterpret_cast<float*>(stream), bytes / int(2 * sizeof(float)));
-}
 }  // namespace
 
 float AudioClip::length() const { return float(samples.size()) / float(Audio::kSampleRate); }
 
-// ---- AudioSource ---------------------------------------------------------------------------
+// ---- AudioSource --------------------------------------------------------------------------------
 void AudioSource::Visit(Fields& f) {
     f("clip", clip);
     f("volume", volume);
@@ -392,7 +476,7 @@ bool AudioSource::isPlaying() const {
 }
 PW_COMPONENT(AudioSource);
 
-// ---- Audio ---------------------------------------------------------------------------------
+// ---- Audio --------------------------------------------------------------------------------------
 const AudioClip* Audio::FindClip(std::string_view name) {
     if (name == "music") return &Music();
     EnsureClips();
@@ -426,37 +510,27 @@ bool Audio::Muted() {
     return M().muted;
 }
 
-bool Audio::DeviceOpen() { return M().device != 0; }
+bool Audio::DeviceOpen() { return M().deviceOpen; }
+
+void Audio::SetDeviceBackend(const AudioDeviceBackend* backend) { M().backend = backend; }
 
 bool Audio::OpenDevice() {
     Mixer& m = M();
-    if (m.device) return true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        Log::Info(std::string("audio: no audio device (") + SDL_GetError() + "), sound is mixed silently");
+    if (m.deviceOpen) return true;
+    std::string why = "no audio backend in this program";
+    if (!m.backend || !m.backend->open(why)) {
+        Log::Info("audio: no audio device (" + why + "), sound is mixed silently");
         return false;
     }
-    SDL_AudioSpec want{}, have{};
-    want.freq = kSampleRate;
-    want.format = AUDIO_F32SYS;
-    want.channels = 2;
-    want.samples = 512;
-    want.callback = SdlCallback;
-    m.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (!m.device) {
-        Log::Info(std::string("audio: no audio device (") + SDL_GetError() + "), sound is mixed silently");
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return false;
-    }
-    SDL_PauseAudioDevice(m.device, 0);
+    m.deviceOpen = true;
     return true;
 }
 
 void Audio::CloseDevice() {
     Mixer& m = M();
-    if (!m.device) return;
-    SDL_CloseAudioDevice(m.device);  // waits for a running callback
-    m.device = 0;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (!m.deviceOpen) return;
+    m.backend->close();  // waits for a running callback
+    m.deviceOpen = false;
 }
 
 int Audio::ActiveVoices() {
@@ -487,7 +561,7 @@ void Audio::Mix(float* out, int frames) {
     MixLocked(M(), out, frames);
 }
 
-// ---- AudioSystem ---------------------------------------------------------------------------
+// ---- AudioSystem --------------------------------------------------------------------------------
 AudioSystem::AudioSystem(Engine& engine) {
     EnsureClips();
     {
@@ -501,6 +575,8 @@ AudioSystem::AudioSystem(Engine& engine) {
 }
 
 void AudioSystem::Update(float, float unscaledDeltaTime) {
+    // Half a second of music a frame: made far faster than it plays, in slices a frame absorbs.
+    MakeMusic(Audio::kSampleRate / 2);
     if (Audio::DeviceOpen()) return;
     // The null device: consume what a device would have played in this frame's real time.
     pendingFrames_ += double(std::max(0.f, unscaledDeltaTime)) * double(Audio::kSampleRate);

@@ -3,10 +3,11 @@
 // when the audio system starts), audio sources on scene objects, and the listener's volume and
 // mute that scale everything.
 //
-// Output goes to an SDL audio device when one opens (windowed runs); otherwise (headless runs,
-// tests, machines without sound) to a null device that still consumes the mix at the frame's real
-// time, so voices end when they would have been heard to the end. Playing allocates nothing: the
-// mixer has a fixed set of voices, and a new sound when all are busy takes the oldest one.
+// Output goes to the backend's audio device when one opens (windowed runs; the SDL device of
+// platform/backend/AudioDevice.cpp); otherwise (headless runs, tests, machines without sound) to
+// a null device that still consumes the mix at the frame's real time, so voices end when they
+// would have been heard to the end. Playing allocates nothing: the mixer has a fixed set of
+// voices, and a new sound when all are busy takes the oldest one.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -49,6 +50,14 @@ public:
     bool isPlaying() const;
 };
 
+// The sound card, as the backend provides it. `open` starts a stereo float device at
+// Audio::kSampleRate whose callback calls Audio::Mix, or returns false with the reason; `close`
+// stops it and returns once no callback runs.
+struct AudioDeviceBackend {
+    bool (*open)(std::string& why);
+    void (*close)();
+};
+
 class Audio {
 public:
     static constexpr int kSampleRate = 44100;
@@ -66,7 +75,9 @@ public:
     static void SetMuted(bool muted);
     static bool Muted();
 
-    // True while an SDL audio device takes the output.
+    // Installed once at start-up by the backend (nullptr: none, the null device only).
+    static void SetDeviceBackend(const AudioDeviceBackend* backend);
+    // True while the backend's audio device takes the output.
     static bool DeviceOpen();
     // Opens the system's audio device; false (staying on the null device) when there is none.
     static bool OpenDevice();
@@ -83,7 +94,7 @@ public:
     static void Mix(float* out, int frames);
 };
 
-// The engine system: synthesises the clips, opens the SDL device in windowed runs and, on the
+// The engine system: synthesises the clips, opens the device in windowed runs and, on the
 // null device, advances the mix with the frame's real time.
 class AudioSystem final : public EngineSystem {
 public:

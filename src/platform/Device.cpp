@@ -1,19 +1,13 @@
-// The JavaScript inside EM_ASM and EM_JS keeps its own syntax, which the C++ formatter would break.
-// clang-format off
 #include "platform/Device.h"
 
-#include <SDL.h>
 #include <unistd.h>
-
-#ifdef __EMSCRIPTEN__
-#include <emscripten/emscripten.h>
-#endif
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 namespace pw {
 namespace {
@@ -54,28 +48,15 @@ std::string LanguageOf(std::string_view locale) {
     return code;
 }
 
-#ifdef __EMSCRIPTEN__
-// The page's vibrator: navigator.vibrate where the browser offers it (phones; not Safari).
-// Vibration calls made before the first tap are ignored by the browser.
-EM_JS(int, pw_device_browser_has_vibrator, (), {
-    return typeof navigator !== "undefined" && typeof navigator.vibrate === "function" ? 1 : 0;
-});
-EM_JS(void, pw_device_browser_vibrate, (int ms), {
-    try { navigator.vibrate(ms); } catch (e) {}
-});
-// navigator.vibrate has no "until stopped": a long pulse that StopVibration cuts short.
-constexpr int kBrowserLongestMs = 5000;
-#endif
+// The device services of the backend (kept apart from State: ResetForTests leaves them).
+const DeviceBackend* gBackend = nullptr;
 
 void Rumble(int ms) {
     if (S().rumble) {
         S().rumble(ms);
         return;
     }
-#ifdef __EMSCRIPTEN__
-    if (pw_device_browser_has_vibrator())
-        pw_device_browser_vibrate(ms == Device::kRumbleUntilStopped ? kBrowserLongestMs : ms);
-#endif
+    if (gBackend && gBackend->hasVibrator && gBackend->hasVibrator()) gBackend->vibrate(ms);
 }
 }  // namespace
 
@@ -86,24 +67,28 @@ int Device::SystemMemoryMB() {
     if (pages <= 0 || pageSize <= 0) return 0;
     return int((int64_t(pages) * int64_t(pageSize)) / (1024 * 1024));
 }
-int Device::BatteryPercent() {
-    int seconds = -1, percent = -1;
-    const SDL_PowerState state = SDL_GetPowerInfo(&seconds, &percent);
-    if (state == SDL_POWERSTATE_NO_BATTERY || state == SDL_POWERSTATE_UNKNOWN) return -1;
-    return percent;
+int Device::BatteryPercent() { return gBackend && gBackend->batteryPercent ? gBackend->batteryPercent() : -1; }
+
+int Device::ProcessorCount() {
+    if (gBackend && gBackend->processorCount) return std::max(1, gBackend->processorCount());
+    return std::max(1, int(std::thread::hardware_concurrency()));
 }
 
-int Device::ProcessorCount() { return std::max(1, SDL_GetCPUCount()); }
+void Device::SetBackend(const DeviceBackend* backend) { gBackend = backend; }
 
 void Device::SetSystemMemoryOverride(std::optional<int> mb) { S().memoryOverride = mb; }
 
 int Device::QualityLevel() { return S().qualityLevel; }
 const char* Device::QualityLevelName(int level) {
     switch (level) {
-        case 0: return "Low";
-        case 1: return "Medium";
-        case 2: return "High";
-        default: return "";
+        case 0:
+            return "Low";
+        case 1:
+            return "Medium";
+        case 2:
+            return "High";
+        default:
+            return "";
     }
 }
 void Device::SetQualityLevel(int level, bool /*applyExpensiveChanges*/) {
@@ -116,15 +101,10 @@ uint32_t Device::qualityVersion() { return S().qualityVersion; }
 
 std::string Device::SystemLanguage() {
     if (S().languageOverride) return LanguageOf(*S().languageOverride);
-    // SDL reads the browser's languages in the web build and LANGUAGE / LC_ALL / LC_MESSAGES /
-    // LANG on Linux; it needs no initialised subsystem.
-#if SDL_VERSION_ATLEAST(2, 0, 14)
-    if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
-        std::string code = locales[0].language ? LanguageOf(locales[0].language) : std::string();
-        SDL_free(locales);
-        if (!code.empty()) return code;
-    }
-#endif
+    // The backend asks the system first (SDL: the browser's languages in the web build, LANGUAGE /
+    // LC_ALL / LC_MESSAGES / LANG on Linux).
+    if (gBackend && gBackend->preferredLanguage)
+        if (std::string code = LanguageOf(gBackend->preferredLanguage()); !code.empty()) return code;
     for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"})
         if (const char* v = std::getenv(var); v && *v) return LanguageOf(v);
     return {};
@@ -171,9 +151,7 @@ DeviceHooks<bool>& Device::applicationFocus() { return S().focus; }
 
 void Device::SetRumbleHook(RumbleHook hook) { S().rumble = std::move(hook); }
 bool Device::HasVibrator() {
-#ifdef __EMSCRIPTEN__
-    if (pw_device_browser_has_vibrator()) return true;
-#endif
+    if (gBackend && gBackend->hasVibrator && gBackend->hasVibrator()) return true;
     return bool(S().rumble);
 }
 
@@ -199,4 +177,3 @@ int Device::lastVibrationMs() { return S().lastMs; }
 void Device::ResetForTests() { S() = State{}; }
 
 }  // namespace pw
-// clang-format on

@@ -5,7 +5,7 @@
 //
 // The window host (or a test) raises the events and may install a rumble hook; without one the
 // device reports no vibrator and vibration calls only keep their bookkeeping (in the browser
-// build they then go to navigator.vibrate where the browser has it). Tests can pin the
+// build the backend then sends them to navigator.vibrate where the browser has it). Tests can pin the
 // memory, the language and the clock. Main thread only.
 #include <cstdint>
 #include <functional>
@@ -61,8 +61,22 @@ private:
     int lastId_ = 0;
 };
 
+// What only the system can tell, as the backend provides it (platform/backend/DeviceServices.cpp).
+// Any entry may be null. Without a backend the device reports no battery, the processor count of
+// the standard library and the language of the environment, and has no vibrator of its own.
+struct DeviceBackend {
+    int (*batteryPercent)();             // 0..100, or -1: no battery or unknown
+    int (*processorCount)();             // logical processors
+    std::string (*preferredLanguage)();  // a locale such as "tr_TR" or "tr-TR"; "" for none
+    bool (*hasVibrator)();               // a vibrator besides the rumble hook (a page's navigator.vibrate)
+    void (*vibrate)(int milliseconds);   // milliseconds, Device::kRumbleUntilStopped, or 0 to stop
+};
+
 class Device {
 public:
+    // Installed once at start-up by the backend (nullptr: none); ResetForTests keeps it.
+    static void SetBackend(const DeviceBackend* backend);
+
     // ---- memory ------------------------------------------------------------------------------
     // Physical memory in MB (mebibytes).
     static int SystemMemoryMB();
@@ -73,8 +87,8 @@ public:
     static int ProcessorCount();
 
     // ---- quality presets ---------------------------------------------------------------------
-    // 0 "Low": no shadows, no anti-aliasing, half-resolution render textures; 1 "Medium": the
-    // game's normal look; 2 "High": anti-aliasing on. A fresh process starts at 2.
+    // 0 "Low", 1 "Medium" (the game's normal look), 2 "High"; what each draws is the preset table
+    // in platform/Quality.h. A fresh process starts at 2.
     static constexpr int kQualityLevelCount = 3;
     static int QualityLevel();
     static const char* QualityLevelName(int level);

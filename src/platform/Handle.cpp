@@ -30,6 +30,11 @@ Handle Acquire(Object* o) {
     t.slots[index].object = o;
     return {index, t.slots[index].generation};
 }
+
+void CountInvalidation() {
+    uint32_t& n = handle_detail::invalidations;
+    if (++n == 0) n = 1;
+}
 }  // namespace
 
 Object::Object() : handle_(Acquire(this)) {}
@@ -49,6 +54,7 @@ void Object::Invalidate() {
         s.object = nullptr;
         ++s.generation;
         if (s.generation == 0) s.generation = 1;
+        CountInvalidation();
     }
 }
 
@@ -58,6 +64,7 @@ void Object::Renew() {
     ++s.generation;
     if (s.generation == 0) s.generation = 1;
     handle_.generation = s.generation;
+    CountInvalidation();
 }
 
 Object* Resolve(Handle h) {

@@ -42,6 +42,14 @@ private:
 // The live object behind a handle, or nullptr when it was destroyed or never existed.
 Object* Resolve(Handle h);
 
+// Counts every invalidation (a destroy, or a recycle that renews the handle); never 0. While it
+// stays the same, every handle that resolved before still resolves to the same object, so a
+// system may keep what it resolved instead of resolving each handle again.
+namespace handle_detail {
+inline uint32_t invalidations = 1;  // constant-initialised, so readable before any static init
+}
+inline uint32_t HandleInvalidations() { return handle_detail::invalidations; }
+
 template <class T>
 class Ref {
 public:

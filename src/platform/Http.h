@@ -7,8 +7,10 @@
 // Otherwise `error` says why ("Cannot connect to destination host", "Request timeout",
 // "HTTP/1.1 404 Not Found", ...), the way a caller shows it or tests it for emptiness.
 //
-// In the browser build the web GET is not available: every request fails with
-// "not available" in the next frame.
+// The transfer itself is the backend's (platform/backend/HttpCurl.cpp: curl), installed with
+// SetTransport. Without one (the browser build, programs that do not link the backend) the web
+// GET is not available: every request fails with "not available" in the next frame.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -32,6 +34,9 @@ struct HttpRequest {
 };
 
 using HttpCallback = std::function<void(const HttpResponse&)>;
+// Performs one request on a worker thread, filling in `response` (status, body, error as above);
+// returns early with an error once `cancel` is set.
+using HttpTransport = void (*)(const HttpRequest& request, HttpResponse& response, const std::atomic<bool>& cancel);
 
 class Http {
 public:
@@ -45,6 +50,10 @@ public:
     // and has an address. Tests pin it.
     static bool IsNetworkReachable();
     static void SetReachabilityOverride(int reachable);  // -1: ask the system, 0: no, 1: yes
+
+    // Installed once at start-up by the backend, before any request; nullptr takes it away.
+    static void SetTransport(HttpTransport transport);
+    static bool HasTransport();
 };
 
 // The engine system that owns the workers and delivers results in its frame hook.

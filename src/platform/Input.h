@@ -11,7 +11,7 @@
 // a release), it and everything after it wait for the following frame, so no event is lost.
 //
 // Coordinates are screen pixels with the origin at the BOTTOM-LEFT corner, x right, y up: the
-// same space as RectTransform::ScreenRect(). A host with top-left window coordinates (SDL) passes
+// same space as RectTransform::ScreenRect(). A host with top-left window coordinates passes
 // y = Screen::height() - y.
 #include <array>
 #include <bitset>

@@ -1,5 +1,8 @@
 #include "platform/Joystick.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/Engine.h"
 #include "platform/Input.h"
 #include "platform/Time.h"
@@ -33,6 +36,25 @@ void FloatingJoystick::OnDisable() {
 float FloatingJoystick::radiusPixels() const {
     // Canvas units to pixels through the hierarchy's scale (the canvas scale factor).
     return radius * std::fabs(transform().lossyScale().x);
+}
+
+void FloatingJoystick::Draw(UiPainter& painter, const UiDrawState& state) const {
+    const float a = state.alpha * drawAlpha();
+    if (a <= 0.f) return;
+    const float r = radiusPixels();
+    if (!(r > 0.f)) return;
+    Vec4 tint = color.ToVec4();
+    tint.a *= a;
+    auto square = [&](Vec2 c, float half, Vec4 col) {
+        painter.Quad(c + Vec2(-half, -half), c + Vec2(half, -half), c + Vec2(half, half), c + Vec2(-half, half), {0, 0},
+                     {1, 1}, col);
+    };
+    painter.Begin({UiTexture::Kind::Ring});
+    square(ringPosition(), r, tint);
+    painter.SetTexture({UiTexture::Kind::Disc});
+    Vec4 knob = tint;
+    knob.a = std::min(1.f, tint.a * 1.8f);
+    square(handlePosition(), r * 0.45f, knob);
 }
 
 Vec2 FloatingJoystick::Shape(Vec2 v) const {

@@ -44,6 +44,8 @@ public:
     Vec2 ringPosition() const { return ring_; }
     Vec2 handlePosition() const { return handle_; }
     float radiusPixels() const;
+    // The ring where the press started and the knob where the finger is, at drawAlpha().
+    void Draw(UiPainter& painter, const UiDrawState& state) const override;
 
     void OnPointerDown(const PointerEventData& e) override;
     void OnPointerUp(const PointerEventData& e) override;

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/detail/JsonError.h"
+
 namespace pw {
 
 struct JsonBuilder {
@@ -44,12 +46,8 @@ std::optional<JsonValue> JsonValue::Parse(std::string_view text, std::string* er
     nlohmann::ordered_json j = nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr, false);
     if (j.is_discarded()) {
         if (error) {
-            *error = "invalid JSON";
-            try {
-                [[maybe_unused]] const auto discarded = nlohmann::ordered_json::parse(text.begin(), text.end());
-            } catch (const std::exception& e) {
-                *error = e.what();
-            }
+            *error = detail::JsonSyntaxError(text);
+            if (error->empty()) *error = "invalid JSON";
         }
         return std::nullopt;
     }

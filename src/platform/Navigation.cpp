@@ -8,6 +8,10 @@
 #include "platform/Time.h"
 #include "platform/detail/PhysicsWorld.h"
 
+// Sections: the search grid and its still solids (NavigationSystem: clearance tests, a grid per
+// agent radius built from the still colliders); the path search (weighted A* over the grid, then
+// string pulling); the Navigation facade; NavAgent (walking a path, turning to face the way).
+
 namespace pw {
 namespace detail {
 namespace {
@@ -18,6 +22,11 @@ constexpr float kMargin = 1.f;      // units of free floor kept around what the 
 constexpr float kMinProbe = 1e-3f;  // a radius of 0 still needs a probe with some size
 constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kMinStep = 1e-5f;  // units; an agent's move shorter than this is standing still
+// An agent faces where it walks when the sine of the angle between the two is below this (about
+// 0.0006 degrees: float noise in the direction of a straight leg), and stands upright when the
+// tilt parts of its rotation are below kUprightSlack.
+constexpr float kFacingSlack = 1e-5f;
+constexpr float kUprightSlack = 1e-6f;
 // The octile distance is weighted: on a floor of evenly spaced machines plain A* expands most of
 // the grid among paths of equal cost; weighted by 1.2 it expands about a tenth of that, and the
 // string pulling straightens what the grid path gives away (at most 20% before pulling).
@@ -108,6 +117,9 @@ private:
     std::vector<b2Fixture*>& out_;
 };
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The search grid and its still solids
 
 // Whether `probe` (inside `box`) touches no still solid collider.
 bool NavigationSystem::ShapeClear(const b2Shape& probe, const b2AABB& box) {
@@ -252,6 +264,9 @@ void NavigationSystem::Build(Grid& grid) {
     });
 }
 
+// ---------------------------------------------------------------------------------------------
+// The path search
+
 bool NavigationSystem::CalculatePath(Vec3 from, Vec3 to, float radius, NavPath& out) {
     out.Clear();
     if (!Finite(from) || !Finite(to) || !std::isfinite(radius)) return false;
@@ -347,8 +362,8 @@ bool NavigationSystem::CalculatePath(Vec3 from, Vec3 to, float radius, NavPath& 
                 if (nx < 0 || ny < 0 || nx >= grid.w || ny >= grid.h) continue;
                 const int ni = ny * grid.w + nx;
                 if (grid.blocked[size_t(ni)]) continue;
-                if (dx != 0 && dy != 0 &&
-                    (grid.blocked[size_t(y * grid.w + nx)] || grid.blocked[size_t(ny * grid.w + x)]))
+                const int besideX = y * grid.w + nx, besideY = ny * grid.w + x;
+                if (dx != 0 && dy != 0 && (grid.blocked[size_t(besideX)] || grid.blocked[size_t(besideY)]))
                     continue;  // no squeezing past a blocked corner
                 const float ng = gi + grid.cell * (dx != 0 && dy != 0 ? 1.41421356f : 1.f);
                 if (grid.stamp[size_t(ni)] == grid.search && ng >= grid.g[size_t(ni)]) continue;
@@ -399,6 +414,7 @@ bool NavigationSystem::CalculatePath(Vec3 from, Vec3 to, float radius, NavPath& 
 }  // namespace detail
 
 // ---------------------------------------------------------------------------------------------
+// The Navigation facade
 
 float NavPath::Length() const {
     float sum = 0;
@@ -530,15 +546,37 @@ void NavAgent::Update() {
     if (glm::length(pos - start) < detail::kMinStep) return;
     transform().SetPosition(pos);
     velocity_ = (pos - start) / dt;
-    if (updateRotation && angularSpeed > 0) {
-        const float want = std::atan2(velocity_.x, velocity_.z) * kRad2Deg;
-        const Vec3 fwd = transform().forward();
-        const float have = std::atan2(fwd.x, fwd.z) * kRad2Deg;
-        const float delta = std::fmod(want - have + 540.f, 360.f) - 180.f;
-        const float stepDeg = angularSpeed * dt;
-        const float yaw = std::abs(delta) <= stepDeg ? want : have + (delta > 0 ? stepDeg : -stepDeg);
-        transform().SetRotation(QuatFromEuler(Vec3(0.f, yaw, 0.f)));
+    if (updateRotation && angularSpeed > 0) Turn(dt);
+}
+
+// Turns about the vertical towards the walking direction, at most angularSpeed · dt. An agent
+// that already stands upright facing where it walks (every step of a straight leg) is left
+// alone: its transform does not change, so the physics world has no turn to sync.
+void NavAgent::Turn(float dt) {
+    const Quat q = transform().rotation();
+    const Vec3 fwd = q * Vec3(0, 0, 1);
+    const float vx = velocity_.x, vz = velocity_.z;
+    const float speedSq = vx * vx + vz * vz;
+    const float fwdSq = fwd.x * fwd.x + fwd.z * fwd.z;
+    const float cross = fwd.x * vz - fwd.z * vx;
+    const bool upright = std::abs(q.x) <= detail::kUprightSlack && std::abs(q.z) <= detail::kUprightSlack;
+    const bool facing =
+        fwd.x * vx + fwd.z * vz > 0 && cross * cross <= detail::kFacingSlack * detail::kFacingSlack * speedSq * fwdSq;
+    if (upright && facing) return;
+    const float want = std::atan2(vx, vz) * kRad2Deg;
+    const float have = std::atan2(fwd.x, fwd.z) * kRad2Deg;
+    const float delta = std::fmod(want - have + 540.f, 360.f) - 180.f;
+    const float stepDeg = angularSpeed * dt;
+    const float yaw = std::abs(delta) <= stepDeg ? want : have + (delta > 0 ? stepDeg : -stepDeg);
+    // A pure yaw, built directly: what QuatFromEuler(0, yaw, 0) gives without its matrix, with
+    // the same sign (its larger component positive; a yaw past ±180 would otherwise flip it).
+    const float half = yaw * kDeg2Rad * 0.5f;
+    float w = std::cos(half), y = std::sin(half);
+    if ((std::abs(y) > std::abs(w) ? y : w) < 0) {
+        w = -w;
+        y = -y;
     }
+    transform().SetRotation(Quat(w, 0.f, y, 0.f));
 }
 
 PW_COMPONENT(NavAgent);

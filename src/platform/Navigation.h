@@ -91,6 +91,7 @@ public:
 
 private:
     void ComputePath();
+    void Turn(float dt);
 
     NavPath path_;
     std::vector<float> legs_;  // legs_[k]: plane length from corner k to corner k + 1 of path_

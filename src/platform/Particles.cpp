@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/Log.h"
+#include "platform/Quality.h"
 
 namespace pw {
 namespace {
@@ -175,6 +176,16 @@ float ParticleWorld::Rand01() {
 
 void ParticleWorld::Emit(ParticleEmitter& e, Vec3 at, int count) {
     if (count <= 0) return;
+    // The quality level thins each emission (rounding at random, so a stream of single births
+    // keeps its average) and caps the live particles below the pool's size.
+    const QualityPreset& quality = CurrentQualityPreset();
+    if (quality.particleShare < 1.f) {
+        const float want = float(count) * std::max(0.f, quality.particleShare);
+        const int born = int(want);
+        count = born + (Rand01() < want - float(born) ? 1 : 0);
+        if (count <= 0) return;
+    }
+    const int budget = std::clamp(quality.particleBudget, 0, kCapacity);
     const Transform& t = e.transform();
     Vec3 dir = t.TransformDirection(e.direction);
     dir = glm::length(dir) > 1e-6f ? glm::normalize(dir) : Vec3(0, 1, 0);
@@ -182,7 +193,7 @@ void ParticleWorld::Emit(ParticleEmitter& e, Vec3 at, int count) {
     const Vec3 side2 = glm::cross(dir, side);
     const float cone = std::clamp(e.spread, 0.f, 180.f) * kDeg2Rad;
     for (int n = 0; n < count; ++n) {
-        if (count_ >= kCapacity) {
+        if (count_ >= budget) {
             dropped_ += uint64_t(count - n);
             return;
         }

@@ -5,8 +5,9 @@
 // A particle is plain data in world space: position, velocity, age, its emitter's look (size and
 // colour from birth to death, shape, material) copied at birth. The pool is allocated once when
 // the engine starts (kCapacity particles, kMaxEmitters emitters); emitting when it is full takes
-// nothing, so steady state never allocates. The system draws from its own random source, never
-// from the game's seeded one: effects cannot change what the game does.
+// nothing, so steady state never allocates. The quality level (platform/Quality.h) sets a
+// lower budget of live particles and may thin each emission. The system draws from its own
+// random source, never from the game's seeded one: effects cannot change what the game does.
 //
 // Authored:
 //   {"type": "ParticleEmitter", "burstCount": 24, "rate": 0, "playOnAwake": false,
@@ -125,7 +126,8 @@ public:
     const Particle* particles() const { return particles_.data(); }
     int count() const { return count_; }
     int countOf(ParticleMaterial m) const { return perMaterial_[int(m)]; }
-    // Births refused because the pool was full, since the engine started.
+    // Births refused because the pool, or the quality level's budget of live particles, was full,
+    // since the engine started (the births a low level thins out are not counted).
     uint64_t dropped() const { return dropped_; }
     int emitterCount() const { return emitterCount_; }
 

@@ -15,14 +15,13 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-#else
-#include "platform/WebStorage.h"
 #endif
 
 #include "platform/Assert.h"
 #include "platform/FileIo.h"
 #include "platform/Log.h"
 #include "platform/Utf8.h"
+#include "platform/detail/JsonError.h"
 #include "platform/detail/JsonFields.h"
 
 // Stored form of "prefs.json": one JSON object, keys in sorted order, each value typed:
@@ -43,6 +42,9 @@
 
 namespace pw {
 namespace {
+
+// Told after each write that changed the file, in the browser build (Prefs::SetFolderWrittenHook).
+void (*gFolderWritten)() = nullptr;
 
 constexpr const char* kFileName = "prefs.json";
 constexpr float kRetryInterval = 5.f;  // seconds of real time between retries after a failed write
@@ -327,11 +329,7 @@ FileRead LoadFile(const std::string& path) {
     nlohmann::json doc = nlohmann::json::parse(f.text.begin(), f.text.end(), nullptr, false);
     if (doc.is_discarded()) {
         f.why = "is not valid JSON";
-        try {
-            const nlohmann::json again = nlohmann::json::parse(f.text.begin(), f.text.end());
-            (void)again;
-        } catch (const std::exception& e) {
-            std::string msg = e.what();
+        if (std::string msg = detail::JsonSyntaxError(f.text); !msg.empty()) {
             if (const size_t p = msg.find("] "); p != std::string::npos) msg = msg.substr(p + 2);
             f.why += " (" + msg + ")";
         }
@@ -553,7 +551,7 @@ void PrefsStore::Impl::Post() {
     const bool unchanged = mainHolds && *mainHolds == snapshot;
     const bool ok = Write(snapshot, error);
     if (ok && !unchanged) ++writes;
-    if (ok && !unchanged) WebStorage::RequestSync();  // the page's IndexedDB copy of the folder
+    if (ok && !unchanged && gFolderWritten) gFolderWritten();  // the page's IndexedDB copy of the folder
     Record(seq, ok, std::move(error));
 #else
     std::unique_lock lock(mutex);
@@ -849,6 +847,8 @@ void Prefs::DeleteKey(std::string_view key) {
 void Prefs::DeleteAll() {
     if (PrefsStore* s = Store()) s->DeleteAll();
 }
+void Prefs::SetFolderWrittenHook(void (*hook)()) { gFolderWritten = hook; }
+
 void Prefs::Save() {
     if (PrefsStore* s = Store()) s->Save();
 }

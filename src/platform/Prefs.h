@@ -77,6 +77,11 @@ public:
     static void Save();
 
     static constexpr float kSaveDebounce = 0.5f;  // seconds of real time
+
+    // Called on the main thread after each write that changed the stored file, in the browser
+    // build (the backend's WebStorage copies the folder to the page's IndexedDB). Installed once at
+    // start-up; nullptr for none.
+    static void SetFolderWrittenHook(void (*hook)());
 };
 
 // The engine system behind Prefs: created with the engine, it loads "<dataDir>/prefs.json" at

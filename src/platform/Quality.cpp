@@ -5,6 +5,34 @@
 #include "platform/Device.h"
 
 namespace pw {
+namespace {
+constexpr QualityPreset kPresets[Device::kQualityLevelCount] = {
+    {.shadowMapDivisor = 0,
+     .softShadows = false,
+     .renderScale = 0.5f,
+     .particleBudget = 512,
+     .particleShare = 0.5f,
+     .surfaceDetail = false},
+    {.shadowMapDivisor = 2,
+     .softShadows = false,
+     .renderScale = 1.f,
+     .particleBudget = 2048,
+     .particleShare = 1.f,
+     .surfaceDetail = true},
+    {.shadowMapDivisor = 1,
+     .softShadows = true,
+     .renderScale = 1.f,
+     .particleBudget = 4096,
+     .particleShare = 1.f,
+     .surfaceDetail = true},
+};
+}  // namespace
+
+const QualityPreset& QualityPresetFor(int level) {
+    return kPresets[std::clamp(level, 0, Device::kQualityLevelCount - 1)];
+}
+
+const QualityPreset& CurrentQualityPreset() { return QualityPresetFor(Device::QualityLevel()); }
 
 void QualityGovernor::Force(int level) {
     forced_ = level < 0 ? -1 : std::clamp(level, 0, Device::kQualityLevelCount - 1);

@@ -1,6 +1,7 @@
 #include "platform/Record.h"
 
 #include "platform/Scene.h"
+#include "platform/detail/JsonError.h"
 #include "platform/detail/JsonFields.h"
 
 namespace pw {
@@ -28,13 +29,9 @@ RecordReadResult ReadRecordJson(std::string_view text, void* record, VisitFn vis
     RecordReadResult result;
     detail::Json j = detail::Json::parse(text.begin(), text.end(), nullptr, false);
     if (j.is_discarded()) {
-        // Parse again with exceptions only to say where and why.
-        result.error = "invalid JSON";
-        try {
-            [[maybe_unused]] const auto discarded = detail::Json::parse(text.begin(), text.end());
-        } catch (const std::exception& e) {
-            result.error = e.what();
-        }
+        // Read again only to say where and why.
+        result.error = detail::JsonSyntaxError(text);
+        if (result.error.empty()) result.error = "invalid JSON";
         return result;
     }
     if (!j.is_object()) {

@@ -2,7 +2,7 @@
 // The rendering data model: meshes, materials, mesh renderers, cameras and the visibility test.
 //
 // All of it is plain data that the game reads and writes in headless runs too; the GPU drawing
-// (platform/GlRenderer.h) only reads it. Conventions:
+// (platform/backend/GlRenderer.h) only reads it. Conventions:
 //  - Units are scene units; a camera looks along its transform's +Z, with +Y up.
 //  - Screen points are in pixels with the origin at the bottom-left corner and y up; z is the
 //    distance in front of the camera along its view axis.

@@ -24,6 +24,8 @@
 #include "platform/FileIo.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/StartupTrace.h"
+#include "platform/detail/JsonError.h"
 #include "platform/detail/JsonFields.h"
 
 namespace pw {
@@ -64,34 +66,34 @@ std::string Clip(const std::string& s, size_t max = 48) {
     return s.substr(0, n) + "...";
 }
 
-// Counts the fields of every open object while the JSON text is read; stops at the first object
-// with more than kMaxFieldsPerObject, or at a syntax error (left to the real reader to report).
-struct FieldCounter {
-    std::vector<size_t> open;  // fields so far of each object being read
-    bool tooMany = false;
-    bool null() { return true; }
-    bool boolean(bool) { return true; }
-    bool number_integer(Json::number_integer_t) { return true; }
-    bool number_unsigned(Json::number_unsigned_t) { return true; }
-    bool number_float(Json::number_float_t, const Json::string_t&) { return true; }
-    bool string(Json::string_t&) { return true; }
-    bool binary(Json::binary_t&) { return true; }
-    bool start_object(size_t) {
-        open.push_back(0);
-        return true;
+// True when an object in the JSON text has more than kMaxFieldsPerObject fields. A byte scan
+// rather than a second run of the JSON reader (which took a third of the load time): a key is a
+// string followed by ':' directly inside an object. Invalid text is left to the reader to report;
+// the scan only has to be right for text the reader accepts.
+bool TooManyFields(std::string_view text) {
+    constexpr uint32_t kArray = UINT32_MAX;
+    std::vector<uint32_t> open;  // per open object its fields so far; kArray for an array
+    const size_t n = text.size();
+    for (size_t i = 0; i < n; ++i) {
+        const char ch = text[i];
+        if (ch == '{') {
+            open.push_back(0);
+        } else if (ch == '[') {
+            open.push_back(kArray);
+        } else if (ch == '}' || ch == ']') {
+            if (!open.empty()) open.pop_back();
+        } else if (ch == '"') {
+            for (++i; i < n && text[i] != '"'; ++i)
+                if (text[i] == '\\') ++i;  // the escaped character, a quote included
+            size_t j = i + 1;
+            while (j < n && (text[j] == ' ' || text[j] == '\n' || text[j] == '\r' || text[j] == '\t')) ++j;
+            if (j < n && text[j] == ':' && !open.empty() && open.back() != kArray &&
+                ++open.back() > kMaxFieldsPerObject)
+                return true;
+        }
     }
-    bool key(Json::string_t&) {
-        if (!open.empty() && ++open.back() > kMaxFieldsPerObject) tooMany = true;
-        return !tooMany;
-    }
-    bool end_object() {
-        if (!open.empty()) open.pop_back();
-        return true;
-    }
-    bool start_array(size_t) { return true; }
-    bool end_array() { return true; }
-    bool parse_error(size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
-};
+    return false;
+}
 
 // Levels in the hierarchy under and including `root` (1 for an object with no children), walked
 // without recursion.
@@ -477,6 +479,7 @@ LoadResult Scene::LoadFile(const std::string& path) {
     std::string why;
     const std::optional<std::string> text = ReadFile(path, &why);
     if (!text) return {false, why};
+    StartupTrace::Mark("scene file read");
     return LoadText(*text, path);
 }
 
@@ -485,21 +488,17 @@ LoadResult Scene::LoadText(std::string_view text, const std::string& sourceName)
     // before it: an object with very many fields would take quadratic time to read. No object or
     // component has more than a few dozen, so past kMaxFieldsPerObject the file is refused, by a
     // first pass that only counts (the reader's own callback costs quadratic time on long lists).
-    FieldCounter counter;
-    (void)Json::sax_parse(text.begin(), text.end(), &counter);
-    if (counter.tooMany)
+    if (TooManyFields(text))
         return {false, sourceName + ": an object has more than " + std::to_string(kMaxFieldsPerObject) + " fields"};
     Json doc = Json::parse(text.begin(), text.end(), nullptr, false);
     if (doc.is_discarded()) {
-        // Parse again with exceptions for the position of the fault.
-        std::string what = "invalid JSON";
-        try {
-            [[maybe_unused]] const auto discarded = Json::parse(text.begin(), text.end());
-        } catch (const std::exception& e) {
-            what = Clip(e.what(), 240);  // the message quotes the last token read, which may be huge
-        }
+        // Read again for the position of the fault; the message quotes the last token read,
+        // which may be huge.
+        const std::string why = detail::JsonSyntaxError(text);
+        const std::string what = why.empty() ? "invalid JSON" : Clip(why, 240);
         return {false, OneLine(sourceName + ": " + what, 400)};
     }
+    StartupTrace::Mark("scene JSON parse");
     sourceText_ = std::string(text);
     sourcePath_ = sourceName;
     loading_ = true;
@@ -511,7 +510,9 @@ LoadResult Scene::LoadText(std::string_view text, const std::string& sourceName)
         return r;
     }
     ++loadCount_;
+    StartupTrace::Mark("scene objects and components");
     for (Transform* root : std::vector<Transform*>(roots_)) UpdateActivity(&root->gameObject(), false);
+    StartupTrace::Mark("scene activation (Awake, OnEnable)");
     return r;
 }
 

@@ -6,6 +6,13 @@
 
 #include "platform/Random.h"
 
+// Sections: helpers (kinds and flags, rotations, random directions, Catmull-Rom paths, punch and
+// shake waypoints); the tween state (the record, the lanes of fast slots, the pooled chunks,
+// liveness and owners); start-up (the start value, waypoints and paths, speed); progress and
+// values, the general path (Progress, Apply, Step, Advance); the fast path and the pass (Sync,
+// the runs per curve, Pass); the system's interface (creating tweens; kills, queries and engine
+// hooks); the options of one tween (Tween::).
+
 namespace pw {
 namespace {
 uint32_t gNextSystemId = 1;
@@ -120,7 +127,7 @@ Vec3 Waypoint(const std::vector<Vec3>& points, float p) {
 float Sanitize(float seconds) { return seconds > 0.f ? seconds : 0.f; }  // NaN and negatives read as 0
 }  // namespace
 
-// =============================================================================================
+// ---- the tween state: records, lanes and chunks ------------------------------------------------
 struct Tweens::State {
     // The record of one tween: every option and the state of its run. The general path of the
     // pass and every API call read and write it.
@@ -138,29 +145,82 @@ struct Tweens::State {
         float aux = 1;              // punch elasticity, shake randomness (degrees)
         double startClock = 0;      // clock value at creation (game, real or fixed time)
         Handle object;              // the moved scene object
-        Handle target;              // the kill key and owner; defaults to the object
+        Handle target;              // the kill key, dropped when it dies; defaults to the object
+        Handle owner;               // whose code the callbacks run; none runs once it died
+        uint32_t lanePos = 0;       // the record's slot in its lane (frame or fixed)
         Vec4 from{0.f}, to{0.f};    // vectors, colours, Euler angles; quaternions as (x, y, z, w)
         double dFrom = 0, dTo = 0;  // Int, Long, Double
         Vec3 param{0.f};            // punch, shake strength, look-at point
     };
-    // What the pass reads each frame for a running tween of the common kinds (moves, scales and
-    // value tweens without OnUpdate), in one cache line per tween: derived from the Core by Sync
-    // after each general-path advance, and dropped to kSlow by Invalidate whenever an option,
-    // a kill or a completion changes the record, so the fast path never runs on stale fields.
+    // The pass keeps, for every tween of a clock, a slot in creation order in parallel arrays
+    // (a Lane). A slot holds what the fast path reads for a running move, local move, one-axis
+    // move or scale, or a Float, Vec2, Vec3 or Colour value tween without OnUpdate: Sync fills it
+    // after each general-path advance, and Invalidate sends it back to the general path
+    // (mode kSlow) whenever an option, a kill or a completion changes the record. The pass
+    // streams over the arrays in creation order, in runs of slots with the same curve, each run
+    // one loop with its curve inlined; the fraction is computed in float, with no divide.
     enum : uint8_t { kSlow, kValue, kMove, kLocalMove, kLocalMoveAxis, kScale };
-    enum : uint8_t { kHotYoyo = 1 << 0, kHotIncremental = 1 << 1, kHotRealtime = 1 << 2, kHotFixed = 1 << 3 };
-    struct alignas(64) Hot {
-        double start = 0;       // clock at which progress is 0: creation clock + delay
-        double endAt = 0;       // seconds after `start` at which the tween completes; +inf if endless
-        float invDuration = 0;  // 1 / seconds per cycle
-        uint8_t mode = kSlow;
-        pw::Ease ease = kDefaultEase;
-        uint8_t bits = 0;
-        uint8_t sub = 0;  // Value: the ValueKind; LocalMoveAxis: the axis
-        Vec4 from{0.f}, to{0.f};
-        Handle check;  // the object or owner whose death ends the tween; empty: none
+    enum : uint8_t { kHotYoyo = 1 << 0, kHotIncremental = 1 << 1, kHotRealtime = 1 << 2 };
+    struct Lane {
+        std::vector<uint32_t> index, generation;  // the record; a slot whose generation no longer
+                                                  // matches, or whose record moved to the other
+                                                  // lane, is stale and dropped
+        std::vector<uint8_t> mode;                // kSlow: the general path advances the slot
+        std::vector<uint8_t> ease;                // pw::Ease
+        std::vector<uint8_t> bits;                // kHot* flags
+        std::vector<uint8_t> sub;                 // Value: the ValueKind; LocalMoveAxis: the axis
+        std::vector<double> start;                // clock at which progress is 0: creation clock + delay
+        std::vector<float> endAt;                 // seconds after `start` at which the tween completes,
+                                                  // rounded down; +inf if endless
+        std::vector<float> invDuration;           // 1 / seconds per cycle
+        std::vector<Vec4> from, to;               // the values at fraction 0 and 1
+        std::vector<void*> target;                // the moved Transform, or the value tween's Setter;
+                                                  // trusted only while `epoch` holds
+        std::vector<Handle> check;                // the object or owner whose death ends the tween
+        // The handle invalidation count at which every fast slot's target was last confirmed
+        // alive; 0 when not confirmed. While it holds, the pass resolves no handle.
+        uint32_t epoch = 0;
+        uint32_t stamp = 0;  // changes on every Push, which may move the arrays
+
+        // The arrays the fast path reads, as pointers that stay valid until `stamp` changes.
+        struct View {
+            uint32_t stamp;
+            uint8_t* mode;
+            const uint8_t *bits, *sub;
+            const double* start;
+            const float *endAt, *invDuration;
+            const Vec4 *from, *to;
+            void* const* target;
+        };
+        View Look() {
+            return {stamp,        mode.data(),        bits.data(), sub.data(), start.data(),
+                    endAt.data(), invDuration.data(), from.data(), to.data(),  target.data()};
+        }
+
+        template <class F>
+        void ForEachArray(F&& f) {
+            f(index), f(generation), f(mode), f(ease), f(bits), f(sub), f(start), f(endAt);
+            f(invDuration), f(from), f(to), f(target), f(check);
+        }
+        size_t size() const { return index.size(); }
+        // Appends a slot for the general path; returns its position.
+        uint32_t Push(uint32_t i, uint32_t g) {
+            ForEachArray([](auto& v) { v.emplace_back(); });
+            ++stamp;
+            index.back() = i;
+            generation.back() = g;
+            return uint32_t(index.size() - 1);
+        }
+        void MoveSlot(size_t from, size_t to) {
+            ForEachArray([&](auto& v) { v[to] = v[from]; });
+        }
+        void Resize(size_t n) {
+            ForEachArray([&](auto& v) { v.resize(n); });
+        }
+        void Reserve(size_t n) {
+            ForEachArray([&](auto& v) { v.reserve(n); });
+        }
     };
-    static_assert(sizeof(Hot) == 64, "one cache line per running tween");
     struct Cold {
         TweenCallback onUpdate, onComplete;
         std::vector<Vec3> points;    // path control points; punch and shake offsets
@@ -168,29 +228,33 @@ struct Tweens::State {
         std::vector<float> lengths;  // cumulative length at each sample
     };
     struct Chunk {
-        Hot hot[kChunkSize];
         uint32_t gen[kChunkSize];   // generation of each record; 0 is never issued
-        Setter setter[kChunkSize];  // value tweens' setters, next to the hot lines the pass walks
+        Setter setter[kChunkSize];  // value tweens' setters
         Core core[kChunkSize];
         Cold cold[kChunkSize];
         Chunk() { std::fill(std::begin(gen), std::end(gen), 1u); }
-    };
-    // One entry per record in the list it advances in, in creation order. An entry whose
-    // generation no longer matches, or whose record moved to the other list, is stale.
-    struct Entry {
-        uint32_t index, generation;
     };
 
     Engine* engine;
     std::vector<std::unique_ptr<Chunk>> chunks;
     std::vector<uint32_t> freeList;
-    std::vector<Entry> frame, fixed;
+    Lane frame, fixed;
 
     Core& core(uint32_t i) { return chunks[i >> kChunkBits]->core[i & (kChunkSize - 1)]; }
-    Hot& hot(uint32_t i) { return chunks[i >> kChunkBits]->hot[i & (kChunkSize - 1)]; }
     uint32_t& gen(uint32_t i) { return chunks[i >> kChunkBits]->gen[i & (kChunkSize - 1)]; }
     Setter& setter(uint32_t i) { return chunks[i >> kChunkBits]->setter[i & (kChunkSize - 1)]; }
     Cold& cold(uint32_t i) { return chunks[i >> kChunkBits]->cold[i & (kChunkSize - 1)]; }
+
+    // The live record behind a tween handle, or nullptr; `st` is set to its system's state.
+    // For an option: the record is about to change, so its slot goes back to the general path.
+    static Core* Open(const Tween& t, State*& st) {
+        Tweens* sys = t.System();
+        if (!sys) return nullptr;
+        st = sys->s_.get();
+        Core* c = st->Live(t.index_, t.generation_);
+        if (c) st->Invalidate(t.index_);
+        return c;
+    }
 
     Core* Live(uint32_t i, uint32_t generation) {
         if (generation == 0 || i >= chunks.size() * kChunkSize) return nullptr;
@@ -222,8 +286,8 @@ struct Tweens::State {
 
     void Release(uint32_t i) {
         Core& c = core(i);
+        Invalidate(i);  // while kFixed still names the lane
         c.flags = 0;
-        Invalidate(i);
         uint32_t& g = gen(i);
         if (++g == 0) g = 1;
         Cold& cd = cold(i);
@@ -244,7 +308,7 @@ struct Tweens::State {
         c.target = target;
         c.duration = Sanitize(duration);
         c.startClock = Now(c.flags);
-        frame.push_back({i, gen(i)});
+        c.lanePos = frame.Push(i, gen(i));
         return i;
     }
 
@@ -264,10 +328,29 @@ struct Tweens::State {
     bool Dead(const Core& c) {
         bool dead;
         Resolved(c, dead);
-        return dead;
+        return dead || (c.kind == Kind::Value && OwnerGone(c));
     }
 
-    // --- start-up: read the start value, build waypoints and paths, resolve speed ------------
+    static bool OwnerGone(const Core& c) { return c.owner.generation && !Resolve(c.owner); }
+
+    // True when the owner died: the callbacks are released (or, for a value tween, which is
+    // nothing but its setter, the tween ends; Release frees the setter, which may be the caller
+    // up the stack). A callback that is running has been moved out of its slot, so resetting
+    // the slots never destroys running code.
+    bool Orphaned(uint32_t i, Core& c) {
+        if (!OwnerGone(c)) return false;
+        if (c.kind == Kind::Value) {
+            c.flags &= uint16_t(~kAlive);
+            return true;
+        }
+        Cold& cd = cold(i);
+        cd.onUpdate.Reset();
+        cd.onComplete.Reset();
+        c.flags &= uint16_t(~kHasOnUpdate);
+        return true;
+    }
+
+    // ---- start-up: the start value, waypoints and paths, speed ----------------------------------
     void BuildPunch(Core& c, Cold& cd) {
         const int n = std::max(2, int(c.vibrato * c.duration));
         const float elasticity = std::clamp(c.aux, 0.f, 1.f);
@@ -308,7 +391,7 @@ struct Tweens::State {
         };
         cd.samples.clear();
         cd.lengths.clear();
-        cd.samples.reserve(size_t((n - 1) * kPathSamplesPerSpan + 1));
+        cd.samples.reserve(size_t(n - 1) * kPathSamplesPerSpan + 1);
         cd.lengths.reserve(cd.samples.capacity());
         for (int s = 0; s + 1 < n; ++s)
             for (int k = 0; k < kPathSamplesPerSpan; ++k)
@@ -433,7 +516,7 @@ struct Tweens::State {
         c.flags |= kStarted;
     }
 
-    // --- progress and values ---------------------------------------------------------------
+    // ---- progress and values; the general path --------------------------------------------------
     // The eased fraction `p` of cycle `k` where the tween ends.
     static void FinalProgress(const Core& c, float& p, int& k) {
         if (c.loops < 0) {  // completing an endless tween: the end of one forward cycle
@@ -574,6 +657,7 @@ struct Tweens::State {
         Cold& cd = cold(i);
         Apply(i, c, cd, o, p, k);
         if (!(c.flags & kAlive)) return;
+        if (Orphaned(i, c) && !(c.flags & kAlive)) return;  // the setter destroyed the owner
         if (c.flags & kHasOnUpdate) {
             // Run a moved-out copy, so the callback may replace or clear its own slot.
             TweenCallback fn = std::move(cd.onUpdate);
@@ -584,7 +668,7 @@ struct Tweens::State {
         }
         if (!done) return;
         c.flags &= uint16_t(~kAlive);
-        if (Dead(c)) return;
+        if (Dead(c) || OwnerGone(c)) return;
         if (cd.onComplete) cd.onComplete();
     }
 
@@ -596,6 +680,8 @@ struct Tweens::State {
             c.flags &= uint16_t(~kAlive);
             return;
         }
+        Orphaned(i, c);
+        if (!(c.flags & kAlive)) return;
         // Seconds since the delay ended, computed as the fast path does (see Sync).
         const double t = now - (c.startClock + double(c.delay));
         if (!(c.flags & kStarted)) {
@@ -606,21 +692,28 @@ struct Tweens::State {
         int k;
         const bool done = Progress(c, t, p, k);
         Step(i, c, o, p, k, done);
-        Sync(i);
     }
 
-    // --- the fast path -----------------------------------------------------------------------
-    void Invalidate(uint32_t i) { hot(i).mode = kSlow; }
+    // ---- the fast path and the pass -------------------------------------------------------------
+    Lane& LaneOf(const Core& c) { return (c.flags & kFixed) ? fixed : frame; }
 
-    // Derives the hot line from the record, or leaves it kSlow when the tween needs the general
-    // path every frame (delays not over, OnUpdate, rotations, punches, shakes, paths, MoveBy,
-    // Int/Long/Double values, a kill key other than the moved object).
-    void Sync(uint32_t i) {
+    // Sends the record's slot back to the general path; Sync refills it after the next advance.
+    void Invalidate(uint32_t i) {
         const Core& c = core(i);
-        Hot& h = hot(i);
-        h.mode = kSlow;
+        Lane& lane = LaneOf(c);
+        if (c.lanePos < lane.size() && lane.index[c.lanePos] == i) lane.mode[c.lanePos] = kSlow;
+    }
+
+    // Fills slot `pos` of `lane` from record i, or leaves it kSlow when the tween needs the
+    // general path every frame (delays not over, OnUpdate, rotations, punches, shakes, paths,
+    // MoveBy, Int/Long/Double values, a kill key other than the moved object, a value tween with
+    // both a kill key and another owner). Runs right after the general path advanced the tween,
+    // so the target it resolves is alive now.
+    void Sync(uint32_t i, Lane& lane, size_t pos) {
+        const Core& c = core(i);
+        lane.mode[pos] = kSlow;
         if ((c.flags & (kAlive | kStarted)) != (kAlive | kStarted) || (c.flags & kHasOnUpdate)) return;
-        if (!(c.duration > 0.f)) return;
+        if (!(c.duration > 0.f) || !std::isfinite(1.f / c.duration)) return;
         uint8_t mode = kSlow;
         Handle check = c.object;
         switch (c.kind) {
@@ -641,49 +734,120 @@ struct Tweens::State {
                 if (vk == ValueKind::Int || vk == ValueKind::Long || vk == ValueKind::Double) return;
                 mode = kValue;
                 check = c.target;
+                if (c.owner.generation && !(c.owner == check)) {
+                    if (check.generation) return;  // two handles to check: the general path
+                    check = c.owner;
+                }
                 break;
             }
             default:
                 return;
         }
         if (c.kind != Kind::Value && c.target.generation && !(c.target == c.object)) return;
-        h.start = c.startClock + double(c.delay);
-        h.endAt = c.loops > 0 ? double(c.duration) * c.loops - kTimeSlack : std::numeric_limits<double>::infinity();
-        h.invDuration = 1.f / c.duration;
-        h.ease = c.ease;
-        h.bits = uint8_t((c.loopType == LoopType::Yoyo ? kHotYoyo : 0) |
-                         (c.loopType == LoopType::Incremental ? kHotIncremental : 0) |
-                         ((c.flags & kRealtime) ? kHotRealtime : 0) | ((c.flags & kFixed) ? kHotFixed : 0));
-        h.sub = c.sub;
-        h.from = c.from;
-        h.to = c.to;
-        h.check = check;
-        h.mode = mode;
+        void* target = &setter(i);
+        if (mode != kValue) {
+            Object* o = Resolve(check);
+            if (!o) return;
+            target = &static_cast<SceneObject*>(o)->transform();
+        } else if (check.generation && !Resolve(check)) {
+            return;
+        }
+        const double endAt =
+            c.loops > 0 ? double(c.duration) * c.loops - kTimeSlack : std::numeric_limits<double>::infinity();
+        float endAtF = float(endAt);
+        if (double(endAtF) > endAt) endAtF = std::nextafter(endAtF, -1.f);  // never later than the exact end
+        lane.start[pos] = c.startClock + double(c.delay);
+        lane.endAt[pos] = endAtF;
+        lane.invDuration[pos] = 1.f / c.duration;
+        lane.ease[pos] = uint8_t(c.ease);
+        lane.bits[pos] = uint8_t((c.loopType == LoopType::Yoyo ? kHotYoyo : 0) |
+                                 (c.loopType == LoopType::Incremental ? kHotIncremental : 0) |
+                                 ((c.flags & kRealtime) ? kHotRealtime : 0));
+        lane.sub[pos] = c.sub;
+        lane.from[pos] = c.from;
+        lane.to[pos] = c.to;
+        lane.check[pos] = check;
+        lane.target[pos] = target;
+        lane.mode[pos] = mode;
     }
 
-    // Advances a synced tween by its hot line: the same values as Progress and Apply give, for a
-    // frame where the tween neither completes nor finds its object or owner dead. Returns false,
-    // touching nothing, when the general path must take this frame.
-    bool AdvanceFast(Chunk& ch, uint32_t j, const Hot& h, double now) {
-        const double t = std::max(now - h.start, 0.0);
-        if (!(t < h.endAt)) return false;
-        Object* checked = nullptr;
-        if (h.check.generation && !(checked = Resolve(h.check))) return false;
-        const double cycles = t * double(h.invDuration);  // >= 0, so truncation is floor
-        const int k = cycles < 2e9 ? int(cycles) : 2000000000;
-        const float frac = float(cycles - double(k));
-        // Branch-free, as neighbouring tweens with other durations are on cycles of either
-        // parity: `flip` is 1 for a yoyo on an odd cycle, and then the fraction runs backwards
-        // (exactly 1 - frac); incremental loops add the cycle count.
-        static_assert(kHotYoyo == 1 && kHotIncremental == 2);
-        const int flip = k & h.bits & kHotYoyo;
-        const float p = Evaluate(h.ease, float(flip) + float(1 - 2 * flip) * frac);
-        const float s = p + float(k * ((h.bits & kHotIncremental) >> 1));
-        if (h.mode == kValue) {
-            Setter& fn = ch.setter[j];
-            if (!fn) return true;
-            const Vec4 v = s == 1.f ? h.to : h.from + (h.to - h.from) * s;
-            switch (ValueKind(h.sub)) {
+    // What one pass over a lane carries from slot to slot.
+    struct PassContext {
+        bool fixedList;
+        double now[2];   // game (or fixed) clock, real clock: indexed by the kHotRealtime bit
+        uint32_t epoch;  // the handle invalidation count when the pass began
+        bool trusted;    // targets need no resolving: nothing invalidated since they were confirmed
+        size_t w = 0;    // slots kept so far
+    };
+
+    // Advances slots [b, e), which all use curve E, in creation order: a synced slot by its
+    // arrays (the same values as Progress and Apply give, computed in float), any other slot,
+    // or one due to complete in this pass, by the general path. Callbacks may grow the lane, so
+    // its arrays are read by index. The end test is made against the end rounded down, so the
+    // general path makes the exact one.
+    template <int E>
+    void Run(Lane& lane, size_t b, size_t e, PassContext& x) {
+        static_assert(kHotYoyo == 1 && kHotIncremental == 2 && kHotRealtime == 4);
+        Lane::View v = lane.Look();
+        const double now[2] = {x.now[0], x.now[1]};  // locals, not reread after every callback
+        const uint32_t epoch = x.epoch;
+        for (size_t r = b; r < e; ++r) {
+            const uint8_t mode = v.mode[r];  // kSlow also when a callback changed the record
+            if (mode != kSlow) {
+                const uint8_t bits = v.bits[r];
+                const double t = now[(bits >> 2) & 1] - v.start[r];
+                if (t < double(v.endAt[r]) &&
+                    ((x.trusted && HandleInvalidations() == epoch) || Alive(lane, r, mode, x))) {
+                    const float cycles = std::min(float(std::max(t, 0.0)) * v.invDuration[r], 1e9f);
+                    const int k = int(cycles);  // >= 0, so truncation is floor
+                    const float frac = cycles - float(k);
+                    // Branch-free, as neighbouring tweens with other durations are on cycles of
+                    // either parity: `flip` is 1 for a yoyo on an odd cycle, and then the
+                    // fraction runs backwards (exactly 1 - frac); incremental loops add the
+                    // cycle count.
+                    const int flip = k & bits & kHotYoyo;
+                    const float p = Evaluate(pw::Ease(E), float(flip) + float(1 - 2 * flip) * frac);
+                    ApplyFast(v, r, mode, p + float(k * ((bits & kHotIncremental) >> 1)));
+                    if (v.stamp != lane.stamp) v = lane.Look();  // a setter created tweens
+                    // A setter that killed its tween sent the slot to the general path.
+                    if (v.mode[r] == kSlow && !(core(lane.index[r]).flags & kAlive)) {
+                        Release(lane.index[r]);
+                    } else {
+                        Keep(lane, r, x.w++);
+                    }
+                    continue;
+                }
+            }
+            General(lane, r, x);
+            v = lane.Look();
+        }
+    }
+    template <int E = 0>
+    void RunFor(int ease, Lane& lane, size_t b, size_t e, PassContext& x) {
+        if constexpr (E + 1 < kEaseCount) {
+            if (ease != E) return RunFor<E + 1>(ease, lane, b, e, x);
+        }
+        Run<E>(lane, b, e, x);
+    }
+
+    // Whether the target of synced slot r is alive, resolving it again (no longer trusted).
+    static bool Alive(Lane& lane, size_t r, uint8_t mode, PassContext& x) {
+        x.trusted = false;
+        if (!lane.check[r].generation) return true;
+        Object* o = Resolve(lane.check[r]);
+        if (!o) return false;
+        if (mode != kValue) lane.target[r] = &static_cast<SceneObject*>(o)->transform();
+        return true;
+    }
+
+    // Writes the value of fraction `s` for synced slot r.
+    PW_EASE_INLINE static void ApplyFast(const Lane::View& lane, size_t r, uint8_t mode, float s) {
+        const Vec4 from4 = lane.from[r], to4 = lane.to[r];
+        if (mode == kValue) {
+            Setter& fn = *static_cast<Setter*>(lane.target[r]);
+            if (!fn) return;
+            const Vec4 v = s == 1.f ? to4 : from4 + (to4 - from4) * s;
+            switch (ValueKind(lane.sub[r])) {
                 case ValueKind::Float: {
                     const float x = v.x;
                     fn(&x);
@@ -705,11 +869,11 @@ struct Tweens::State {
                     break;
                 }
             }
-            return true;
+            return;
         }
-        Transform& tr = static_cast<SceneObject*>(checked)->transform();
-        const Vec3 from(h.from), to(h.to);
-        switch (h.mode) {
+        Transform& tr = *static_cast<Transform*>(lane.target[r]);
+        const Vec3 from(from4), to(to4);
+        switch (mode) {
             case kMove:
                 tr.SetPosition(from + (to - from) * s);
                 break;
@@ -718,7 +882,7 @@ struct Tweens::State {
                 break;
             case kLocalMoveAxis: {
                 Vec3 lp = tr.localPosition();
-                lp[h.sub] = h.from.x + (h.to.x - h.from.x) * s;
+                lp[lane.sub[r]] = from4.x + (to4.x - from4.x) * s;
                 tr.SetLocalPosition(lp);
                 break;
             }
@@ -726,7 +890,6 @@ struct Tweens::State {
                 tr.SetLocalScale(from + (to - from) * s);
                 break;
         }
-        return true;
     }
 
     // Jumps to the end value and completes (Kill with complete).
@@ -739,6 +902,8 @@ struct Tweens::State {
             c.flags &= uint16_t(~kAlive);
             return;
         }
+        Orphaned(i, c);
+        if (!(c.flags & kAlive)) return;
         if (!(c.flags & kStarted)) Startup(c, cold(i), o);
         float p;
         int k;
@@ -746,70 +911,87 @@ struct Tweens::State {
         Step(i, c, o, p, k, true);
     }
 
-    bool Owns(const Entry& e, bool fixedList) {
-        const Core& c = core(e.index);
-        return gen(e.index) == e.generation && bool(c.flags & kFixed) == fixedList;
+    bool Owns(const Lane& lane, size_t r, bool fixedList) {
+        const uint32_t i = lane.index[r];
+        return gen(i) == lane.generation[r] && bool(core(i).flags & kFixed) == fixedList;
     }
 
-    void Pass(std::vector<Entry>& list, bool fixedList, double gameNow, double realNow) {
-        const size_t n = list.size();  // tweens created during the pass wait for the next one
-        size_t w = 0;
-        for (size_t r = 0; r < n; ++r) {
-            const Entry e = list[r];  // by value: callbacks may grow the list
-            Chunk& ch = *chunks[e.index >> kChunkBits];
-            const uint32_t j = e.index & (kChunkSize - 1);
-            if (ch.gen[j] != e.generation) continue;  // the record was released: a stale entry
-            const Hot& h = ch.hot[j];
-            if (h.mode != kSlow && bool(h.bits & kHotFixed) == fixedList &&
-                AdvanceFast(ch, j, h, (h.bits & kHotRealtime) && !fixedList ? realNow : gameNow)) {
-                // A setter that killed or changed its tween invalidated the hot line.
-                if (h.mode != kSlow || (ch.core[j].flags & kAlive))
-                    list[w++] = e;
-                else
-                    Release(e.index);
-                continue;
-            }
-            Core& c = ch.core[j];
-            if (bool(c.flags & kFixed) != fixedList) continue;  // moved to the other list
-            if (c.flags & kAlive) Advance(e.index, (c.flags & kRealtime) && !fixedList ? realNow : gameNow);
-            if (c.flags & kAlive)
-                list[w++] = e;
-            else
-                Release(e.index);
+    // Keeps the slot at r as the w-th of its lane.
+    void Keep(Lane& lane, size_t r, size_t w) {
+        if (w == r) return;
+        lane.MoveSlot(r, w);
+        core(lane.index[w]).lanePos = uint32_t(w);
+    }
+
+    // The general path for slot r: a stale slot is dropped; a live record is advanced from its
+    // record and its slot synced again.
+    void General(Lane& lane, size_t r, PassContext& x) {
+        const uint32_t index = lane.index[r];
+        if (gen(index) != lane.generation[r]) return;  // the record was released: a stale slot
+        Core& c = core(index);
+        if (bool(c.flags & kFixed) != x.fixedList) return;  // moved to the other lane
+        if (c.flags & kAlive) Advance(index, x.now[(c.flags & kRealtime) && !x.fixedList ? 1 : 0]);
+        if (c.flags & kAlive) {
+            Keep(lane, r, x.w);
+            Sync(index, lane, x.w++);
+        } else {
+            Release(index);
         }
-        for (size_t r = n; r < list.size(); ++r) list[w++] = list[r];
-        list.resize(w);
+    }
+
+    // One pass over a lane, in creation order, by runs of slots with the same curve. Targets
+    // are trusted while no handle was invalidated since they were confirmed; after any
+    // destruction (also by a callback in this pass) each one is resolved again.
+    void Pass(Lane& lane, bool fixedList, double gameNow, double realNow) {
+        const size_t n = lane.size();  // tweens created during the pass wait for the next one
+        const uint32_t epoch = HandleInvalidations();
+        PassContext x{
+            .fixedList = fixedList, .now = {gameNow, realNow}, .epoch = epoch, .trusted = lane.epoch == epoch};
+        // A run's curves are read before it starts; callbacks only change slots already passed
+        // (Sync and Keep write at x.w <= r) or append past n.
+        for (size_t b = 0; b < n;) {
+            const uint8_t ease = lane.ease[b];
+            size_t e = b + 1;
+            while (e < n && lane.ease[e] == ease) ++e;
+            RunFor(ease < kEaseCount ? ease : 0, lane, b, e, x);
+            b = e;
+        }
+        for (size_t r = n; r < lane.size(); ++r) Keep(lane, r, x.w++);
+        lane.Resize(x.w);
+        // Confirmed only when nothing was invalidated during the pass: every current slot was
+        // trusted under `epoch`, resolved under it, or synced under it.
+        lane.epoch = HandleInvalidations() == epoch ? epoch : 0;
     }
 
     template <class F>
     void ForEachLive(F&& f) {
         for (int l = 0; l < 2; ++l) {
-            std::vector<Entry>& list = l == 0 ? frame : fixed;
-            const size_t n = list.size();
+            Lane& lane = l == 0 ? frame : fixed;
+            const size_t n = lane.size();  // callbacks may grow the lane
             for (size_t r = 0; r < n; ++r) {
-                const Entry e = list[r];
-                if (!Owns(e, l == 1)) continue;
-                if (core(e.index).flags & kAlive) f(e.index);
+                if (!Owns(lane, r, l == 1)) continue;
+                const uint32_t i = lane.index[r];
+                if (core(i).flags & kAlive) f(i);
             }
         }
     }
 
     void ReleaseAll() {
-        // Every record in use has exactly one owning entry, killed ones included.
+        // Every record in use has exactly one owning slot, killed ones included.
         for (int l = 0; l < 2; ++l) {
-            std::vector<Entry>& list = l == 0 ? frame : fixed;
-            for (const Entry& e : list)
-                if (Owns(e, l == 1)) Release(e.index);
-            list.clear();
+            Lane& lane = l == 0 ? frame : fixed;
+            for (size_t r = 0; r < lane.size(); ++r)
+                if (Owns(lane, r, l == 1)) Release(lane.index[r]);
+            lane.Resize(0);
         }
     }
 };
 
-// =============================================================================================
+// ---- the system's interface: creating tweens ----------------------------------------------------
 Tweens::Tweens(Engine& engine) : engine_(engine), id_(gNextSystemId++), s_(std::make_unique<State>()) {
     s_->engine = &engine;
-    s_->frame.reserve(256);
-    s_->fixed.reserve(64);
+    s_->frame.Reserve(256);
+    s_->fixed.Reserve(64);
 }
 
 Tweens::~Tweens() = default;
@@ -941,11 +1123,12 @@ Tween Tweens::CreateValue(ValueKind kind, Vec4 from, Vec4 to, double dFrom, doub
     c.to = to;
     c.dFrom = dFrom;
     c.dTo = dTo;
+    c.owner = owner;
     s_->setter(i) = std::move(setter);
     return Make(i);
 }
 
-// ---------------------------------------------------------------------------------------------
+// ---- the system's interface: kills, queries and engine hooks ------------------------------------
 int Tweens::Kill(Handle target, bool complete) {
     if (target.generation == 0) return 0;
     int count = 0;
@@ -1003,7 +1186,7 @@ void Tweens::Update(float, float) {
 void Tweens::BeforeSceneReload() {
     s_->ForEachLive([&](uint32_t i) {
         State::Core& c = s_->core(i);
-        if (c.object.generation == 0 && c.target.generation == 0) {
+        if (c.object.generation == 0 && c.target.generation == 0 && c.owner.generation == 0) {
             c.flags &= uint16_t(~kAlive);
             s_->Invalidate(i);
         }
@@ -1017,13 +1200,15 @@ void Tweens::AfterSceneLoad() {
         if (s_->Dead(c)) {
             c.flags &= uint16_t(~kAlive);
             s_->Invalidate(i);
+        } else if (s_->Orphaned(i, c)) {
+            s_->Invalidate(i);
         }
     });
 }
 
 void Tweens::Shutdown() { s_->ReleaseAll(); }
 
-// =============================================================================================
+// ---- the options of one tween -------------------------------------------------------------------
 Tweens* Tween::System() const {
     if (generation_ == 0) return nullptr;
     Engine* e = Engine::TryGet();
@@ -1032,37 +1217,34 @@ Tweens* Tween::System() const {
     return t.id_ == system_ ? &t : nullptr;
 }
 
-// Resolves the live record behind this handle, or returns *this from the calling option.
-#define PW_TWEEN_LIVE(c)                                   \
-    Tweens* sys = System();                                \
-    if (!sys) return *this;                                \
-    Tweens::State& st = *sys->s_;                          \
-    Tweens::State::Core* c = st.Live(index_, generation_); \
-    if (!c) return *this;                                  \
-    st.Invalidate(index_) /* the pass re-derives it */
-
+// Every option below opens the live record behind the handle (nothing when the tween ended)
+// and changes it; Open sends its slot back to the general path, which re-derives it.
 Tween& Tween::Ease(pw::Ease e) {
-    PW_TWEEN_LIVE(c);
-    c->ease = e;
+    Tweens::State* st = nullptr;
+    if (Tweens::State::Core* c = Tweens::State::Open(*this, st)) c->ease = e;
     return *this;
 }
 
 Tween& Tween::Delay(float seconds) {
-    PW_TWEEN_LIVE(c);
-    if (!(c->flags & kStarted)) c->delay = Sanitize(seconds);
+    Tweens::State* st = nullptr;
+    Tweens::State::Core* c = Tweens::State::Open(*this, st);
+    if (c && !(c->flags & kStarted)) c->delay = Sanitize(seconds);
     return *this;
 }
 
 Tween& Tween::Loops(int count, LoopType type) {
-    PW_TWEEN_LIVE(c);
-    c->loops = count == 0 ? 1 : std::max(count, -1);
-    c->loopType = type;
+    Tweens::State* st = nullptr;
+    if (Tweens::State::Core* c = Tweens::State::Open(*this, st)) {
+        c->loops = count == 0 ? 1 : std::max(count, -1);
+        c->loopType = type;
+    }
     return *this;
 }
 
 Tween& Tween::SpeedBased(bool on) {
-    PW_TWEEN_LIVE(c);
-    if (c->flags & kStarted) return *this;
+    Tweens::State* st = nullptr;
+    Tweens::State::Core* c = Tweens::State::Open(*this, st);
+    if (!c || (c->flags & kStarted)) return *this;
     if (on)
         c->flags |= kSpeedBased;
     else
@@ -1071,51 +1253,59 @@ Tween& Tween::SpeedBased(bool on) {
 }
 
 Tween& Tween::OnUpdate(TweenCallback fn) {
-    PW_TWEEN_LIVE(c);
+    Tweens::State* st = nullptr;
+    Tweens::State::Core* c = Tweens::State::Open(*this, st);
+    if (!c) return *this;
     if (fn)
         c->flags |= kHasOnUpdate;
     else
         c->flags &= uint16_t(~kHasOnUpdate);
     c->flags |= kOnUpdateSet;
-    st.cold(index_).onUpdate = std::move(fn);
+    st->cold(index_).onUpdate = std::move(fn);
     return *this;
 }
 
 Tween& Tween::OnComplete(TweenCallback fn) {
-    PW_TWEEN_LIVE(c);
-    (void)c;
-    st.cold(index_).onComplete = std::move(fn);
+    Tweens::State* st = nullptr;
+    if (Tweens::State::Open(*this, st)) st->cold(index_).onComplete = std::move(fn);
     return *this;
 }
 
 Tween& Tween::UpdateOnFixed() {
-    PW_TWEEN_LIVE(c);
-    if (c->flags & kFixed) return *this;
-    const double elapsed = st.Now(c->flags) - c->startClock;
+    Tweens::State* st = nullptr;
+    Tweens::State::Core* c = Tweens::State::Open(*this, st);
+    if (!c || (c->flags & kFixed)) return *this;
+    const double elapsed = st->Now(c->flags) - c->startClock;
     c->flags |= kFixed;
-    c->startClock = st.Now(c->flags) - elapsed;
-    st.fixed.push_back({index_, generation_});  // the frame list's entry turns stale
+    c->startClock = st->Now(c->flags) - elapsed;
+    c->lanePos = st->fixed.Push(index_, generation_);  // the frame lane's slot turns stale
     return *this;
 }
 
 Tween& Tween::Realtime(bool on) {
-    PW_TWEEN_LIVE(c);
-    const double elapsed = st.Now(c->flags) - c->startClock;
+    Tweens::State* st = nullptr;
+    Tweens::State::Core* c = Tweens::State::Open(*this, st);
+    if (!c) return *this;
+    const double elapsed = st->Now(c->flags) - c->startClock;
     if (on)
         c->flags |= kRealtime;
     else
         c->flags &= uint16_t(~kRealtime);
-    c->startClock = st.Now(c->flags) - elapsed;
+    c->startClock = st->Now(c->flags) - elapsed;
     return *this;
 }
 
 Tween& Tween::SetTarget(Handle target) {
-    PW_TWEEN_LIVE(c);
-    c->target = target;
+    Tweens::State* st = nullptr;
+    if (Tweens::State::Core* c = Tweens::State::Open(*this, st)) c->target = target;
     return *this;
 }
 
-#undef PW_TWEEN_LIVE
+Tween& Tween::Owner(Handle owner) {
+    Tweens::State* st = nullptr;
+    if (Tweens::State::Core* c = Tweens::State::Open(*this, st)) c->owner = owner;
+    return *this;
+}
 
 bool Tween::IsActive() const {
     Tweens* sys = System();

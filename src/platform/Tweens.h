@@ -13,8 +13,13 @@
 //    time, never from frame counts. A zero-duration tween completes in its first pass.
 //  - The start value of a transform tween is read when its delay is over, not when it is created.
 //  - Tweens run in creation order, so of two tweens on one property the later one decides.
-//  - A tween whose object or target (owner) was destroyed is dropped silently: no setter, no
-//    callback, nothing is touched.
+//  - A tween whose object or target was destroyed is dropped silently: no setter, no callback,
+//    nothing is touched.
+//  - Every kind takes an owner (Owner(), or a value tween's `owner` argument): the object whose
+//    code its callbacks run. Once the owner is destroyed no callback of the tween runs again (no
+//    setter, OnUpdate or OnComplete; Kill with complete included), and they are released by the
+//    time the tween ends. A transform tween goes on moving its object to the end; a value tween,
+//    which is nothing but its setter, ends. So a callback may capture `this` of its owner.
 //  - OnComplete runs after the final value is applied. Callbacks may create and kill tweens,
 //    their own included. Tweens created inside a callback are first advanced in the next pass.
 //  - Records are pooled; creating a tween in steady state allocates nothing as long as each
@@ -77,16 +82,20 @@ public:
     }
 
 private:
+    // Whether D is stored in buf_. A function, not a comparison of two sizes in an initialiser,
+    // as for some D both sides of `<=` are the same constant.
     template <class D>
-    static constexpr bool kFitsInline =
-        sizeof(D) <= kInlineBytes && alignof(D) <= alignof(std::max_align_t) && std::is_nothrow_move_constructible_v<D>;
+    static constexpr bool FitsInline() {
+        constexpr std::size_t size = sizeof(D), align = alignof(D);
+        return size <= kInlineBytes && align <= alignof(std::max_align_t) && std::is_nothrow_move_constructible_v<D>;
+    }
 
     template <class D, class F>
     void Emplace(F&& f) {
         if constexpr (std::is_constructible_v<bool, const D&>) {
             if (!static_cast<bool>(f)) return;  // an empty std::function or a null pointer stays empty
         }
-        if constexpr (kFitsInline<D>) {
+        if constexpr (FitsInline<D>()) {
             ::new (static_cast<void*>(buf_)) D(std::forward<F>(f));
             call_ = [](void* b, A... a) -> R { return (*std::launder(static_cast<D*>(b)))(std::forward<A>(a)...); };
             // manage(self, dst): moves into dst when dst is set, then destroys self.
@@ -164,6 +173,14 @@ public:
         return SetTarget(target.handle());
     }
     Tween& SetTarget(const Object* target) { return SetTarget(target ? target->handle() : Handle{}); }
+    // The object whose code the callbacks run (usually the component that made the tween): once
+    // it is destroyed, none of them runs again. Does not change what Kill(target) matches.
+    Tween& Owner(Handle owner);
+    template <class T>
+    Tween& Owner(const Ref<T>& owner) {
+        return Owner(owner.handle());
+    }
+    Tween& Owner(const Object* owner) { return Owner(owner ? owner->handle() : Handle{}); }
 
     bool IsActive() const;
     // Ends the tween; with `complete` it first jumps to its end value and runs OnComplete.
@@ -234,7 +251,8 @@ public:
     }
 
     // Value tweens: `setter` receives the value on every advance. With an `owner`, the tween is
-    // dropped when the owner dies, and Kill(owner) kills it. Int and Long round to the nearest.
+    // dropped when the owner dies (its setter never runs again), and Kill(owner) kills it. Int
+    // and Long round to the nearest.
     template <class F>
     Tween Float(float from, float to, float duration, F&& setter, Handle owner = {}) {
         return CreateValue(ValueKind::Float, Vec4(from, 0, 0, 0), Vec4(to, 0, 0, 0), 0, 0, duration,

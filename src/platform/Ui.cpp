@@ -7,8 +7,15 @@
 #include "platform/Screen.h"
 #include "platform/Time.h"
 
+// Sections: registration and shared helpers (the layout digest); listener lists; RectTransform;
+// Canvas; Graphic and UiImage (fills); Text; Button and CanvasGroup; layout components (groups,
+// fitter, element); ScrollRect; UiAnimation; UiSystem (widget lists, frame hooks); Ui (the static
+// helpers). The layout pass is in UiLayout.cpp, pointer events in UiEvents.cpp, drawing in
+// UiDraw.cpp.
+
 namespace pw {
 
+// ---- registration and shared helpers ------------------------------------------------------------
 PW_COMPONENT(RectTransform);
 PW_COMPONENT(Canvas);
 PW_COMPONENT(UiImage);
@@ -48,6 +55,11 @@ struct Digest {
         for (unsigned char c : b) h = (h ^ c) * 1099511628211ull;
         return *this;
     }
+    // A pointer counts by its address (which object, not what it holds).
+    template <class T>
+    Digest& operator<<(T* p) {
+        return *this << reinterpret_cast<uintptr_t>(p);
+    }
 };
 
 template <class T>
@@ -75,7 +87,7 @@ float Cross(Vec2 a, Vec2 b) { return a.x * b.y - a.y * b.x; }
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
+// ---- listener lists -----------------------------------------------------------------------------
 void UiEvent::AddListener(std::function<void()> f) {
     if (f) listeners_.push_back(std::move(f));
 }
@@ -99,7 +111,7 @@ void UiEvent::Invoke() {
     }
 }
 
-// ---------------------------------------------------------------------------------------------
+// ---- RectTransform ------------------------------------------------------------------------------
 void RectTransform::Visit(Fields& f) {
     SyncFromTransform();
     f("anchorMin", anchorMin_);
@@ -249,7 +261,7 @@ Canvas* RectTransform::rootCanvas() const {
     return found;
 }
 
-// ---------------------------------------------------------------------------------------------
+// ---- Canvas -------------------------------------------------------------------------------------
 void Canvas::Visit(Fields& f) {
     RectTransform::Visit(f);
     f("referenceResolution", referenceResolution);
@@ -282,7 +294,7 @@ bool Canvas::isRootCanvas() const {
     return true;
 }
 
-// ---------------------------------------------------------------------------------------------
+// ---- Graphic and UiImage ------------------------------------------------------------------------
 void Graphic::Visit(Fields& f) {
     f("color", color);
     f("raycastTarget", raycastTarget);
@@ -343,7 +355,7 @@ FillGeometry UiImage::Fill() const {
     return g;
 }
 
-// ---------------------------------------------------------------------------------------------
+// ---- Text ---------------------------------------------------------------------------------------
 void Text::Visit(Fields& f) {
     Graphic::Visit(f);
     f("text", text_);
@@ -406,7 +418,7 @@ Color Text::RunColor(const TextRun& r) const {
 
 Vec2 Text::preferredSize() const { return Ui::MeasureText(*this); }
 
-// ---------------------------------------------------------------------------------------------
+// ---- Button and CanvasGroup ---------------------------------------------------------------------
 void Button::Visit(Fields& f) {
     f("interactable", interactable);
     f("onClick", onClick);
@@ -462,7 +474,7 @@ void CanvasGroup::Visit(Fields& f) {
     f("ignoreParentGroups", ignoreParentGroups);
 }
 
-// ---------------------------------------------------------------------------------------------
+// ---- layout components: groups, fitter, element -------------------------------------------------
 void LayoutPart::OnEnable() {
     if (UiSystem* s = Sys()) {
         s->Add(this);
@@ -566,7 +578,7 @@ uint64_t LayoutElement::LayoutSignature() const {
     return d.h;
 }
 
-// ---------------------------------------------------------------------------------------------
+// ---- ScrollRect ---------------------------------------------------------------------------------
 void ScrollRect::Visit(Fields& f) {
     f("content", content);
     f("viewport", viewport);
@@ -674,7 +686,7 @@ void ScrollRect::OnDrag(const PointerEventData& e) {
     Clamp();
 }
 
-// ---------------------------------------------------------------------------------------------
+// ---- UiAnimation --------------------------------------------------------------------------------
 void UiClip::Visit(Fields& f) {
     f("name", name);
     f("length", length);
@@ -783,7 +795,7 @@ void UiAnimation::Sample(const UiClip& c, float seconds) {
     }
 }
 
-// ---------------------------------------------------------------------------------------------
+// ---- UiSystem -----------------------------------------------------------------------------------
 UiSystem::UiSystem(Engine&) {
     canvases_.reserve(16);
     rects_.reserve(256);
@@ -863,7 +875,7 @@ void UiSystem::Shutdown() {
     for (Track& t : tracks_) t = Track{};
 }
 
-// ---------------------------------------------------------------------------------------------
+// ---- Ui: the static helpers ---------------------------------------------------------------------
 UiSystem& Ui::System() { return Engine::Get().System<UiSystem>(); }
 
 void Ui::ForceRebuildLayoutImmediate(RectTransform&) {

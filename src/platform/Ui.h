@@ -25,6 +25,10 @@
 // press and a release over the same handler object, unless a drag started in between. Inactive
 // objects are never hit; a CanvasGroup with blocksRaycasts false lets hits through to what lies
 // below; a RectMask clips hits on its descendants to its own rect.
+//
+// Sections: listener lists; pointer events; RectTransform; Canvas; drawing (Graphic and the
+// UiPainter it draws with, UiImage, Text); Button, CanvasGroup, RectMask; layout (groups, fitter,
+// element); ScrollRect; UiAnimation; UiSystem; Ui (the static helpers).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -74,7 +78,7 @@ enum class TextAnchor : int32_t {
 PW_ENUM_NAMES(TextAnchor, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft,
               LowerCenter, LowerRight)
 
-// ---------------------------------------------------------------------------------------------
+// ---- listener lists -----------------------------------------------------------------------------
 // Listener lists. Listeners added while the list is being invoked run from the next invocation;
 // RemoveAllListeners during an invocation stops the remaining ones and clears the list afterwards.
 class UiEvent {
@@ -90,7 +94,7 @@ private:
     bool clearRequested_ = false;
 };
 
-// ---------------------------------------------------------------------------------------------
+// ---- pointer events -----------------------------------------------------------------------------
 struct PointerEventData {
     int pointerId = 0;
     Vec2 position{0.f};       // pixels
@@ -122,7 +126,7 @@ public:
     virtual void OnUiInput(const InputState& input) = 0;
 };
 
-// ---------------------------------------------------------------------------------------------
+// ---- RectTransform ------------------------------------------------------------------------------
 class RectTransform : public Component {
 public:
     void Visit(Fields& f) override;
@@ -184,7 +188,7 @@ private:
     float min_[2] = {0, 0}, preferred_[2] = {0, 0}, flexible_[2] = {0, 0};
 };
 
-// ---------------------------------------------------------------------------------------------
+// ---- Canvas -------------------------------------------------------------------------------------
 // A root canvas covers the screen and scales its content from the reference resolution: the scale
 // factor blends (in log space) between matching the width and matching the height. A canvas under
 // another canvas is laid out like any RectTransform.
@@ -207,7 +211,53 @@ private:
     float appliedScale_ = 0;
 };
 
-// ---------------------------------------------------------------------------------------------
+// ---- drawing: Graphic and its painter, UiImage, Text --------------------------------------------
+// What a Graphic draws with. The UI renderer (platform/backend/GlUi.cpp) hands one to every
+// enabled Graphic on an active object with a RectTransform under a root canvas, in hierarchy order
+// (later siblings and children on top), clipped to the RectMasks above. Positions are screen
+// pixels (bottom-left origin, y up); uv (0, 0) is a texture's top-left corner; colours are
+// straight (not premultiplied) RGBA.
+struct UiTexture {
+    enum class Kind { Plain, Sprite, Ring, Disc };
+    Kind kind = Kind::Plain;
+    std::string_view sprite;  // the resource name, for Kind::Sprite
+    // A sprite by name; the empty name is plain colour.
+    static UiTexture Of(std::string_view spriteName) {
+        return {spriteName.empty() ? Kind::Plain : Kind::Sprite, spriteName};
+    }
+};
+
+class UiPainter {
+public:
+    struct Vertex {
+        Vec2 position;
+        Vec2 uv;
+        Vec4 color;
+    };
+    virtual ~UiPainter() = default;
+    // Starts one graphic (one in the renderer's stats) drawn with `texture`; a sprite that cannot
+    // be loaded draws plain, its error logged once.
+    virtual void Begin(UiTexture texture) = 0;
+    // Changes the texture within the current graphic.
+    virtual void SetTexture(UiTexture texture) = 0;
+    virtual void Triangle(const Vertex& a, const Vertex& b, const Vertex& c) = 0;
+    // A sprite's size in pixels; 0 x 0 when it is missing or the name is empty.
+    virtual Vec2 SpriteSize(std::string_view sprite) = 0;
+    // A label, laid out with the renderer's font in `rect` as Text describes (alignment, wrap,
+    // best fit, rich-text runs), its colours' alpha times `alpha`. One graphic unless it is empty.
+    virtual void Label(const Text& text, const RectTransform& rect, float alpha) = 0;
+
+    // Two triangles, (p00, p10, p11) and (p00, p11, p01); uv00 at p00 and uv11 at p11.
+    void Quad(Vec2 p00, Vec2 p10, Vec2 p11, Vec2 p01, Vec2 uv00, Vec2 uv11, Vec4 color);
+};
+
+// What the objects around a Graphic add to its drawing.
+struct UiDrawState {
+    const RectTransform& rect;  // the graphic's object's
+    float alpha = 1;            // the product of the CanvasGroups at and above the object
+    bool greyed = false;        // a Button on the object that cannot be pressed
+};
+
 // Something drawn in a rect: a colour and whether it catches pointer hits.
 class Graphic : public Component {
 public:
@@ -219,6 +269,9 @@ public:
     void OnDisable() override;
 
     RectTransform* rectTransform() const { return GetComponent<RectTransform>(); }
+
+    // Draws the widget (nothing by default: a bare Graphic is only a raycast target).
+    virtual void Draw(UiPainter& painter, const UiDrawState& state) const;
 };
 
 enum class ImageType : int32_t { Simple = 0, Sliced = 1, Filled = 3 };
@@ -255,6 +308,9 @@ public:
     void Visit(Fields& f) override;
     // The visible part (the whole image unless imageType is Filled).
     FillGeometry Fill() const;
+    // The sprite (or plain colour) in the rect, sliced or filled; a greyed image's colour is
+    // drained to a darker grey.
+    void Draw(UiPainter& painter, const UiDrawState& state) const override;
 };
 
 class Text final : public Graphic {
@@ -273,6 +329,7 @@ public:
     void Visit(Fields& f) override;
     void OnEnable() override;
     void OnDisable() override;
+    void Draw(UiPainter& painter, const UiDrawState& state) const override;  // through UiPainter::Label
 
     const std::string& text() const { return text_; }
     void SetText(std::string_view text);
@@ -307,7 +364,7 @@ private:
     mutable FitCache fit_;
 };
 
-// ---------------------------------------------------------------------------------------------
+// ---- Button, CanvasGroup, RectMask --------------------------------------------------------------
 class Button final : public Component, public PointerHandler {
 public:
     bool interactable = true;
@@ -360,7 +417,7 @@ public:
     void Visit(Fields&) override {}
 };
 
-// ---------------------------------------------------------------------------------------------
+// ---- layout -------------------------------------------------------------------------------------
 // Layout. Sizes are in canvas units.
 struct RectOffset {
     float left = 0, right = 0, top = 0, bottom = 0;
@@ -473,7 +530,7 @@ public:
     uint64_t LayoutSignature() const override;
 };
 
-// ---------------------------------------------------------------------------------------------
+// ---- ScrollRect ---------------------------------------------------------------------------------
 // A scroll view: dragging moves `content` inside `viewport` (this object's rect when empty), kept
 // within bounds by clamping (no elastic overshoot, no inertia).
 class ScrollRect final : public Component, public PointerHandler {
@@ -508,7 +565,7 @@ private:
     bool Bounds(UiRect& view, UiRect& contentRect) const;
 };
 
-// ---------------------------------------------------------------------------------------------
+// ---- UiAnimation --------------------------------------------------------------------------------
 // Simple keyframed clips of the object's own scale, anchored position and alpha (its CanvasGroup's
 // if it has one, else its graphics' colour alpha), played by name. Keys are sampled linearly; a
 // clip holds its last key when it ends, unless it loops.
@@ -575,7 +632,7 @@ private:
     float time_ = 0;
 };
 
-// ---------------------------------------------------------------------------------------------
+// ---- UiSystem -----------------------------------------------------------------------------------
 // The UI's engine system: its own lists of widgets (kept by OnEnable/OnDisable), layout when
 // something changed, hit testing and pointer events.
 class UiSystem final : public EngineSystem {
@@ -658,7 +715,7 @@ private:
     uint64_t layoutPasses_ = 0;
 };
 
-// ---------------------------------------------------------------------------------------------
+// ---- Ui: the static helpers ---------------------------------------------------------------------
 class Ui {
 public:
     static UiSystem& System();

@@ -82,13 +82,14 @@ void UIMover::MoveObject(SceneObject& movingObject) {
     if (!target) return;
     Ref<SceneObject> node = &movingObject;
     Tweens::Get().Kill(node);
-    const Ref<UIMover> self = this;
-    Tweens::Get().Move(node, target->transform().position(), flyDuration).Ease(moveEase).OnComplete([self, node] {
-        UIMover* mover = self.Get();
-        if (!mover) return;
-        if (mover->destroyCloneAfterComplete) mover->scene().Destroy(node);
-        if (mover->isSingleMode) mover->RaiseComplete();
-    });
+    Tweens::Get()
+        .Move(node, target->transform().position(), flyDuration)
+        .Ease(moveEase)
+        .Owner(this)
+        .OnComplete([this, node] {
+            if (destroyCloneAfterComplete) scene().Destroy(node);
+            if (isSingleMode) RaiseComplete();
+        });
 }
 
 }  // namespace pw

@@ -4,11 +4,11 @@
 
 #include "platform/Assert.h"
 #include "platform/Engine.h"
-#include "platform/GlRenderer.h"
 #include "platform/Input.h"
 #include "platform/Navigation.h"
 #include "platform/Physics.h"
 #include "platform/Render.h"
+#include "platform/RenderTexture.h"
 #include "platform/Tweens.h"
 #include "platform/Ui.h"
 #include "util/MathsAndPhysics.h"

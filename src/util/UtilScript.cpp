@@ -12,9 +12,9 @@
 
 #include "platform/Engine.h"
 #include "platform/FileIo.h"
-#include "platform/GlRenderer.h"
 #include "platform/Image.h"
 #include "platform/Log.h"
+#include "platform/RenderTexture.h"
 
 namespace pw {
 

@@ -95,6 +95,28 @@ TEST_F(FactoryScene, AuthoredDataCoversEveryPrinterTableAndTutorialStep) {
     }
 }
 
+// Each step's hint is a key of the localisation table: it shows in the player's language, and
+// the Turkish hint is Turkish, not the English one left in place.
+TEST_F(FactoryScene, EveryTutorialHintShowsInThePlayersLanguage) {
+    TutorialManager* tm = TutorialManager::Instance();
+    ASSERT_NE(tm, nullptr);
+    ASSERT_TRUE(tm->descText.Get());
+    for (auto& step : tm->tutorialProperties) {
+        if (step.description.empty()) continue;
+        ASSERT_TRUE(Localization::SetLanguage("en"));
+        EXPECT_TRUE(Localization::HasText(step.description)) << step.tutorialName << ": '" << step.description << "'";
+        tm->OpenTutorial(step.tutorialName);
+        const std::string english = tm->descText.Get()->plainText();
+        EXPECT_EQ(english, Localization::GetText(step.description));
+        ASSERT_TRUE(Localization::SetLanguage("tr"));
+        tm->OpenTutorial(step.tutorialName);
+        const std::string turkish = tm->descText.Get()->plainText();
+        EXPECT_EQ(turkish, Localization::GetText(step.description));
+        EXPECT_NE(turkish, english) << step.tutorialName << " has no Turkish hint";
+    }
+    Localization::SetLanguage("en");
+}
+
 TEST_F(FactoryScene, EveryUpgradeKindHasItsZonePanelTableAndSaveEntry) {
     UpgradeManager* um = UpgradeManager::Instance();
     GameManager* gm = GameManager::Instance();

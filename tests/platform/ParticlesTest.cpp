@@ -1,10 +1,12 @@
 // The particle pool: bursts and continuous emission, motion and looks over a particle's life,
 // emitters that take their particles with them, a full pool that refuses births without growing,
-// and effects that leave the game's random stream alone.
+// the quality level's budget and thinning, and effects that leave the game's random stream alone.
 #include <gtest/gtest.h>
 
+#include "platform/Device.h"
 #include "platform/Engine.h"
 #include "platform/Particles.h"
+#include "platform/Quality.h"
 #include "platform/Random.h"
 #include "support/AllocationCounter.h"
 
@@ -14,6 +16,7 @@ namespace {
 struct ParticlesFixture : ::testing::Test {
     Engine engine{EngineConfig{.dataDir = ::testing::TempDir() + "/particles-test"}};
     ParticleWorld& world = engine.System<ParticleWorld>();
+    void TearDown() override { Device::SetQualityLevel(2); }  // the level a fresh process has
 
     ParticleEmitter* MakeEmitter(const char* name, Vec3 at = Vec3(0.f)) {
         SceneObject* o = engine.scene().Create({.name = name});
@@ -132,6 +135,42 @@ TEST_F(ParticlesFixture, AFullPoolRefusesBirthsAndNeitherEmittingNorUpdatingAllo
         const Color c = world.particles()[i].colorStart;
         EXPECT_TRUE(c.r == 1.f || c.g == 1.f) << "a birth colour outside the palette";
     }
+}
+
+TEST_F(ParticlesFixture, TheLowestQualityThinsEachEmissionAndCapsTheLiveParticles) {
+    ParticleEmitter* e = MakeEmitter("Sparks");
+    e->lifetime = {5.f, 5.f};
+    struct Case {
+        int level, burst, expectLo, expectHi;
+    };
+    const QualityPreset& low = QualityPresetFor(0);
+    ASSERT_LT(low.particleShare, 1.f);
+    ASSERT_LT(low.particleBudget, ParticleWorld::kCapacity);
+    const int lowBorn = int(200 * low.particleShare);
+    for (const Case c : {Case{2, 200, 200, 200}, Case{1, 200, 200, 200}, Case{0, 200, lowBorn, lowBorn}}) {
+        Device::SetQualityLevel(c.level);
+        e->Burst(c.burst);
+        EXPECT_GE(world.count(), c.expectLo) << "level " << c.level;
+        EXPECT_LE(world.count(), c.expectHi) << "level " << c.level;
+        engine.Step(1);
+        world.BeforeSceneReload();  // empties the pool
+    }
+
+    // Single births at the lowest level keep about the share on average (random rounding).
+    Device::SetQualityLevel(0);
+    for (int i = 0; i < 400; ++i) e->Burst(1);
+    EXPECT_GT(world.count(), int(400 * low.particleShare * 0.75f));
+    EXPECT_LT(world.count(), int(400 * low.particleShare * 1.25f));
+
+    // The budget: bursts far beyond it stop at it, and the refused births are counted.
+    const uint64_t droppedBefore = world.dropped();
+    for (int i = 0; i < 20; ++i) e->Burst(400);
+    EXPECT_EQ(world.count(), low.particleBudget);
+    EXPECT_GT(world.dropped(), droppedBefore);
+    // A higher level raises the budget for the next births.
+    Device::SetQualityLevel(2);
+    e->Burst(100);
+    EXPECT_EQ(world.count(), low.particleBudget + 100);
 }
 
 TEST_F(ParticlesFixture, EffectsDrawFromTheirOwnRandomStreamNotTheGames) {

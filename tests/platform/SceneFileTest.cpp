@@ -204,3 +204,30 @@ TEST_F(SceneFileFixture, AnObjectWithTooManyFieldsIsRefusedBeforeItTakesQuadrati
     EXPECT_EQ(r.error, "t.json: an object has more than 1000 fields");
     EXPECT_EQ(engine.scene().objectCount(), 0u);
 }
+
+// The count is of one object's own keys: strings with quotes, colons and braces in them, arrays
+// of strings and nested objects add nothing to it, and the limit itself is allowed.
+TEST_F(SceneFileFixture, TheFieldLimitCountsOnlyTheObjectsOwnKeys) {
+    auto object = [](int fields, const std::string& value) {
+        std::string t = R"({"objects": [{"name": "A", "components": [{"type": "Tally")";
+        for (int i = 1; i < fields; ++i) t += ", \"k" + std::to_string(i) + "\": " + value;
+        return t + "}]}]}";
+    };
+    const struct {
+        int fields;
+        std::string value;
+        bool refused;
+    } cases[] = {
+        {1000, "0", false},
+        {1001, "0", true},
+        {1000, R"("a \": {b}, \"c\": [d")", false},
+        {1000, R"(["x", "y": 1])", false},  // invalid, but not for its fields
+        {1000, R"({"n": {"m": 1}, "o": ["p", {"q": 2}]})", false},
+        {1001, R"({"n": 1})", true},
+    };
+    for (const auto& c : cases) {
+        const LoadResult r = engine.LoadSceneText(object(c.fields, c.value), "t.json");
+        EXPECT_EQ(r.error.find("more than 1000 fields") != std::string::npos, c.refused)
+            << c.fields << " fields of " << c.value << ": " << r.error;
+    }
+}

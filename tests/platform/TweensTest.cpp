@@ -11,8 +11,14 @@
 #include "platform/Random.h"
 #include "platform/Time.h"
 #include "platform/Tweens.h"
+#include "platform/UiTweens.h"
 
 using namespace pw;
+
+// Sections, each after a dashed line: timing (end value, start value, ease, loops); kills, stale
+// handles and order; targets and owners that die; clocks (real time, fixed step, speed); every
+// kind's motion; callbacks that kill and create; changes reaching the fast path; scene reload;
+// TweenFn's storage.
 
 namespace {
 // Frame times that are exact in binary, so "elapsed >= delay + duration" lands on a known frame.
@@ -256,6 +262,129 @@ TEST_F(TweensFixture, DeadTargetOrOwnerIsDroppedSilently) {
     // A dead reference yields an inert handle.
     Tween t = tweens.Move(gone, {0, 0, 0}, 1.f);
     EXPECT_FALSE(t.IsActive());
+}
+
+// Every kind of timed callback takes an owner; once the owner is destroyed mid-way none of its
+// callbacks runs again, while a transform tween still carries its object to the end.
+Task OwnedSequence(int* calls) {
+    co_await Wait(0.5f);
+    ++*calls;
+    co_await Wait(0.5f);
+    ++*calls;
+}
+
+TEST_F(TweensFixture, CallbacksOfEveryKindStopWhenTheirOwnerIsDestroyed) {
+    struct Case {
+        const char* kind;
+        bool moves;  // a transform tween: its object reaches the end all the same
+        // Starts a one-second timed thing owned by `owner` that moves `o` (when it moves
+        // anything) and counts every callback in `calls`.
+        std::function<void(Tweens&, Holder& owner, SceneObject& o, int& calls)> start;
+    };
+    const Case cases[] = {
+        {"value with an owner argument", false,
+         [](Tweens& tw, Holder& h, SceneObject&, int& calls) {
+             Holder* self = &h;
+             tw.Float(
+                   0.f, 1.f, 1.f,
+                   [self, &calls](float v) {
+                       self->shown = v;  // would write into a destroyed component
+                       ++calls;
+                   },
+                   h.handle())
+                 .OnComplete([&calls] { ++calls; });
+         }},
+        {"value with Owner()", false,
+         [](Tweens& tw, Holder& h, SceneObject&, int& calls) {
+             Holder* self = &h;
+             tw.Vec3To(Vec3(0.f), Vec3(1.f), 1.f, [self, &calls](Vec3 v) {
+                   self->shown = v.x;
+                   ++calls;
+               }).Owner(&h);
+         }},
+        {"value with a kill key and another owner", false,
+         [](Tweens& tw, Holder& h, SceneObject& o, int& calls) {
+             Holder* self = &h;
+             tw.Float(
+                   0.f, 1.f, 1.f,
+                   [self, &calls](float v) {
+                       self->shown = v;
+                       ++calls;
+                   },
+                   o.handle())
+                 .Owner(&h)
+                 .OnComplete([&calls] { ++calls; });
+         }},
+        {"local move without OnUpdate (the fast path)", true,
+         [](Tweens& tw, Holder& h, SceneObject& o, int& calls) {
+             tw.LocalMove(&o, {4, 0, 0}, 1.f).Owner(&h).OnComplete([&calls] { ++calls; });
+         }},
+        {"move", true,
+         [](Tweens& tw, Holder& h, SceneObject& o, int& calls) {
+             tw.Move(&o, {4, 0, 0}, 1.f).Owner(&h).OnUpdate([&calls] { ++calls; }).OnComplete([&calls] { ++calls; });
+         }},
+        {"scale, on the fixed step", true,
+         [](Tweens& tw, Holder& h, SceneObject& o, int& calls) {
+             tw.Scale(&o, 2.f, 1.f).UpdateOnFixed().Owner(&h).OnComplete([&calls] { ++calls; });
+         }},
+        {"path, in real time", true,
+         [](Tweens& tw, Holder& h, SceneObject& o, int& calls) {
+             tw.Path(&o, {Vec3(1, 0, 0), Vec3(4, 0, 0)}, 1.f).Realtime().Owner(&h).OnComplete([&calls] { ++calls; });
+         }},
+        {"punch with a delay", false,
+         [](Tweens& tw, Holder& h, SceneObject& o, int& calls) {
+             tw.PunchScale(&o, Vec3(0.5f), 0.5f).Delay(0.5f).Owner(&h).OnUpdate([&calls] { ++calls; });
+         }},
+        {"UI fill", false,
+         [](Tweens&, Holder& h, SceneObject& o, int& calls) {
+             UiImage* img = o.AddComponent<UiImage>();
+             UiTweens::Fill(*img, 1.f, 1.f).Owner(&h).OnUpdate([&calls] { ++calls; });
+         }},
+        {"sequence", false,
+         [](Tweens&, Holder& h, SceneObject&, int& calls) { h.StartSequence(OwnedSequence(&calls)); }},
+    };
+    for (const Case& c : cases) {
+        for (const bool destroy : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.kind << (destroy ? ", owner destroyed" : ", owner alive"));
+            SceneObject* o = Make();
+            Holder* owner = Make()->AddComponent<Holder>();
+            int calls = 0;
+            c.start(tweens, *owner, *o, calls);
+            engine.Step(2, kDt);  // 0.25 s in
+            if (destroy) engine.scene().Destroy(&owner->gameObject());
+            const int before = calls;
+            engine.Step(12, kDt);  // well past the end
+            if (destroy)
+                EXPECT_EQ(calls, before) << "no callback after its owner died";
+            else
+                EXPECT_GT(calls, before) << "the owner alive, the callbacks run";
+            if (c.moves) {
+                const Transform& t = o->transform();
+                EXPECT_TRUE(t.localPosition() != Vec3(0.f) || t.localScale() != Vec3(1.f)) << "moved all the same";
+            }
+            EXPECT_EQ(tweens.ActiveCount(), 0);
+            engine.scene().Destroy(o);
+            if (!destroy) engine.scene().Destroy(&owner->gameObject());
+            engine.Step(1, kDt);
+        }
+    }
+}
+
+TEST_F(TweensFixture, KillWithCompleteRunsNoCallbackOfADeadOwner) {
+    SceneObject* o = Make();
+    Holder* owner = Make()->AddComponent<Holder>();
+    int calls = 0;
+    Tween move = tweens.Move(o, {4, 0, 0}, 1.f).Owner(owner).OnComplete([&] { ++calls; });
+    Tween value = tweens.Float(0.f, 1.f, 1.f, [&](float) { ++calls; }).Owner(owner).OnComplete([&] { ++calls; });
+    engine.Step(2, kDt);
+    const int before = calls;
+    EXPECT_GT(before, 0);
+    engine.scene().Destroy(&owner->gameObject());
+    EXPECT_FALSE(value.IsActive()) << "a value tween ends with its owner";
+    move.Kill(true);
+    value.Kill(true);
+    EXPECT_EQ(calls, before);
+    EXPECT_EQ(o->transform().position(), Vec3(4, 0, 0)) << "the object still jumps to the end";
 }
 
 TEST_F(TweensFixture, TweenDroppedWhenItsCallbackDestroysTheTarget) {

@@ -16,6 +16,7 @@
 #include "platform/Resources.h"
 #include "platform/Screen.h"
 #include "platform/Ui.h"
+#include "platform/backend/Backend.h"
 #include "services/Global.h"
 #include "services/LanguageSetter.h"
 #include "services/LocalHttpServer.h"
@@ -286,6 +287,9 @@ TEST_F(MaintainerTest, TheStoredLanguageIsShownFromTheStart) {
 }
 
 TEST_F(MaintainerTest, ConnectivityCheck) {
+    // The check goes through the real web GET (the backend's curl transport) to a local server.
+    backend::InstallHttpTransport();
+    ASSERT_TRUE(Http::HasTransport());
     Maintainer* m = Load();
     auto check = [&](const std::string& url, bool reachable) -> std::optional<bool> {
         Global::fields().netCheckURLs = {url, "http://127.0.0.1:9/unused"};

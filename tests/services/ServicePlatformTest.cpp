@@ -157,6 +157,47 @@ TEST(Audio, MixerFollowsTheListenerAndTheNullDeviceAdvances) {
     EXPECT_EQ(Audio::ActiveVoices(), 0) << "a disabled source plays nothing";
 }
 
+// The music is made half a second a frame once it is asked for, so that the first frame does not
+// wait for all of it: a voice playing it waits where the making has got to, and the slices join
+// without a seam (a slice that started its notes at the wrong phase or place would click).
+TEST(Audio, TheMusicIsMadeOverTheFirstFramesAndItsSlicesJoinWithoutASeam) {
+    pw::test::ScopedTempDir dir{"audio-music"};
+    Engine engine{EngineConfig{.dataDir = dir.path}};
+    const AudioClip* music = Audio::FindClip("music");
+    ASSERT_NE(music, nullptr);
+    EXPECT_NEAR(music->length(), 19.2f, 0.01f) << "full length from the start";
+    AudioSource* source = engine.scene().Create({.name = "M"})->AddComponent<AudioSource>();
+    source->clip = "music";
+    source->loop = true;
+    source->Play();
+    auto peak = [](int frames) {
+        std::vector<float> buf(size_t(frames) * 2);
+        Audio::Mix(buf.data(), frames);
+        float p = 0;
+        for (float v : buf) p = std::max(p, std::abs(v));
+        return p;
+    };
+    EXPECT_EQ(peak(4410), 0.f) << "nothing made yet";
+    EXPECT_TRUE(source->isPlaying()) << "the voice waits";
+    engine.Step(1);
+    EXPECT_EQ(peak(4410), 0.f) << "nothing in the frame that asked for it";
+    engine.Step(1);
+    EXPECT_GT(peak(4410), 0.01f) << "the first slice plays from the start";
+    engine.Step(40);
+
+    const std::vector<float>& s = music->samples;
+    const size_t slice = Audio::kSampleRate / 2;
+    float inside = 0, across = 0;
+    for (size_t i = 1; i < s.size(); ++i)
+        (i % slice == 0 ? across : inside) = std::max(i % slice == 0 ? across : inside, std::abs(s[i] - s[i - 1]));
+    EXPECT_GT(inside, 0.f);
+    EXPECT_LE(across, inside) << "a step where two slices meet";
+    EXPECT_LE(std::abs(s.front() - s.back()), inside) << "the loop's seam";
+    float lastSecond = 0;
+    for (size_t i = s.size() - Audio::kSampleRate; i < s.size(); ++i) lastSecond = std::max(lastSecond, std::abs(s[i]));
+    EXPECT_GT(lastSecond, 0.01f) << "made to the end";
+}
+
 TEST(ServiceLogLines, WritesTaggedLines) {
     Log::Clear();
     UtilScript::Log("Global", "hello");

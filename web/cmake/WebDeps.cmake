@@ -66,9 +66,14 @@ if(EXISTS /usr/share/nodejs)
   set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=${_pw_node_path})
 endif()
 
-# Exceptions are caught in the game (bad JSON, bad settings): Emscripten turns catching off
-# unless asked.
-add_compile_options(-fexceptions)
+# Exceptions: Emscripten catches them only in code compiled with -fexceptions, and there every
+# call that might throw goes out to JavaScript and back (an invoke_* wrapper), which made the
+# whole program several times slower to start. So only the files that catch are compiled so
+# (web/cmake/WebTargets.cmake lists them); the rest still throws (an uncaught exception ends
+# the program as before) but never catches, and runs no destructors on an exception's way out
+# to a catch in those files (a chained step that fails may leak what it held). The JSON readers
+# learn their errors without throwing (platform/detail/JsonError.h). The link enables catching
+# for the files that do.
 add_link_options(-fexceptions)
 # libc++ 13 has coroutines only as <experimental/coroutine> (platform/Coro.h picks it); clang 14
 # warns at every co_await that this header goes away in LLVM 15.

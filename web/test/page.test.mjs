@@ -52,8 +52,18 @@ describe("browser build", () => {
   test("draws the factory in a portrait canvas, and reports its timings", async (t) => {
     const { context, page, errors } = await openGame();
     await waitForFrames(page, 30);
-    const size = await page.evaluate(() => ({ w: canvas.width, h: canvas.height, gl: !!canvas.getContext("webgl2") }));
+    const size = await page.evaluate(() => {
+      const gl = canvas.getContext("webgl2");
+      return { w: canvas.width, h: canvas.height, gl: !!gl, page: gl === Module.preinitializedWebGLContext,
+               attributes: gl?.getContextAttributes() };
+    });
     assert.ok(size.gl, "the canvas has a WebGL2 context");
+    // The page makes the context while the code compiles; the game draws into that one, made
+    // with what the game's window asks for (a depth and stencil buffer, no alpha, no multisampling).
+    assert.ok(size.page, "the page made the context the game draws into");
+    const { alpha, depth, stencil, antialias, preserveDrawingBuffer } = size.attributes;
+    assert.deepEqual({ alpha, depth, stencil, antialias, preserveDrawingBuffer },
+      { alpha: false, depth: true, stencil: true, antialias: false, preserveDrawingBuffer: false });
     assert.ok(size.h > size.w, `portrait drawing buffer, got ${size.w}x${size.h}`);
     const stats = colourStats(await page.locator("#canvas").screenshot());
     // A cleared canvas has one colour; the factory floor, machines, worker and shadows have many.

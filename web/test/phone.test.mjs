@@ -91,6 +91,33 @@ async function whenOffline(page) {
   await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30_000 });
 }
 
+// Where a visit's start-up went, in page milliseconds: the page's downloads (resource timing),
+// its own marks, and the game's phases from main to the end of its first frame. Each row is
+// [name, start, end]; the rows are checked to be in order and to end at the first frame.
+async function startupPhases(page) {
+  return page.evaluate(() => {
+    const rows = [];
+    const nav = performance.getEntriesByType("navigation")[0];
+    if (nav) rows.push(["page (HTML)", nav.startTime, nav.responseEnd]);
+    for (const e of performance.getEntriesByType("resource")) {
+      const file = new URL(e.name).pathname.split("/").pop();
+      if (/^printworks\.(js|wasm|data)$/.test(file)) rows.push([`download ${file}`, e.startTime, e.responseEnd]);
+    }
+    const mark = (n) => performance.getEntriesByName(n, "mark")[0]?.startTime;
+    rows.push(["page script to code compiled (streaming)", mark("pw: page script"), mark("pw: code compiled")]);
+    rows.push(["code compiled to runtime ready (data files)", mark("pw: code compiled"), mark("pw: runtime ready")]);
+    for (const p of window.printworks.startPhases()) rows.push([p.name, p.start, p.end]);
+    return { rows, firstFrame: window.printworks.firstFrameMs() };
+  });
+}
+
+// The rows as lines of a table (one diagnostic each: the test runner shows a diagnostic on one line).
+function phaseTable({ rows, firstFrame }) {
+  const ms = (v) => (v === undefined || Number.isNaN(v) ? "?" : v.toFixed(0)).padStart(6);
+  return rows.map(([n, a, b]) => `  ${n.padEnd(58)} ${ms(a)} → ${ms(b)} ms  (${ms(b - a)} ms)`)
+    .concat([`  ${"first frame drawn".padEnd(58)} ${ms(firstFrame)} ms`]);
+}
+
 // Until `fn(arg)`, run in the page (it may be async), returns something truthy; returns that.
 async function until(page, fn, arg, { timeout = 30_000, what = "a condition" } = {}) {
   const end = Date.now() + timeout;
@@ -450,6 +477,7 @@ describe("phone", () => {
     await page.goto(`${baseUrl}printworks.html`);
     await page.waitForFunction(() => window.printworks && window.printworks.firstFrameMs() > 0, null, { timeout: 120_000 });
     const cold = await page.evaluate(() => window.printworks.firstFrameMs());
+    const coldPhases = await startupPhases(page);
     // Everything the first visit downloads, the offline copy included: the worker's install
     // revalidates what the page already has, so nothing comes twice.
     await whenOffline(page);
@@ -464,12 +492,26 @@ describe("phone", () => {
     await again.goto(`${baseUrl}printworks.html`);
     await again.waitForFunction(() => window.printworks && window.printworks.firstFrameMs() > 0, null, { timeout: 60_000 });
     const warm = await again.evaluate(() => window.printworks.firstFrameMs());
+    const warmPhases = await startupPhases(again);
     const warmBytes = served.reduce((n, r) => n + r.bytes, 0);
 
     const kb = (n) => `${(n / 1024).toFixed(0)} KiB`;
-    t.diagnostic(`first visit: first frame ${cold.toFixed(0)} ms, ${kb(coldBytes)} downloaded with the offline copy`);
-    t.diagnostic(`repeat visit: first frame ${warm.toFixed(0)} ms, ${kb(warmBytes)} downloaded`);
+    // The goals on a mid-range phone: 1.5 s to the first frame on the first visit, 0.5 s on a
+    // repeat visit; the ratio says how far off a run is (above 1: slower than the goal).
+    t.diagnostic(`first visit: first frame ${cold.toFixed(0)} ms (${(cold / 1500).toFixed(2)} of the 1.5 s goal), ${kb(coldBytes)} downloaded with the offline copy`);
+    t.diagnostic(`repeat visit: first frame ${warm.toFixed(0)} ms (${(warm / 500).toFixed(2)} of the 0.5 s goal), ${kb(warmBytes)} downloaded`);
     t.diagnostic(`cold / warm: ${(cold / warm).toFixed(1)}`);
+    for (const [what, phases] of [["first visit", coldPhases], ["repeat visit", warmPhases]]) {
+      t.diagnostic(`${what}, phases (page ms: start → end (duration)):`);
+      for (const line of phaseTable(phases)) t.diagnostic(line);
+    }
+    // The game's phases follow one another and end with the first frame.
+    for (const { rows, firstFrame } of [coldPhases, warmPhases]) {
+      const game = rows.slice(rows.findIndex(([n]) => n === "data folder from IndexedDB"));
+      assert.ok(game.length >= 8, `the game reported its start-up phases: ${JSON.stringify(rows)}`);
+      for (let i = 1; i < game.length; ++i) assert.ok(game[i][1] >= game[i - 1][2] - 0.01, `${game[i][0]} starts after ${game[i - 1][0]}`);
+      assert.ok(Math.abs(game.at(-1)[2] - firstFrame) < 50, "the last phase ends with the first frame");
+    }
     // Generous ceilings, far above the goals (1.5 s and 0.5 s): the CPU slowdown multiplies
     // whatever else the machine is doing, and WebGL runs on the CPU here.
     assert.ok(cold < 30_000, `first visit took ${cold.toFixed(0)} ms to its first frame`);

@@ -1,5 +1,7 @@
 #include "game/frame/CameraManager.h"
 
+#include <algorithm>
+
 #include "game/frame/GameManager.h"
 #include "platform/Render.h"
 #include "platform/Screen.h"
@@ -156,6 +158,22 @@ Vec3 Project(const Pose& p, Vec3 eye, Vec3 w) {
     if (z <= 0.01f) return {9.f, 9.f, z};
     return {glm::dot(d, p.right) / (z * p.tanH), glm::dot(d, p.up) / (z * p.tanV), z};
 }
+
+// The nearest distance back from `aim` along the view at which every corner is in view, with
+// |x| <= limit and -limit <= y <= topLimit (topLimit > 0): a corner at depth z0 from the aim
+// point, r across and u up is at depth z0 + dist, so it fits once z0 + dist reaches
+// |r| / (limit tanH), u / (topLimit tanV) when above the axis, and -u / (limit tanV) when below.
+float NearestFit(const Pose& p, Vec3 aim, const std::vector<Vec3>& corners, float limit, float topLimit) {
+    float need = -1e30f;
+    const float kx = 1.f / (limit * p.tanH), kUp = 1.f / (topLimit * p.tanV), kDown = 1.f / (limit * p.tanV);
+    for (const Vec3& w : corners) {
+        const Vec3 d = w - aim;
+        const float r = glm::dot(d, p.right), u = glm::dot(d, p.up), z0 = glm::dot(d, p.fwd);
+        const float z = std::max({0.0101f, std::abs(r) * kx, u > 0 ? u * kUp : -u * kDown});
+        need = std::max(need, z - z0);
+    }
+    return need;
+}
 }  // namespace
 
 void CameraManager::FrameForScreen() {
@@ -236,10 +254,21 @@ void CameraManager::FrameForScreen() {
                     return true;
                 };
                 float lo = baseLen * 0.4f, hi = baseLen * 4.f;
-                if (!fits(hi)) continue;
-                for (int it = 0; it < 22; ++it) {
-                    const float mid = 0.5f * (lo + hi);
-                    (fits(mid) ? hi : lo) = mid;
+                if (topLimit > 0.f) {
+                    // Backing off along the view only deepens every corner, so each corner fits
+                    // from one distance on; the nearest distance that fits them all is the largest
+                    // of those. This runs some thousand times at start: a search would project
+                    // every corner twenty-odd times more.
+                    const float need = NearestFit(pose, aim, corners, limit, topLimit);
+                    if (need > hi) continue;
+                    hi = std::max(need, lo);
+                } else {
+                    // The band covers the top half: the top edge bounds the depth from above too.
+                    if (!fits(hi)) continue;
+                    for (int it = 0; it < 22; ++it) {
+                        const float mid = 0.5f * (lo + hi);
+                        (fits(mid) ? hi : lo) = mid;
+                    }
                 }
                 const Vec3 eye = aim - pose.fwd * hi;
                 const Vec3 worker = Project(pose, eye, focus);
@@ -325,9 +354,8 @@ void CameraManager::FrameForScreen() {
 void CameraManager::ShakeCam() {
     if (isCameraShaking_) return;
     if (GameManager* gm = GameManager::Instance(); gm && gm->isLevelEnd()) return;
-    Ref<CameraManager> self = this;
-    Tweens::Get().ShakePosition(&gameObject(), 0.2f, 2.f, 10, 90.f, false, true).OnComplete([self] {
-        if (CameraManager* c = self.Get()) c->isCameraShaking_ = false;
+    Tweens::Get().ShakePosition(&gameObject(), 0.2f, 2.f, 10, 90.f, false, true).Owner(this).OnComplete([this] {
+        isCameraShaking_ = false;
     });
     isCameraShaking_ = true;
 }

@@ -253,29 +253,28 @@ void Effects::MoneyFlight(Money& piece, float delay, float duration) {
     flyer->gameObject().SetActive(false);
     Ref<RectTransform> ref = flyer;
     Ref<SceneObject> pieceRef = &piece.gameObject();
-    Ref<Effects> self = fx;
     // The flight starts where the piece is when it begins to shrink and follows it as it homes in;
     // it eases into the counter and lands there as the wallet is credited.
     tw.Float(
           0.f, 1.f, duration,
-          [ref, pieceRef, self, from = Vec2(0.f)](float v) mutable {
+          [ref, pieceRef, fx, from = Vec2(0.f)](float v) mutable {
               RectTransform* r = ref.Get();
-              Effects* e = self.Get();
-              if (!r || !e) return;
+              if (!r) return;
               if (!r->gameObject().activeSelf()) {
                   r->gameObject().SetActive(true);
                   r->transform().SetLocalScale(Vec3(1.f));
               }
-              if (SceneObject* p = pieceRef.Get()) from = e->CanvasPoint(p->transform().position());
-              const Vec2 to = e->CounterPoint();
+              if (SceneObject* p = pieceRef.Get()) from = fx->CanvasPoint(p->transform().position());
+              const Vec2 to = fx->CounterPoint();
               r->SetAnchoredPosition(from + (to - from) * v);
           },
           flyer->handle())
         .Delay(delay)
         .Ease(Ease::InQuad)
-        .OnComplete([ref, self, amount = piece.amount] {
+        .Owner(fx)
+        .OnComplete([ref, fx, amount = piece.amount] {
             if (RectTransform* r = ref.Get()) r->gameObject().SetActive(false);
-            if (Effects* e = self.Get()) e->PopCounter(amount);
+            fx->PopCounter(amount);
         });
 }
 
@@ -312,22 +311,20 @@ void Effects::PopCounter(float amount) {
     rolling_ = true;
     shown_ = from;
     UIManager::Instance()->SetTotalMoneyText(FormatF0(from));  // no frame of the final value first
-    Ref<Effects> self = this;
     // The target is read on every step, so money spent during a roll still ends on the wallet.
     tw.Float(
           0.f, 1.f, 0.35f,
-          [self, from](float v) {
-              Effects* e = self.Get();
+          [this, from](float v) {
               MoneyManager* m = MoneyManager::Instance();
               UIManager* ui = UIManager::Instance();
-              if (!e || !m || !ui) return;
-              e->shown_ = from + (m->GetTotalMoney() - from) * v;
-              ui->SetTotalMoneyText(FormatF0(e->shown_));
+              if (!m || !ui) return;
+              shown_ = from + (m->GetTotalMoney() - from) * v;
+              ui->SetTotalMoneyText(FormatF0(shown_));
           },
           handle())
         .Ease(Ease::OutQuad)
-        .OnComplete([self] {
-            if (Effects* e = self.Get()) e->rolling_ = false;
+        .OnComplete([this] {
+            rolling_ = false;
             MoneyManager* m = MoneyManager::Instance();
             if (UIManager* ui = UIManager::Instance(); ui && m) ui->SetTotalMoneyText(FormatF0(m->GetTotalMoney()));
         });

@@ -90,18 +90,16 @@ void Money::StartAnimation() {
     tw.Rotate(&gameObject(), spin, 2.f);
     const Vec3 flight{Random::Range(-1.5f, 1.5f), Random::Range(0.f, 2.f), Random::Range(-1.5f, 1.5f)};
     const float d = Random::Range(0.2f, 0.6f);
-    Ref<Money> self = this;
-    tw.Move(&gameObject(), transform().position() + flight, d).Ease(Ease::OutCirc).OnComplete([self] {
-        if (Money* m = self.Get()) m->canGoToTarget = true;
+    tw.Move(&gameObject(), transform().position() + flight, d).Ease(Ease::OutCirc).Owner(this).OnComplete([this] {
+        canGoToTarget = true;
     });
-    tw.Scale(&gameObject(), Vec3(0.f), 0.5f * d).Delay(1.25f * d).OnComplete([self] {
-        Money* m = self.Get();
-        if (!m || m->credited_) return;
-        m->credited_ = true;
-        if (MoneyManager* mm = MoneyManager::Instance()) mm->SetMoney(m->amount);
-        LevelGoal::ReportIncome(m->amount);
+    tw.Scale(&gameObject(), Vec3(0.f), 0.5f * d).Delay(1.25f * d).Owner(this).OnComplete([this] {
+        if (credited_) return;
+        credited_ = true;
+        if (MoneyManager* mm = MoneyManager::Instance()) mm->SetMoney(amount);
+        LevelGoal::ReportIncome(amount);
         Feedback::Coin();
-        ObjectPool::Give(&m->gameObject());
+        ObjectPool::Give(&gameObject());
     });
     Effects::MoneyFlight(*this, 1.25f * d, 0.5f * d);
 }

@@ -61,11 +61,9 @@ void MaterialProductor::SpawnMaterialObj() {
     const Quat none(1, 0, 0, 0);
     SceneObject* block = ObjectPool::Take(scene(), *tmpl, {.parent = &transform(), .position = &at, .rotation = &none});
     const Vec3 to = movePoint ? movePoint->transform().position() : at;
-    Ref<MaterialProductor> self = this;
     Ref<SceneObject> blockRef = block;
-    Tweens::Get().Move(block, to, 1.f).OnComplete([self, blockRef] {
-        MaterialProductor* m = self.Get();
-        if (m && blockRef) m->OnBlockArrived(blockRef.Get());
+    Tweens::Get().Move(block, to, 1.f).Owner(this).OnComplete([this, blockRef] {
+        if (blockRef) OnBlockArrived(blockRef.Get());
     });
 }
 
@@ -79,13 +77,11 @@ void MaterialProductor::OnBlockArrived(SceneObject* block) {
     const Vec3 points[] = {camber + Vec3(0, yPos_, 0), Vec3(p.x, yPos_, p.z)};
     ++spawnedMaterialCount_;
     if (spawnedMaterialCount_ >= int(placementPoints_.size())) FloorUp();
-    Ref<MaterialProductor> self = this;
     Ref<SceneObject> blockRef = block;
-    Tweens::Get().Path(block, std::span<const Vec3>(points, 2), 0.2f).OnComplete([self, blockRef] {
-        MaterialProductor* m = self.Get();
-        if (!m || !blockRef) return;
-        SceneObject* sign = m->maxUI.Get();
-        if (int(m->materialObjs_.size()) >= m->capacity_ && sign && !sign->activeSelf()) m->StartOpenMaxUI();
+    Tweens::Get().Path(block, std::span<const Vec3>(points, 2), 0.2f).Owner(this).OnComplete([this, blockRef] {
+        if (!blockRef) return;
+        SceneObject* sign = maxUI.Get();
+        if (int(materialObjs_.size()) >= capacity_ && sign && !sign->activeSelf()) StartOpenMaxUI();
         Tweens::Get().PunchScale(blockRef, Vec3(0.3f), 0.5f, 10, 1.f);
     });
 }

@@ -166,13 +166,11 @@ void Printer::AddMaterialObj(SceneObject* matObj) {
     target.y += yPos_;
     matObj->transform().SetParent(&transform(), true);
     matObjs_.push_back(matObj);
-    Ref<Printer> self = this;
     Ref<SceneObject> block = matObj;
-    Tweens::Get().Move(matObj, target, 0.2f).OnComplete([self, block] {
-        Printer* p = self.Get();
-        if (!p || !block) return;
-        SceneObject* sign = p->maxUI.Get();
-        if (int(p->matObjs_.size()) >= p->materialCapacity_ && sign && !sign->activeSelf()) p->StartOpenMaxUI();
+    Tweens::Get().Move(matObj, target, 0.2f).Owner(this).OnComplete([this, block] {
+        if (!block) return;
+        SceneObject* sign = maxUI.Get();
+        if (int(matObjs_.size()) >= materialCapacity_ && sign && !sign->activeSelf()) StartOpenMaxUI();
         Tweens::Get().PunchScale(block, Vec3(0.3f), 0.5f, 10, 1.f);
     });
     Effects::BlockArc(*matObj, 0.2f);
@@ -392,20 +390,17 @@ void Printer::MoveHopPivot(PivotDirections d) {
     pv->canMove = false;
     const float target = points[size_t(pv->moveIndex)];
     const float duration = Random::Range(0.3f, 0.8f);
-    Ref<Printer> self = this;
     const size_t listSize = points.size();
-    auto onDone = [self, d, listSize] {
-        Printer* p = self.Get();
-        if (!p) return;
-        PivotProperties* q = p->FindPivot(d);
+    auto onDone = [this, d, listSize] {
+        PivotProperties* q = FindPivot(d);
         if (!q) return;
         q->canMove = true;
         if (++q->moveIndex >= int(listSize)) q->moveIndex = 0;
     };
     if (d == PivotDirections::X)
-        Tweens::Get().LocalMoveX(pv->pivot, target, duration).OnComplete(onDone);
+        Tweens::Get().LocalMoveX(pv->pivot, target, duration).Owner(this).OnComplete(onDone);
     else
-        Tweens::Get().LocalMoveZ(pv->pivot, target, duration).OnComplete(onDone);
+        Tweens::Get().LocalMoveZ(pv->pivot, target, duration).Owner(this).OnComplete(onDone);
 }
 
 void Printer::MoveYPivot() {
@@ -484,16 +479,13 @@ void Printer::ScalePopAnimation() {
     if (!ui) return;
     canShakeBuyUIScale_ = false;
     Tweens::Get().Kill(ui);
-    Ref<Printer> self = this;
     Ref<SceneObject> uiRef = ui;
-    Tweens::Get().Scale(ui, Vec3(1.1f), 0.075f).OnComplete([self, uiRef] {
+    Tweens::Get().Scale(ui, Vec3(1.1f), 0.075f).Owner(this).OnComplete([this, uiRef] {
         if (!uiRef) {
-            if (Printer* p = self.Get()) p->canShakeBuyUIScale_ = true;
+            canShakeBuyUIScale_ = true;
             return;
         }
-        Tweens::Get().Scale(uiRef, Vec3(1.f), 0.075f).OnComplete([self] {
-            if (Printer* p = self.Get()) p->canShakeBuyUIScale_ = true;
-        });
+        Tweens::Get().Scale(uiRef, Vec3(1.f), 0.075f).Owner(this).OnComplete([this] { canShakeBuyUIScale_ = true; });
     });
 }
 

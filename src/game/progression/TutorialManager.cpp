@@ -2,6 +2,7 @@
 
 #include "game/frame/GameManager.h"
 #include "game/worker/PlayerController.h"
+#include "platform/Localization.h"
 #include "platform/Tweens.h"
 #include "platform/Ui.h"
 
@@ -43,7 +44,10 @@ void TutorialManager::OpenTutorial(const std::string& name) {
     if (!step) return;  // a name the scene has no step for opens nothing
     currentTutorialName_ = name;
     if (!step->description.empty()) {
-        if (Text* t = descText.Get()) t->SetText(step->description);
+        // A description is a localisation key ("tutorial.<step>"), or a plain text shown as it is.
+        if (Text* t = descText.Get())
+            t->SetText(Localization::HasText(step->description) ? Localization::GetText(step->description)
+                                                                : step->description);
         if (SceneObject* panel = descPanel.Get()) Tweens::Get().Scale(panel, Vec3(1.f), 0.2f).Ease(Ease::OutBounce);
     }
     for (auto& o : step->objectsToOpen)

@@ -55,11 +55,9 @@ void Customer::GoToSalesDesk() {
     const Vec3 deskPos = desk->transform().position();
     SetMove(true);
     transform().LookAt(deskPos);
-    Ref<SceneObject> self = &gameObject();
-    Ref<Customer> me = this;
-    Tweens::Get().Move(self, deskPos, kWalkInDuration).OnComplete([self, me] {
-        if (Customer* c = me.Get()) c->SetMove(false);
-        Tweens::Get().LookAt(self, Vec3(0.f, 0.f, 1.f), kTurnDuration);
+    Tweens::Get().Move(&gameObject(), deskPos, kWalkInDuration).Owner(this).OnComplete([this] {
+        SetMove(false);
+        Tweens::Get().LookAt(&gameObject(), Vec3(0.f, 0.f, 1.f), kTurnDuration);
     });
 }
 
@@ -82,11 +80,10 @@ Task Customer::BuySequence() {
     co_await Wait(kWaitBeforeLeaving);
     // The exit is the world point opposite to the customer's facing, not a point behind it.
     const Vec3 exit = -kWalkOutDistance * transform().forward();
-    Ref<SceneObject> self = &gameObject();
-    Tweens::Get().Move(self, exit, kWalkOutDuration).OnComplete([self] {
-        if (SceneObject* o = self.Get()) o->scene().Destroy(o);
+    Tweens::Get().Move(&gameObject(), exit, kWalkOutDuration).Owner(this).OnComplete([this] {
+        scene().Destroy(&gameObject());
     });
-    Tweens::Get().Rotate(self, Vec3(0.f, 180.f, 0.f), kTurnDuration);
+    Tweens::Get().Rotate(&gameObject(), Vec3(0.f, 180.f, 0.f), kTurnDuration);
     SetMove(true);
 }
 

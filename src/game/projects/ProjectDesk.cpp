@@ -46,10 +46,9 @@ void ProjectDesk::ScalePopAnimation(SceneObject* popT) {
     if (!popT || !canShakeSelectProjectAreaScale) return;
     canShakeSelectProjectAreaScale = false;
     Ref<SceneObject> node = popT;
-    Ref<ProjectDesk> self = this;
-    Tweens::Get().Scale(node, Vec3(1.1f), 0.2f).OnComplete([node, self] {
-        Tweens::Get().Scale(node, Vec3(1.f), 0.2f).OnComplete([self] {
-            if (ProjectDesk* d = self.Get()) d->canShakeSelectProjectAreaScale = true;
+    Tweens::Get().Scale(node, Vec3(1.1f), 0.2f).Owner(this).OnComplete([this, node] {
+        Tweens::Get().Scale(node, Vec3(1.f), 0.2f).Owner(this).OnComplete([this] {
+            canShakeSelectProjectAreaScale = true;
         });
     });
 }

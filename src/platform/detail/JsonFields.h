@@ -1,5 +1,8 @@
 #pragma once
 // Fields visitors over nlohmann::ordered_json. Private to the engine layer.
+#ifndef PW_PLATFORM_DETAIL  // defined for the engine layer's own sources only (CMakeLists.txt)
+#error "platform/detail/ headers are private to the engine layer (src/platform outside backend/)"
+#endif
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>

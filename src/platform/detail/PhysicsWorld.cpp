@@ -3,9 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "platform/Log.h"
 #include "platform/Navigation.h"
+
+// Sections: records and fixtures (a record per object with colliders, its Box2D body, the
+// fixtures of each collider); registration (colliders and rigid bodies joining and leaving, the
+// dying list); syncing bodies with transforms (only records whose transform or collider changed,
+// dead records, velocities in and positions out around the step); trigger pairs and reports
+// (gathering overlaps, the sorted pair list, enter / stay / exit delivery); the step; queries
+// (raycasts and overlaps).
 
 namespace pw::detail {
 namespace {
@@ -20,17 +28,18 @@ constexpr float kNearMargin = 0.5f;        // how far a mover may go before its 
 constexpr float kCullSlack = 1e-3f;   // culling boxes exceed the shapes by this (the overlap test's own slack is ~1e-6)
 constexpr size_t kDirectMovers = 32;  // up to this many moving bodies are paired with each other directly
 
-// Bit equality (a NaN written into a field equals itself, so it is not rebuilt every step).
-// Bit for bit (memcpy, not std::bit_cast: the browser build's C++ library lacks it).
-inline bool SameFloat(float a, float b) {
-    uint32_t x, y;
-    std::memcpy(&x, &a, sizeof x);
-    std::memcpy(&y, &b, sizeof y);
-    return x == y;
+// Bit equality (a NaN written into a field equals itself, so it is not rebuilt every step), bit
+// for bit through memcpy (not std::bit_cast: the browser build's C++ library lacks it). The
+// vectors compare all their components without branching: this runs for every collider on every
+// step.
+inline uint32_t Bits(float v) {
+    uint32_t x;
+    std::memcpy(&x, &v, sizeof x);
+    return x;
 }
+inline bool SameFloat(float a, float b) { return Bits(a) == Bits(b); }
 inline bool SameVec(const Vec3& a, const Vec3& b) {
-    static_assert(sizeof(Vec3) == 3 * sizeof(float));
-    return std::memcmp(&a, &b, sizeof(Vec3)) == 0;
+    return ((Bits(a.x) ^ Bits(b.x)) | (Bits(a.y) ^ Bits(b.y)) | (Bits(a.z) ^ Bits(b.z))) == 0;
 }
 // Whether the collider's fields still hold the shape its fixtures were built from. The kind never
 // changes for a collider, so each kind compares only its own fields (no virtual call, no copy).
@@ -80,16 +89,15 @@ float Finite(float v, bool& bad) {
 
 // The object's place on the plane: position (x, z) and the Box2D angle of its yaw. A yaw of θ
 // turns local +x to (cos θ, -sin θ) on the plane, which is a Box2D angle of -θ.
-void PlaneTransform(const Transform& t, b2Vec2& pos, float& angle) {
-    const Vec3 p = t.position();
-    pos.Set(p.x, p.z);
-    const Quat q = t.rotation();
+float PlaneAngle(const Quat& q) {
     const Vec3 r = q * Vec3(1, 0, 0);
     const Vec3 f = q * Vec3(0, 0, 1);
-    if (r.x * r.x + r.z * r.z >= f.x * f.x + f.z * f.z)
-        angle = std::atan2(r.z, r.x);
-    else
-        angle = std::atan2(-f.x, f.z);
+    if (r.x * r.x + r.z * r.z >= f.x * f.x + f.z * f.z) return std::atan2(r.z, r.x);
+    return std::atan2(-f.x, f.z);
+}
+
+inline bool SameQuat(const Quat& a, const Quat& b) {
+    return ((Bits(a.w) ^ Bits(b.w)) | (Bits(a.x) ^ Bits(b.x)) | (Bits(a.y) ^ Bits(b.y)) | (Bits(a.z) ^ Bits(b.z))) == 0;
 }
 
 bool HasSolid(const BodyRecord* r) {
@@ -127,6 +135,50 @@ public:
 private:
     std::vector<b2Fixture*>& out_;
 };
+
+// b2TestOverlap's answer (the distance of the cores less the two radii is under 10 ε) for a
+// circle and a convex polygon, worked out directly instead of by the general GJK iteration: the
+// circle's centre in the polygon's frame, tested against each edge line, then against the edges
+// themselves when it lies outside.
+bool CirclePolygonOverlap(const b2CircleShape& c, const b2Transform& xc, const b2PolygonShape& p,
+                          const b2Transform& xp) {
+    const b2Vec2 q = b2MulT(xp, b2Mul(xc, c.m_p));
+    const float reach = c.m_radius + p.m_radius + 10.f * b2_epsilon;
+    bool inside = true;
+    for (int32 i = 0; i < p.m_count; ++i) {
+        const float s = b2Dot(p.m_normals[i], q - p.m_vertices[i]);
+        if (s > reach) return false;  // clear of this edge's line by more than the reach
+        if (s > 0) inside = false;
+    }
+    if (inside) return true;
+    float best = std::numeric_limits<float>::infinity();
+    for (int32 i = 0; i < p.m_count; ++i) {
+        const b2Vec2 v1 = p.m_vertices[i];
+        const b2Vec2 e = p.m_vertices[i + 1 < p.m_count ? i + 1 : 0] - v1;
+        const float ee = b2Dot(e, e);
+        const float t = ee > 0 ? b2Clamp(b2Dot(q - v1, e) / ee, 0.f, 1.f) : 0.f;
+        best = std::min(best, b2DistanceSquared(q, v1 + t * e));
+    }
+    return best < reach * reach;
+}
+
+// The trigger pass's exact overlap test: circles and boxes directly, anything else by Box2D.
+bool ShapesOverlap(const b2Shape* a, const b2Transform& xa, const b2Shape* b, const b2Transform& xb) {
+    const b2Shape::Type ta = a->GetType(), tb = b->GetType();
+    if (ta == b2Shape::e_circle && tb == b2Shape::e_circle) {
+        const auto* ca = static_cast<const b2CircleShape*>(a);
+        const auto* cb = static_cast<const b2CircleShape*>(b);
+        const float reach = ca->m_radius + cb->m_radius + 10.f * b2_epsilon;
+        return b2DistanceSquared(b2Mul(xa, ca->m_p), b2Mul(xb, cb->m_p)) < reach * reach;
+    }
+    if (ta == b2Shape::e_circle && tb == b2Shape::e_polygon)
+        return CirclePolygonOverlap(*static_cast<const b2CircleShape*>(a), xa, *static_cast<const b2PolygonShape*>(b),
+                                    xb);
+    if (ta == b2Shape::e_polygon && tb == b2Shape::e_circle)
+        return CirclePolygonOverlap(*static_cast<const b2CircleShape*>(b), xb, *static_cast<const b2PolygonShape*>(a),
+                                    xa);
+    return b2TestOverlap(a, 0, b, 0, xa, xb);
+}
 
 bool PairLess(const TriggerPair& a, const TriggerPair& b) {
     return a.loId != b.loId ? a.loId < b.loId : a.hiId < b.hiId;
@@ -189,7 +241,10 @@ BodyRecord* PhysicsWorld::FindOrCreateRecord(SceneObject* o) {
     r->object = o;
     b2BodyDef def;
     def.type = b2_staticBody;
-    PlaneTransform(t, def.position, def.angle);
+    const Vec3 at = t.position();
+    def.position.Set(at.x, at.z);
+    r->syncedRotation = t.rotation();
+    def.angle = PlaneAngle(r->syncedRotation);
     def.fixedRotation = true;
     def.userData.pointer = reinterpret_cast<uintptr_t>(r);
     r->body = world_.CreateBody(&def);
@@ -433,6 +488,7 @@ void PhysicsWorld::RemoveCollider(Collider* c, bool deliverExits) {
         }
         pairs_[w++] = tp;
     }
+    if (w != pairs_.size()) ++pairsRevision_;
     pairs_.resize(w);
 
     DestroyFixtures(p);
@@ -569,9 +625,16 @@ void PhysicsWorld::SyncRecord(BodyRecord* r, bool recheckMover) {
         for (ColliderProxy* p : r->colliders)
             if (p->collider->IsAlive()) RebuildShape(p);
     }
-    b2Vec2 pos;
-    float angle;
-    PlaneTransform(t, pos, angle);
+    // Most moves are walks that leave the facing alone: the angle is worked out only for a new
+    // world rotation.
+    const Vec3 at = t.position();
+    const b2Vec2 pos(at.x, at.z);
+    const Quat q = t.rotation();
+    float angle = r->syncedAngle;
+    if (!SameQuat(q, r->syncedRotation)) {
+        angle = PlaneAngle(q);
+        r->syncedRotation = q;
+    }
     if (pos != r->synced || angle != r->syncedAngle) {
         r->body->SetTransform(pos, angle);
         r->synced = pos;
@@ -770,7 +833,7 @@ void PhysicsWorld::ConsiderPair(BodyRecord* r, ColliderProxy* p, const b2Shape* 
     const uint32_t oid = o->collider->creationId_;
     if (HasMover(o->record) && oid < pid) return;  // the other side's pass finds it
     if (!o->collider->IsAlive()) return;
-    if (!b2TestOverlap(shape, 0, f->GetShape(), 0, xf, f->GetBody()->GetTransform())) return;
+    if (!ShapesOverlap(shape, xf, f->GetShape(), f->GetBody()->GetTransform())) return;
     TriggerPair tp;
     const bool pLow = pid < oid;
     tp.lo = pLow ? p->collider : o->collider;
@@ -887,6 +950,7 @@ void PhysicsWorld::FindPairs() {
         }
     }
     pairs_.swap(found_);
+    ++pairsRevision_;
 }
 
 TriggerPair* PhysicsWorld::FindPair(uint32_t loId, uint32_t hiId) {
@@ -937,6 +1001,9 @@ void PhysicsWorld::DeliverTo(EventKind kind, const TriggerPair& pair) {
 
 bool PhysicsWorld::CallHandlers(SceneObject* o, EventKind kind, Collider& other, const TriggerPair* check) {
     if (!o->IsAlive() || !o->activeInHierarchy()) return true;
+    // A pair can only end inside a handler by a removal, which bumps pairsRevision_: the pair
+    // is looked up again only then.
+    uint64_t seen = pairsRevision_;
     const auto& comps = o->components();
     for (size_t i = 0; i < comps.size(); ++i) {  // handlers may add components: re-read the size
         Component* c = comps[i].get();
@@ -952,7 +1019,10 @@ bool PhysicsWorld::CallHandlers(SceneObject* o, EventKind kind, Collider& other,
                 c->OnTriggerExit(other);
                 break;
         }
-        if (check && !PairLive(*check)) return false;  // the pair ended inside the handler
+        if (check && pairsRevision_ != seen) {
+            if (!PairLive(*check)) return false;  // the pair ended inside the handler
+            seen = pairsRevision_;
+        }
     }
     return true;
 }

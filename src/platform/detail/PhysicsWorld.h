@@ -2,6 +2,9 @@
 // The physics world behind Physics.h: one Box2D world on the floor plane (Box2D x = world x,
 // Box2D y = world z), one Box2D body per scene object that has colliders, a character controller
 // or a rigid body, and the trigger pair bookkeeping. Only platform sources include this header.
+#ifndef PW_PLATFORM_DETAIL  // defined for the engine layer's own sources only (CMakeLists.txt)
+#error "platform/detail/ headers are private to the engine layer (src/platform outside backend/)"
+#endif
 #include <box2d/box2d.h>
 
 #include <cstdint>
@@ -56,6 +59,7 @@ struct BodyRecord final : Transform::Watcher {
     Vec3 scale{1.f};         // lossy scale the fixtures were built with
     b2Vec2 synced{0, 0};     // plane position last written to or read from the body
     float syncedAngle = 0;
+    Quat syncedRotation{1, 0, 0, 0};  // the world rotation syncedAngle was worked out from
     int slot = -1;
     bool dynamic = false;
     bool queued = false;        // in PhysicsWorld::changed_
@@ -208,6 +212,7 @@ private:
     std::vector<std::vector<TriggerPair>> exitStack_;    // per nesting depth of removals
     std::vector<std::pair<uint64_t, DyingEntry>> dead_;  // scratch: dying_ in record order
     int removalDepth_ = 0;
+    uint64_t pairsRevision_ = 0;  // bumps whenever a removal takes pairs out of pairs_
     uint64_t staticRevision_ = 1;
     uint64_t stillEpoch_ = 1;  // bumps when any fixture is made or destroyed, or a still one moves
 };

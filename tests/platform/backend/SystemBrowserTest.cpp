@@ -1,6 +1,6 @@
 // The desktop link opener runs a program with the address as its one argument, never through a
 // shell: a test opener records what it received.
-#include "platform/SystemBrowser.h"
+#include "platform/backend/SystemBrowser.h"
 
 #include <gtest/gtest.h>
 

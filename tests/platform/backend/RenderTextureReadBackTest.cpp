@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/Engine.h"
-#include "platform/GlRenderer.h"
 #include "platform/Image.h"
 #include "platform/Render.h"
 #include "platform/Screen.h"
-#include "platform/Window.h"
+#include "platform/backend/GlRenderer.h"
+#include "platform/backend/Window.h"
 #include "util/Extensions.h"
 #include "util/UtilScript.h"
 

@@ -1,4 +1,4 @@
-#include "platform/GlUi.h"
+#include "platform/backend/GlUi.h"
 
 #include <epoxy/gl.h>
 
@@ -10,12 +10,11 @@
 
 #include "platform/Engine.h"
 #include "platform/Image.h"
-#include "platform/Joystick.h"
 #include "platform/Log.h"
 #include "platform/Resources.h"
 #include "platform/Ui.h"
-#include "platform/detail/GlFont.h"
-#include "platform/detail/GlShaders.h"
+#include "platform/backend/detail/GlFont.h"
+#include "platform/backend/detail/GlShaders.h"
 
 namespace pw {
 using namespace detail;
@@ -53,7 +52,7 @@ Vec2 MeasureWithFont(const Text& t) {
 
 }  // namespace
 
-struct GlUiRenderer::Impl {
+struct GlUiRenderer::Impl final : UiPainter {
     bool ready = false;
     FontAtlas font;
     GLuint program = 0, vao = 0, vbo = 0, atlas = 0, white = 0, ring = 0, disc = 0;
@@ -72,8 +71,9 @@ struct GlUiRenderer::Impl {
     std::vector<Scissor> scissors;
     UiRenderStats stats;
     int width = 1, height = 1;
+    Scissor clip;  // of the graphic being drawn: the RectMasks above it
 
-    ~Impl() {
+    ~Impl() override {
         if (gMeasureFont == &font) {
             gMeasureFont = nullptr;
             Ui::SetTextMeasurer(nullptr);
@@ -126,30 +126,7 @@ struct GlUiRenderer::Impl {
         return MakeTexture(kSize, kSize, GL_RGBA8, GL_RGBA, px.data());
     }
 
-    // The floating joystick while it is held or fading: the ring where the press started, the
-    // knob where the finger is (kept inside the ring).
-    void DrawJoystick(const FloatingJoystick& j, float alpha, const Scissor& sc) {
-        const float a = alpha * j.drawAlpha();
-        if (a <= 0.f) return;
-        const float r = j.radiusPixels();
-        if (!(r > 0.f)) return;
-        Vec4 color = j.color.ToVec4();
-        color.a *= a;
-        auto square = [&](Vec2 c, float half, Vec4 col) {
-            Quad(c + Vec2(-half, -half), c + Vec2(half, -half), c + Vec2(half, half), c + Vec2(-half, half), {0, 0},
-                 {1, 1}, col, 0.f);
-        };
-        ++stats.graphics;
-        Begin(ring, sc);
-        square(j.ringPosition(), r, color);
-        Begin(disc, sc);
-        Vec4 knob = color;
-        knob.a = std::min(1.f, color.a * 1.8f);
-        square(j.handlePosition(), r * 0.45f, knob);
-    }
-
-    // The sprite's size in pixels (0 × 0 when missing or plain colour); loads it when needed.
-    Vec2 SpriteSize(const std::string& name) {
+    Vec2 SpriteSize(std::string_view name) override {
         if (name.empty()) return Vec2(0.f);
         Sprite(name);
         auto it = sprites.find(name);
@@ -158,29 +135,42 @@ struct GlUiRenderer::Impl {
     }
 
     // The texture of a sprite; white (with the error logged once) when it cannot be loaded.
-    GLuint Sprite(const std::string& name) {
+    GLuint Sprite(std::string_view name) {
         if (name.empty()) return white;
         auto it = sprites.find(name);
         if (it == sprites.end()) {
             SpriteTexture s;
             std::string error;
-            std::shared_ptr<const Image> img = Image::LoadResource(name, &error);
+            std::shared_ptr<const Image> img = Image::LoadResource(std::string(name), &error);
             if (img && !img->empty()) {
                 s.id = MakeTexture(img->width(), img->height(), GL_RGBA8, GL_RGBA, img->data());
                 s.width = img->width();
                 s.height = img->height();
             } else {
                 s.missing = true;
-                Log::Error("UI sprite \"" + name + "\": " + (error.empty() ? "empty image" : error));
+                Log::Error("UI sprite \"" + std::string(name) + "\": " + (error.empty() ? "empty image" : error));
             }
-            it = sprites.emplace(name, s).first;
+            it = sprites.emplace(std::string(name), s).first;
         }
         return it->second.missing ? white : it->second.id;
     }
 
-    void Begin(GLuint texture, const Scissor& sc) {
-        if (batches.empty() || batches.back().texture != texture || !(batches.back().scissor == sc))
-            batches.push_back({texture, sc, uint32_t(vertices.size()), 0});
+    GLuint TextureOf(UiTexture t) {
+        switch (t.kind) {
+            case UiTexture::Kind::Sprite:
+                return Sprite(t.sprite);
+            case UiTexture::Kind::Ring:
+                return ring;
+            case UiTexture::Kind::Disc:
+                return disc;
+            case UiTexture::Kind::Plain:
+                break;
+        }
+        return white;
+    }
+    void Batch(GLuint texture) {
+        if (batches.empty() || batches.back().texture != texture || !(batches.back().scissor == clip))
+            batches.push_back({texture, clip, uint32_t(vertices.size()), 0});
     }
     void Tri(const UiVertex& a, const UiVertex& b, const UiVertex& c) {
         vertices.push_back(a);
@@ -189,83 +179,25 @@ struct GlUiRenderer::Impl {
         batches.back().count += 3;
         ++stats.triangles;
     }
-    void Quad(Vec2 p00, Vec2 p10, Vec2 p11, Vec2 p01, Vec2 uv00, Vec2 uv11, Vec4 color, float mode) {
+    void GlyphQuad(Vec2 p00, Vec2 p10, Vec2 p11, Vec2 p01, Vec2 uv00, Vec2 uv11, Vec4 color) {
+        const float mode = 1.f;  // the atlas' coverage, not a sprite's colour
         const UiVertex a{p00, uv00, color, mode}, b{p10, {uv11.x, uv00.y}, color, mode}, c{p11, uv11, color, mode},
             d{p01, {uv00.x, uv11.y}, color, mode};
         Tri(a, b, c);
         Tri(a, c, d);
     }
 
-    void DrawImage(const UiImage& img, const RectTransform& rt, float alpha, const Scissor& sc, bool greyed) {
-        Vec4 color = img.color.ToVec4();
-        color.a *= alpha;
-        if (greyed) {
-            // A button that cannot be pressed: its colour drained to a darker grey.
-            const float lum = 0.3f * color.r + 0.59f * color.g + 0.11f * color.b;
-            color = Vec4(glm::mix(Vec3(color), Vec3(lum * 0.75f + 0.08f), 0.85f), color.a);
-        }
-        if (color.a <= 0.f) return;
-        Vec3 c[4];
-        rt.GetWorldCorners(c);  // bottom-left, top-left, top-right, bottom-right
-        const Vec2 o(c[0]), ex = Vec2(c[3]) - o, ey = Vec2(c[1]) - o;
-        // (u, v) in 0..1 over the rect, v up; sprite rows run from the top.
-        auto at = [&](Vec2 uv) { return o + ex * uv.x + ey * uv.y; };
-        auto tex = [](Vec2 uv) { return Vec2(uv.x, 1.f - uv.y); };
-        Begin(Sprite(img.sprite), sc);
+    // ---- the painter the widgets draw with ----
+    void Begin(UiTexture texture) override {
         ++stats.graphics;
-        if (img.imageType == ImageType::Sliced && img.sliceBorder > 0) {
-            const Vec2 texSize = SpriteSize(img.sprite);
-            const UiRect r = rt.rect();
-            if (texSize.x > 0 && r.width() > 0 && r.height() > 0) {
-                // Border as a share of the rect (canvas units) and of the sprite (pixels).
-                const float bx = std::min(0.5f, img.sliceBorder / r.width()),
-                            by = std::min(0.5f, img.sliceBorder / r.height());
-                const float tx = std::min(0.5f, img.sliceBorder / texSize.x),
-                            ty = std::min(0.5f, img.sliceBorder / texSize.y);
-                const float xs[4] = {0.f, bx, 1.f - bx, 1.f}, ys[4] = {0.f, by, 1.f - by, 1.f};
-                const float us[4] = {0.f, tx, 1.f - tx, 1.f}, vs[4] = {0.f, ty, 1.f - ty, 1.f};
-                for (int j = 0; j < 3; ++j)
-                    for (int i = 0; i < 3; ++i) {
-                        if (xs[i + 1] <= xs[i] || ys[j + 1] <= ys[j]) continue;
-                        Quad(at({xs[i], ys[j]}), at({xs[i + 1], ys[j]}), at({xs[i + 1], ys[j + 1]}),
-                             at({xs[i], ys[j + 1]}), tex({us[i], vs[j]}), tex({us[i + 1], vs[j + 1]}), color, 0.f);
-                    }
-                return;
-            }
-        }
-        const FillGeometry f = img.Fill();
-        if (!f.radial || std::abs(f.sweepDegrees) >= 360.f) {
-            const Vec2 lo = f.radial ? Vec2(0.f) : f.uvMin, hi = f.radial ? Vec2(1.f) : f.uvMax;
-            if (hi.x <= lo.x || hi.y <= lo.y) return;
-            Quad(at(lo), at({hi.x, lo.y}), at(hi), at({lo.x, hi.y}), tex(lo), tex(hi), color, 0.f);
-            return;
-        }
-        if (f.sweepDegrees == 0.f) return;
-        // A pie from the centre: between consecutive boundary points (the sweep's ends and the
-        // square's corners inside it) the boundary is straight, so each triangle is exact.
-        const float a0 = std::min(f.startDegrees, f.startDegrees + f.sweepDegrees);
-        const float a1 = std::max(f.startDegrees, f.startDegrees + f.sweepDegrees);
-        auto boundary = [](float deg) {
-            const float r = deg * kDeg2Rad;
-            const Vec2 d(std::cos(r), std::sin(r));
-            return Vec2(0.5f) + d * (0.5f / std::max(std::abs(d.x), std::abs(d.y)));
-        };
-        const Vec2 centre(0.5f);
-        const UiVertex vc{at(centre), tex(centre), color, 0.f};
-        float prev = a0;
-        for (float k = std::ceil((a0 - 45.f) / 90.f);; k += 1.f) {
-            const float corner = 45.f + 90.f * k;
-            const float next = corner < a1 ? corner : a1;
-            if (next > prev) {
-                const Vec2 p = boundary(prev), q = boundary(next);
-                Tri(vc, {at(p), tex(p), color, 0.f}, {at(q), tex(q), color, 0.f});
-            }
-            prev = next;
-            if (next >= a1) break;
-        }
+        Batch(TextureOf(texture));
+    }
+    void SetTexture(UiTexture texture) override { Batch(TextureOf(texture)); }
+    void Triangle(const Vertex& a, const Vertex& b, const Vertex& c) override {
+        Tri({a.position, a.uv, a.color, 0.f}, {b.position, b.uv, b.color, 0.f}, {c.position, c.uv, c.color, 0.f});
     }
 
-    void DrawText(const Text& t, const RectTransform& rt, float alpha, const Scissor& sc) {
+    void Label(const Text& t, const RectTransform& rt, float alpha) override {
         const std::string& plain = t.plainText();
         if (plain.empty()) return;
         const UiRect r = rt.rect();
@@ -321,8 +253,8 @@ struct GlUiRenderer::Impl {
         const int anchor = std::clamp(int(t.alignment), 0, 8);
         const int col = anchor % 3, row = anchor / 3;
         const float top = row == 0 ? h : row == 1 ? (h + block.y) * 0.5f : block.y;
-        Begin(atlas, sc);
         ++stats.graphics;
+        Batch(atlas);
         const Vec4 labelColor = [&] {
             Color lc = t.color;
             lc.a *= alpha;
@@ -345,7 +277,7 @@ struct GlUiRenderer::Impl {
                 const float x0 = pen + g.x0 * k, x1 = pen + g.x1 * k;
                 const float y0 = top + baseline + g.y0 * k, y1 = top + baseline + g.y1 * k;
                 auto at = [&](float x, float y) { return o + ex * x + ey * y; };
-                Quad(at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y1), {g.u0, g.v1}, {g.u1, g.v0}, color, 1.f);
+                GlyphQuad(at(x0, y0), at(x1, y0), at(x1, y1), at(x0, y1), {g.u0, g.v1}, {g.u1, g.v0}, color);
                 ++stats.glyphs;
             },
             maxWidth);
@@ -369,16 +301,14 @@ struct GlUiRenderer::Impl {
         }
         const bool greyed = button && !button->IsInteractable();
         if (rt) {
+            const UiDrawState state{*rt, alpha, greyed};
             for (const auto& comp : obj.components()) {
                 Component* cp = comp.get();
                 if (!cp->IsAlive() || !cp->enabled()) continue;
-                if (auto* img = dynamic_cast<UiImage*>(cp))
-                    DrawImage(*img, *rt, alpha, sc, greyed);
-                else if (auto* txt = dynamic_cast<Text*>(cp))
-                    DrawText(*txt, *rt, alpha, sc);
-                else if (auto* joy = dynamic_cast<FloatingJoystick*>(cp))
-                    DrawJoystick(*joy, alpha, sc);
-                else if (dynamic_cast<RectMask*>(cp)) {
+                if (const auto* graphic = dynamic_cast<const Graphic*>(cp)) {
+                    clip = sc;
+                    graphic->Draw(*this, state);
+                } else if (dynamic_cast<RectMask*>(cp)) {
                     const UiRect m = rt->ScreenRect();
                     int x0 = int(std::floor(m.min.x)), y0 = int(std::floor(m.min.y));
                     int x1 = int(std::ceil(m.max.x)), y1 = int(std::ceil(m.max.y));

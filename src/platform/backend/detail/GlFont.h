@@ -1,7 +1,10 @@
 #pragma once
 // The UI font: DejaVu Sans regular and bold baked once into one 8-bit coverage atlas with
 // stb_truetype, glyph metrics for layout, and the text layout shared by measuring and drawing.
-// CPU only (the GL UI renderer uploads the atlas). Private to the engine layer.
+// CPU only (the GL UI renderer uploads the atlas). Private to the backend.
+#ifndef PW_BACKEND_DETAIL  // defined for the backend's own sources only (CMakeLists.txt)
+#error "platform/backend/detail/ headers are private to the backend library"
+#endif
 #include <algorithm>
 #include <cstdint>
 #include <string>

@@ -1,11 +1,12 @@
 #pragma once
 // Draws the retained UI (platform/Ui.h) with OpenGL: every active root canvas in sort order, each
-// subtree in hierarchy order (later siblings and children on top, as hit testing sees it). Images
-// are coloured, optionally textured quads (sprites from assets/ through Image::LoadResource) with
-// horizontal, vertical and radial fills; texts are glyph quads from a DejaVu Sans atlas (regular
-// and bold) baked with stb_truetype, with the rich-text runs' colours, sizes and weights.
-// CanvasGroup alphas multiply; a RectMask clips its subtree with a scissor rectangle. Quads are
-// batched by texture and clip, so a panel costs a few draw calls. Steady state allocates nothing.
+// subtree in hierarchy order (later siblings and children on top, as hit testing sees it). Every
+// enabled Graphic draws itself (Graphic::Draw) through the renderer's UiPainter: coloured,
+// optionally textured triangles (sprites from assets/ through Image::LoadResource, or the
+// built-in ring and disc), and labels as glyph quads from a DejaVu Sans atlas (regular and bold)
+// baked with stb_truetype, with the rich-text runs' colours, sizes and weights. CanvasGroup
+// alphas multiply; a RectMask clips its subtree with a scissor rectangle. Triangles are batched
+// by texture and clip, so a panel costs a few draw calls. Steady state allocates nothing.
 //
 // Init also installs a text measurer backed by the font, so layout sizes texts as they are drawn.
 #include <memory>

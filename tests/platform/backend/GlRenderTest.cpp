@@ -1,14 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "platform/Device.h"
 #include "platform/Engine.h"
-#include "platform/GlRenderer.h"
-#include "platform/GlUi.h"
 #include "platform/Image.h"
 #include "platform/Input.h"
 #include "platform/Render.h"
 #include "platform/Screen.h"
 #include "platform/Ui.h"
-#include "platform/Window.h"
+#include "platform/backend/GlRenderer.h"
+#include "platform/backend/GlUi.h"
+#include "platform/backend/Window.h"
 
 using namespace pw;
 
@@ -67,6 +68,7 @@ struct GlFixture : ::testing::Test {
         cam->fieldOfView = 50;
     }
     void TearDown() override {
+        Device::SetQualityLevel(2);  // the level a fresh process has
         engine.reset();
         Screen::Reset();
     }
@@ -205,6 +207,65 @@ TEST_F(GlFixture, ShadowsDarkenTheFloorUnderAnObject) {
     EXPECT_LT(std::abs(Around(off, *cam, {0, 0, 0.6f}, 1).mean.r - lit.mean.r), 0.05f);
 }
 
+// The quality level: the lowest draws no shadows, and draws a window's 3D view at a lower
+// resolution stretched over the whole window (so hard edges come out blended); the highest
+// draws them sharp.
+TEST_F(GlFixture, TheLowestQualityDropsShadowsAndDrawsTheWindowsViewBelowItsResolution) {
+    Add("plane", "Floor", {0, 0, 2}, {20, 1, 20}, Color(0.8f, 0.8f, 0.8f));
+    engine->System<RenderWorld>().lightDirection = {0, -1, 0};
+    Add("box", "Default", {0, 1.2f, 1}, {1, 0.3f, 1}, Color(1, 1, 1));
+    cam->transform().SetPosition({0, 5, -4});
+    cam->transform().LookAt({0, 0, 1});
+    const Image high = Draw();
+    Device::SetQualityLevel(0);
+    const Image low = Draw();
+    const float litHigh = Around(high, *cam, {2.5f, 0, 1}, 2).mean.r;
+    EXPECT_GT(litHigh, Around(high, *cam, {0, 0, 0.6f}, 1).mean.r + 0.15f) << "shadowed at the highest level";
+    EXPECT_LT(std::abs(Around(low, *cam, {0, 0, 0.6f}, 1).mean.r - Around(low, *cam, {2.5f, 0, 1}, 2).mean.r), 0.05f)
+        << "no shadow at the lowest level";
+
+    // A flat-coloured box in the window: pixels that are neither box nor background only come
+    // from stretching a smaller view.
+    engine.reset();
+    engine = std::make_unique<Engine>(EngineConfig{.dataDir = ::testing::TempDir() + "/glrender-test"});
+    SceneObject* c = engine->scene().Create({.name = "Camera", .localPosition = {0, 1, -6}, .tag = "MainCamera"});
+    cam = c->AddComponent<Camera>();
+    cam->backgroundColor = background;
+    cam->fieldOfView = 50;
+    const Color yellow(1, 1, 0);
+    Add("box", "Unlit", {0, 1, 0}, {2, 2, 2}, yellow);
+    struct Look {
+        int mixed = 0, left = kW, right = -1;
+    };
+    auto look = [&](int level) {
+        Device::SetQualityLevel(level);
+        window->BindFramebuffer();
+        EXPECT_TRUE(renderer.RenderFrame(engine->System<RenderWorld>(), kW, kH));
+        Image img;
+        EXPECT_TRUE(window->ReadPixels(img));
+        EXPECT_EQ(img.width(), kW);
+        Look l;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const Color px = img.GetPixel(x, y);
+                const bool box = Distance(px, yellow) < 0.08f, bg = Distance(px, background) < 0.08f;
+                l.mixed += !box && !bg;
+                if (box && y == img.height() / 2) {
+                    l.left = std::min(l.left, x);
+                    l.right = std::max(l.right, x);
+                }
+            }
+        return l;
+    };
+    const Look sharp = look(2);
+    const Look soft = look(0);
+    EXPECT_EQ(sharp.mixed, 0) << "full resolution: every pixel is box or background";
+    EXPECT_GT(soft.mixed, 2 * (kW / 10)) << "a stretched view blends the box's edges";
+    ASSERT_GT(sharp.right, sharp.left);
+    EXPECT_NEAR(soft.left, sharp.left, 2) << "the smaller view covers the whole window";
+    EXPECT_NEAR(soft.right, sharp.right, 2);
+}
+
 TEST_F(GlFixture, WindowReadBackAndScreenshot) {
     Add("box", "Default", {0, 1, 0}, {2, 2, 2}, Color(1, 1, 0));
     window->BindFramebuffer();
@@ -316,6 +377,46 @@ TEST_F(GlFixture, UiImagesFillsAndRichText) {
     label->SetText("iiii");
     const float narrow = Ui::MeasureText(*label).x;
     EXPECT_GT(wide, narrow * 2.f);
+}
+
+namespace {
+// A widget the UI renderer knows nothing about: a triangle over its rect's lower-right half.
+class Wedge final : public Graphic {
+public:
+    void Draw(UiPainter& painter, const UiDrawState& state) const override {
+        Vec3 c[4];
+        state.rect.GetWorldCorners(c);  // bottom-left, top-left, top-right, bottom-right
+        Vec4 tint = color.ToVec4();
+        tint.a *= state.alpha;
+        painter.Begin({});
+        painter.Triangle({Vec2(c[0]), {0, 1}, tint}, {Vec2(c[3]), {1, 1}, tint}, {Vec2(c[2]), {1, 0}, tint});
+    }
+};
+PW_COMPONENT(Wedge);
+}  // namespace
+
+TEST_F(GlFixture, AWidgetOfItsOwnDrawsThroughItsDrawHook) {
+    GlUiRenderer ui;
+    std::string why;
+    ASSERT_TRUE(ui.Init(&why)) << why;
+    SceneObject* canvas = engine->scene().Create({.name = "Canvas"});
+    canvas->AddComponent<Canvas>()->referenceResolution = {float(kW), float(kH)};
+    SceneObject* o = engine->scene().Create({.name = "Wedge", .parent = &canvas->transform()});
+    auto* rt = o->AddComponent<RectTransform>();
+    rt->SetAnchors(Vec2(0.f), Vec2(1.f));
+    rt->SetSizeDelta(Vec2(0.f));
+    o->AddComponent<Wedge>()->color = {1, 1, 0, 1};
+    engine->Step(1);
+    renderer.RenderFrame(engine->System<RenderWorld>(), kW, kH, &target);
+    target.Bind();
+    ui.Render(kW, kH);
+    Image img;
+    ASSERT_TRUE(target.ReadPixels(img));
+    EXPECT_GT(Region(img, 130, 5, 155, 20).mean.g, 0.95f) << "below the diagonal: the wedge";
+    EXPECT_LT(Region(img, 130, 5, 155, 20).mean.b, 0.05f);
+    EXPECT_LT(Distance(Region(img, 5, 100, 30, 115).mean, background), 0.05f) << "above it: the scene";
+    EXPECT_EQ(ui.stats().graphics, 1);
+    EXPECT_EQ(ui.stats().triangles, 1);
 }
 
 namespace {

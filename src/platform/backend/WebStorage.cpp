@@ -1,8 +1,10 @@
 // The JavaScript inside EM_ASM and EM_JS keeps its own syntax, which the C++ formatter would break.
 // clang-format off
-#include "platform/WebStorage.h"
+#include "platform/backend/WebStorage.h"
 
 #include "platform/Log.h"
+#include "platform/Prefs.h"
+#include "platform/backend/Backend.h"
 
 #ifdef __EMSCRIPTEN__
 #include <emscripten/em_js.h>
@@ -107,6 +109,12 @@ void WebStorage::Mount(const std::string&, void (*ready)(bool)) {
 void WebStorage::RequestSync() {}
 
 #endif
+
+void backend::InstallWebStorage() {
+#ifdef __EMSCRIPTEN__
+    Prefs::SetFolderWrittenHook(&WebStorage::RequestSync);
+#endif
+}
 
 bool WebStorage::mounted() { return gStorage.mounted; }
 int WebStorage::pendingSyncs() { return int(gStorage.syncing) + int(gStorage.queued); }

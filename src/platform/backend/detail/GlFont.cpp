@@ -1,4 +1,4 @@
-#include "platform/detail/GlFont.h"
+#include "platform/backend/detail/GlFont.h"
 
 #include <algorithm>
 #include <optional>

@@ -16,11 +16,11 @@
 #include <string>
 
 #include "platform/Math.h"
+#include "platform/RenderTexture.h"
 
 namespace pw {
 
 class Camera;
-class Image;
 class RenderWorld;
 
 struct RenderStats {
@@ -42,34 +42,6 @@ struct RenderSettings {
     float cutEdgeWidth = 0.04f;                  // scene units of glowing band under the cut
     float fogStart = 38.f;                       // scene units from the camera where surfaces start to fade
     float fogEnd = 95.f;                         // ... into the camera's background colour
-};
-
-// An offscreen colour (RGBA8) and depth target.
-class RenderTexture {
-public:
-    RenderTexture();
-    ~RenderTexture();
-    RenderTexture(const RenderTexture&) = delete;
-    RenderTexture& operator=(const RenderTexture&) = delete;
-
-    // (Re)creates the target; false with the reason when the driver refuses.
-    bool Create(int width, int height, std::string* error = nullptr);
-    void Release();
-    bool valid() const;
-    int width() const;
-    int height() const;
-    // Binds it as the draw framebuffer with a matching viewport.
-    void Bind() const;
-    // The pixels, rows from the top.
-    bool ReadPixels(Image& out) const;
-    // Clears its colour to `color` and its depth to the far plane, then gives back the draw
-    // target, viewport and clear state that were current. Nothing happens on an invalid target.
-    void Clear(Color color) const;
-
-private:
-    friend class GlRenderer;
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
 };
 
 class GlRenderer {

@@ -1,4 +1,4 @@
-#include "platform/GlRenderer.h"
+#include "platform/backend/GlRenderer.h"
 
 #include <epoxy/gl.h>
 
@@ -10,13 +10,21 @@
 #include "platform/Device.h"
 #include "platform/Image.h"
 #include "platform/Log.h"
+#include "platform/Quality.h"
 #include "platform/Render.h"
-#include "platform/detail/GlParticles.h"
-#include "platform/detail/GlShaders.h"
+#include "platform/backend/Backend.h"
+#include "platform/backend/detail/GlParticles.h"
+#include "platform/backend/detail/GlShaders.h"
+
+// Sections: batch keys, GPU meshes and programs; render textures on GL framebuffers (installed
+// into the core's RenderTexture); the renderer's state (mesh uploads, instance attributes, the
+// shadow map and its light view); set-up (Init); Prepare (cull, sort and batch the frame); Submit
+// (the shadow pass, the main pass, particles); Finish and RenderFrame.
 
 namespace pw {
 using namespace detail;
 
+// ---- batch keys, GPU meshes and programs --------------------------------------------------------
 namespace {
 
 // One mesh instance as the vertex shader reads it (attributes 3..9).
@@ -109,8 +117,9 @@ struct MeshProgram {
     GLuint id = 0;
     GLint viewProj = -1, lightViewProj = -1, lightDir = -1, lightColor = -1, ambientSky = -1, ambientGround = -1,
           cameraPos = -1, shadowOn = -1, shadowTexel = -1, shadowFloor = -1, shadowMap = -1, cutEdgeColor = -1,
-          cutEdgeWidth = -1, fogColor = -1, fogRange = -1;
+          cutEdgeWidth = -1, fogColor = -1, fogRange = -1, detail = -1;
     void Locate() {
+        detail = glGetUniformLocation(id, "uDetail");
         fogColor = glGetUniformLocation(id, "uFogColor");
         fogRange = glGetUniformLocation(id, "uFogRange");
         viewProj = glGetUniformLocation(id, "uViewProj");
@@ -135,29 +144,31 @@ bool IsBlended(const Material& m) {
 
 }  // namespace
 
-// ============================================================================================
-struct RenderTexture::Impl {
+// ---- render textures on GL framebuffers ---------------------------------------------------------
+namespace {
+// The GPU side of a RenderTexture: a colour texture and a depth-stencil buffer on one framebuffer.
+struct GlRenderTarget final : RenderTexture::Target {
     GLuint fbo = 0, color = 0, depth = 0;
-    int width = 0, height = 0;
-    ~Impl() { Release(); }
-    void Release() {
+    int w = 0, h = 0;
+    ~GlRenderTarget() override { Release(); }
+    void Release() override {
         if (fbo) glDeleteFramebuffers(1, &fbo);
         if (color) glDeleteTextures(1, &color);
         if (depth) glDeleteRenderbuffers(1, &depth);
         fbo = color = depth = 0;
-        width = height = 0;
+        w = h = 0;
     }
+    bool valid() const override { return fbo != 0; }
+    int width() const override { return w; }
+    int height() const override { return h; }
+    bool Create(int width, int height, std::string* error) override;
+    void Bind() const override;
+    void Clear(Color color) const override;
+    bool ReadPixels(Image& out) const override;
 };
 
-RenderTexture::RenderTexture() : impl_(std::make_unique<Impl>()) {}
-RenderTexture::~RenderTexture() = default;
-bool RenderTexture::valid() const { return impl_->fbo != 0; }
-int RenderTexture::width() const { return impl_->width; }
-int RenderTexture::height() const { return impl_->height; }
-void RenderTexture::Release() { impl_->Release(); }
-
-bool RenderTexture::Create(int width, int height, std::string* error) {
-    Impl& t = *impl_;
+bool GlRenderTarget::Create(int width, int height, std::string* error) {
+    GlRenderTarget& t = *this;
     t.Release();
     GLint maxSize = 0;
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &maxSize);
@@ -168,8 +179,8 @@ bool RenderTexture::Create(int width, int height, std::string* error) {
     }
     GLint previous = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previous);
-    t.width = width;
-    t.height = height;
+    t.w = width;
+    t.h = height;
     glGenTextures(1, &t.color);
     glBindTexture(GL_TEXTURE_2D, t.color);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -193,13 +204,13 @@ bool RenderTexture::Create(int width, int height, std::string* error) {
     return ok;
 }
 
-void RenderTexture::Bind() const {
-    glBindFramebuffer(GL_FRAMEBUFFER, impl_->fbo);
-    glViewport(0, 0, impl_->width, impl_->height);
+void GlRenderTarget::Bind() const {
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glViewport(0, 0, w, h);
 }
 
-void RenderTexture::Clear(Color color) const {
-    const Impl& t = *impl_;
+void GlRenderTarget::Clear(Color color) const {
+    const GlRenderTarget& t = *this;
     if (!t.fbo) return;
     GLint previous = 0;
     GLint viewport[4] = {0, 0, 0, 0};
@@ -214,7 +225,7 @@ void RenderTexture::Clear(Color color) const {
     const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
 
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, t.fbo);
-    glViewport(0, 0, t.width, t.height);
+    glViewport(0, 0, t.w, t.h);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
@@ -229,13 +240,18 @@ void RenderTexture::Clear(Color color) const {
     glClearColor(clearColor[0], clearColor[1], clearColor[2], clearColor[3]);
 }
 
-bool RenderTexture::ReadPixels(Image& out) const {
-    const Impl& t = *impl_;
+bool GlRenderTarget::ReadPixels(Image& out) const {
+    const GlRenderTarget& t = *this;
     if (!t.fbo) return false;
-    return detail::ReadFramebuffer(t.fbo, false, t.width, t.height, out);
+    return detail::ReadFramebuffer(t.fbo, false, t.w, t.h, out);
 }
 
-// ============================================================================================
+std::unique_ptr<RenderTexture::Target> MakeGlRenderTarget() { return std::make_unique<GlRenderTarget>(); }
+}  // namespace
+
+void backend::InstallGlRenderTextures() { RenderTexture::SetBackend(&MakeGlRenderTarget); }
+
+// ---- the renderer's state: GPU meshes, instances, the shadow map --------------------------------
 struct GlRenderer::Impl {
     bool ready = false;
     MeshProgram programs[kProgCount];
@@ -263,8 +279,12 @@ struct GlRenderer::Impl {
     Color lightColor, ambient, ground, background;
     int width = 1, height = 1;
     bool shadowsOn = false;
-    bool softShadows = false;  // nine shadow taps rather than four (the highest quality level)
-    int shadowMapSize = 2048;  // for this frame, after the quality level
+    bool softShadows = false;   // nine shadow taps rather than four (the highest quality level)
+    int shadowMapSize = 2048;   // for this frame, after the quality level
+    bool surfaceDetail = true;  // the quality level's specular, rim, tiles and mottle
+    RenderTexture scaled;       // the 3D view of a window drawn below its resolution, then stretched
+    int scaledRefusedW = 0;     // a size the driver refused for `scaled`: not asked again each frame
+    int scaledRefusedH = 0;
     RenderStats stats;
 
     ~Impl() {
@@ -385,6 +405,7 @@ struct GlRenderer::Impl {
     }
 };
 
+// ---- set-up -------------------------------------------------------------------------------------
 GlRenderer::GlRenderer() : impl_(std::make_unique<Impl>()) {}
 GlRenderer::~GlRenderer() = default;
 bool GlRenderer::initialized() const { return impl_->ready; }
@@ -427,6 +448,7 @@ bool GlRenderer::Init(std::string* error) {
     return true;
 }
 
+// ---- Prepare: cull, sort and batch the frame ----------------------------------------------------
 void GlRenderer::Prepare(const RenderWorld& world, const Camera& camera, int width, int height) {
     Impl& r = *impl_;
     r.stats = {};
@@ -451,11 +473,11 @@ void GlRenderer::Prepare(const RenderWorld& world, const Camera& camera, int wid
     r.ambient = world.ambientColor;
     r.ground = world.groundColor;
     r.background = camera.backgroundColor;
-    // Quality 0 draws no shadows; 1 (the phone default) uses a map of half the configured size.
-    const int quality = Device::QualityLevel();
-    r.shadowsOn = settings.shadows && quality > 0 && settings.shadowMapSize > 0;
-    r.softShadows = quality >= 2;
-    r.shadowMapSize = std::clamp(quality >= 2 ? settings.shadowMapSize : settings.shadowMapSize / 2, 64, 8192);
+    const QualityPreset& quality = CurrentQualityPreset();
+    r.shadowsOn = settings.shadows && quality.shadowMapDivisor > 0 && settings.shadowMapSize > 0;
+    r.softShadows = quality.softShadows;
+    r.shadowMapSize = std::clamp(settings.shadowMapSize / std::max(1, quality.shadowMapDivisor), 64, 8192);
+    r.surfaceDetail = quality.surfaceDetail;
     Frustum lightFrustum{};
     if (r.shadowsOn) {
         r.lightViewProj = r.FitLight(camera, aspect, settings.shadowDistance, r.shadowMapSize);
@@ -569,12 +591,14 @@ void GlRenderer::Prepare(const RenderWorld& world, const Camera& camera, int wid
     r.stats.batches = int(r.batches.size());
 }
 
+// ---- Submit: the shadow pass, the main pass, particles ------------------------------------------
 void GlRenderer::Submit(RenderTexture* target, bool clear) {
     Impl& r = *impl_;
     if (!r.ready) return;
     GLint previousFbo = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &previousFbo);
-    const GLuint targetFbo = target && target->valid() ? target->impl_->fbo : GLuint(previousFbo);
+    const GLuint targetFbo =
+        target && target->valid() ? static_cast<const GlRenderTarget*>(target->target())->fbo : GLuint(previousFbo);
 
     // Upload the frame's instances (orphaning the old storage so the driver need not wait).
     const size_t bytes = r.upload.size() * sizeof(InstanceData);
@@ -672,6 +696,7 @@ void GlRenderer::Submit(RenderTexture* target, bool clear) {
                 glUniform1f(p.cutEdgeWidth, std::max(settings.cutEdgeWidth, 1e-4f));
                 glUniform3fv(p.fogColor, 1, &fog[0]);
                 glUniform2f(p.fogRange, settings.fogStart, std::max(settings.fogEnd, settings.fogStart + 1e-3f));
+                glUniform1f(p.detail, r.surfaceDetail ? 1.f : 0.f);
             }
         }
         if (int(b.state) != lastState) {
@@ -703,6 +728,7 @@ void GlRenderer::Submit(RenderTexture* target, bool clear) {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+// ---- Finish and the one-call frame --------------------------------------------------------------
 void GlRenderer::Finish() {
     if (impl_->ready) glFinish();
 }
@@ -722,10 +748,37 @@ bool GlRenderer::RenderFrame(const RenderWorld& world, int width, int height, Re
         r.stats = {};
         return false;
     }
+    // A window's 3D view at a quality level's render scale below 1 is drawn into a smaller target
+    // and stretched over the window (linear filtering); the UI, drawn next, keeps full resolution.
+    // Should the driver refuse the target, the view is drawn at full resolution instead.
+    const float scale = std::clamp(CurrentQualityPreset().renderScale, 0.1f, 1.f);
+    const int viewW = std::max(1, int(std::lround(float(width) * scale)));
+    const int viewH = std::max(1, int(std::lround(float(height) * scale)));
+    GLint windowFbo = 0;
+    RenderTexture* into = target;
+    if (!target && (viewW < width || viewH < height)) {
+        const bool refused = r.scaledRefusedW == viewW && r.scaledRefusedH == viewH;
+        if (!refused && (r.scaled.width() != viewW || r.scaled.height() != viewH)) {
+            r.scaled.Create(viewW, viewH);
+            if (!r.scaled.valid()) {
+                r.scaledRefusedW = viewW;
+                r.scaledRefusedH = viewH;
+                Log::Error("the scaled 3D view target was refused; the view is drawn at full resolution");
+            }
+        }
+        if (r.scaled.valid() && r.scaled.width() == viewW && r.scaled.height() == viewH) {
+            glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &windowFbo);
+            into = &r.scaled;
+        }
+    } else if (r.scaled.valid()) {
+        r.scaled.Release();
+    }
+    const int drawW = into == &r.scaled ? viewW : width;
+    const int drawH = into == &r.scaled ? viewH : height;
     RenderStats total;
     for (size_t i = 0; i < r.cameras.size(); ++i) {
-        Prepare(world, *r.cameras[i], width, height);
-        Submit(target, i == 0);
+        Prepare(world, *r.cameras[i], drawW, drawH);
+        Submit(into, i == 0);
         const RenderStats& s = r.stats;
         total.renderers += s.renderers;
         total.culled += s.culled;
@@ -734,6 +787,13 @@ bool GlRenderer::RenderFrame(const RenderWorld& world, int width, int height, Re
         total.drawCalls += s.drawCalls;
         total.triangles += s.triangles;
         total.shadowCasters += s.shadowCasters;
+    }
+    if (into == &r.scaled) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<const GlRenderTarget*>(r.scaled.target())->fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(windowFbo));
+        glBlitFramebuffer(0, 0, viewW, viewH, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBindFramebuffer(GL_FRAMEBUFFER, GLuint(windowFbo));
+        glViewport(0, 0, width, height);
     }
     r.stats = total;
     return true;

@@ -1,4 +1,4 @@
-#include "platform/detail/GlShaders.h"
+#include "platform/backend/detail/GlShaders.h"
 
 #include "platform/Image.h"
 
@@ -78,6 +78,7 @@ uniform vec3 uCutEdgeColor;
 uniform float uCutEdgeWidth;
 uniform vec3 uFogColor;       // linear; the camera's background
 uniform vec2 uFogRange;       // distance where fog starts, distance where it is complete
+uniform float uDetail;        // 1: tiles, mottle, specular and rim; 0 (the lowest quality): none
 
 layout(location = 0) out vec4 oColor;
 
@@ -137,7 +138,8 @@ void main() {
 #else
     vec3 albedo = vColor.rgb;
     vec3 n = normalize(vNormal);
-    if ((flags & 2) != 0) {
+    bool detail = uDetail > 0.5;
+    if (detail && (flags & 2) != 0) {
         // Floor tiles of 1.5 units: rounded grout lines and a faint checker.
         vec2 t = vWorldPos.xz / 1.5;
         vec2 f = abs(fract(t) - 0.5);
@@ -146,7 +148,7 @@ void main() {
         float checker = mod(floor(t.x) + floor(t.y), 2.0);
         albedo *= (1.0 - 0.05 * checker) * (1.0 - 0.22 * grout);
     }
-    if ((flags & 8) != 0) {
+    if (detail && (flags & 8) != 0) {
         // Mottled ground: two slow waves of brightness across the world, so a lawn is not flat.
         vec2 q = vWorldPos.xz;
         float m = sin(q.x * 0.45) * sin(q.y * 0.55) + 0.6 * sin((q.x + q.y) * 0.23 + 1.3);
@@ -155,10 +157,10 @@ void main() {
     // Half-wrapped diffuse: the dark side of a toy-like shape still shows its form.
     float ndl = dot(n, uLightDir);
     float diffuse = clamp(ndl * 0.85 + 0.15, 0.0, 1.0);
-    float gloss = clamp(vParams.x, 0.0, 1.0);
+    float gloss = detail ? clamp(vParams.x, 0.0, 1.0) : 0.0;
     vec3 v = normalize(uCameraPos - vWorldPos);
     vec3 h = normalize(uLightDir + v);
-    float spec = pow(max(dot(n, h), 0.0), mix(8.0, 160.0, gloss)) * gloss * 0.5;
+    float spec = gloss > 0.0 ? pow(max(dot(n, h), 0.0), mix(8.0, 160.0, gloss)) * gloss * 0.5 : 0.0;
     // Wide surfaces that nothing shades (lawns) skip the shadow taps: most of the screen's pixels.
     float shadow = (flags & 16) != 0 ? 1.0 : mix(uShadowFloor, 1.0, Shadow(n));
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
@@ -167,7 +169,7 @@ void main() {
     float ao = mix(1.0, mix(0.55, 1.0, smoothstep(0.0, 0.7, vWorldPos.y)), side);
     // A faint sky-coloured rim keeps silhouettes readable against the floor.
     float edge = 1.0 - clamp(dot(n, v), 0.0, 1.0);
-    float rim = edge * edge * edge * 0.25;
+    float rim = detail ? edge * edge * edge * 0.25 : 0.0;
     rgb = albedo * (ambient * ao + uLightColor * diffuse * shadow) + uLightColor * spec * shadow + uAmbientSky * rim * ao;
     rgb += vEmission;
     float dist = length(vWorldPos - uCameraPos);

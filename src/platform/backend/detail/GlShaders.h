@@ -1,7 +1,10 @@
 #pragma once
 // GLSL programs of the GL renderer. Sources are GLSL ES 3.00 bodies; the version line (and, for
 // ES, default precisions) is prepended per target, followed by the variant's #defines.
-// Private to the engine layer; needs a current GL context.
+// Private to the backend; needs a current GL context.
+#ifndef PW_BACKEND_DETAIL  // defined for the backend's own sources only (CMakeLists.txt)
+#error "platform/backend/detail/ headers are private to the backend library"
+#endif
 #include <epoxy/gl.h>
 
 #include <string>

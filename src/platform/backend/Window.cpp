@@ -1,4 +1,4 @@
-#include "platform/Window.h"
+#include "platform/backend/Window.h"
 
 // epoxy's GL header must come before any EGL header.
 #include <epoxy/egl.h>
@@ -16,8 +16,8 @@
 #include "platform/Input.h"
 #include "platform/Log.h"
 #include "platform/Screen.h"
-#include "platform/WebHost.h"
-#include "platform/detail/GlShaders.h"
+#include "platform/backend/WebHost.h"
+#include "platform/backend/detail/GlShaders.h"
 
 // LeakSanitizer: Mesa's software GL driver frees its state only in part when the process exits
 // (its EGL teardown runs from atexit, before the leak check). Those blocks are the driver's own;
@@ -30,12 +30,20 @@
 #endif
 #endif
 #ifdef PW_LSAN_SUPPRESSIONS
+// The sanitizer runtime looks this function up by its reserved name.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" const char* __lsan_default_suppressions() { return "leak:swrast_dri.so\nleak:libLLVM\nleak:libgallium\n"; }
 #endif
+
+// Sections (after the sanitizer hook): keys and sticks from SDL; GL contexts (EGL, the offscreen
+// target, the context kept between windows); the window's state; window sizes (parse, fit to the
+// screen); opening a window (on screen through SDL, or offscreen on EGL); a frame (context,
+// resize, events); present and read-back.
 
 namespace pw {
 namespace {
 
+// ---- keys and sticks from SDL -------------------------------------------------------------------
 Key KeyFromScancode(SDL_Scancode s) {
     if (s >= SDL_SCANCODE_A && s <= SDL_SCANCODE_Z) return Key(int(Key::A) + (s - SDL_SCANCODE_A));
     if (s >= SDL_SCANCODE_1 && s <= SDL_SCANCODE_9) return Key(int(Key::Num1) + (s - SDL_SCANCODE_1));
@@ -89,6 +97,7 @@ float StickValue(int16_t raw) {
     return (v - std::copysign(kDeadZone, v)) / (1.f - kDeadZone);
 }
 
+// ---- GL contexts: EGL, the offscreen target, the retained context -------------------------------
 struct EglContext {
     EGLDisplay display = EGL_NO_DISPLAY;
     EGLContext context = EGL_NO_CONTEXT;
@@ -183,6 +192,7 @@ struct RetainedContext {
 RetainedContext gRetained;
 }  // namespace
 
+// ---- the window's state -------------------------------------------------------------------------
 struct Window::Impl {
     SDL_Window* window = nullptr;
     SDL_GLContext gl = nullptr;
@@ -294,6 +304,7 @@ struct Window::Impl {
 Window::Window(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Window::~Window() = default;
 
+// ---- window sizes -------------------------------------------------------------------------------
 bool ParseWindowSize(const std::string& text, int& width, int& height) {
     const size_t x = text.find_first_of("xX");
     if (x == std::string::npos || x == 0 || x + 1 >= text.size()) return false;
@@ -321,9 +332,10 @@ void FitPortraitWindow(int usableW, int usableH, int& width, int& height) {
     double h = std::min(maxH, maxW * 16.0 / 9.0);
     h = std::max(h, 320.0);
     height = int(h);
-    width = std::max(180, int(h * 9.0 / 16.0 + 0.5));
+    width = std::max(180, int(std::lround(h * 9.0 / 16.0)));
 }
 
+// ---- opening a window ---------------------------------------------------------------------------
 std::unique_ptr<Window> Window::Open(const WindowDesc& desc, std::string* error) {
     auto fail = [&](const std::string& why) -> std::unique_ptr<Window> {
         if (error) *error = why;
@@ -480,6 +492,7 @@ bool Window::quitRequested() const { return impl_->quit; }
 void Window::RequestQuit() { impl_->quit = true; }
 bool Window::focused() const { return impl_->focused; }
 
+// ---- a frame: context, resize, events -----------------------------------------------------------
 void Window::MakeCurrent() {
     if (impl_->usesEgl)
         eglMakeCurrent(impl_->egl.display, EGL_NO_SURFACE, EGL_NO_SURFACE, impl_->egl.context);
@@ -608,6 +621,7 @@ void Window::PollEvents() {
     }
 }
 
+// ---- present and read-back ----------------------------------------------------------------------
 void Window::Present() {
     if (impl_->offscreen) {
         glFlush();

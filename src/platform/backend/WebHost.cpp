@@ -1,6 +1,6 @@
 // The JavaScript inside EM_ASM and EM_JS keeps its own syntax, which the C++ formatter would break.
 // clang-format off
-#include "platform/WebHost.h"
+#include "platform/backend/WebHost.h"
 
 #ifdef __EMSCRIPTEN__
 

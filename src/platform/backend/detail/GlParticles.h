@@ -1,11 +1,14 @@
 #pragma once
 // The GL half of the particles: camera-facing quads, one instanced draw per particle material
 // (alpha-blended, then additive), depth-tested against the scene but not written, so they never
-// hide each other or what is drawn after them. Private to the engine layer.
+// hide each other or what is drawn after them. Private to the backend.
 //
 // Prepare (no GL) copies the live particles of ParticleWorld into per-material instance lists
 // that keep their capacity; Submit uploads them and draws. Needs a current GL context for Init
 // and Submit.
+#ifndef PW_BACKEND_DETAIL  // defined for the backend's own sources only (CMakeLists.txt)
+#error "platform/backend/detail/ headers are private to the backend library"
+#endif
 #include <epoxy/gl.h>
 
 #include <string>

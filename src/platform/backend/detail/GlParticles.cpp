@@ -1,9 +1,9 @@
-#include "platform/detail/GlParticles.h"
+#include "platform/backend/detail/GlParticles.h"
 
 #include <algorithm>
 #include <cstddef>
 
-#include "platform/detail/GlShaders.h"
+#include "platform/backend/detail/GlShaders.h"
 
 namespace pw::detail {
 namespace {

@@ -1,7 +1,7 @@
 // The window's size: the --window text and the fit to a display's usable area.
 #include <gtest/gtest.h>
 
-#include "platform/Window.h"
+#include "platform/backend/Window.h"
 
 using namespace pw;
 
