@@ -2,10 +2,6 @@
 
 #include <chrono>
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-#endif
-
 namespace pw::StartupTrace {
 namespace {
 
@@ -19,14 +15,11 @@ Trace gTrace;
 
 }  // namespace
 
+// In the browser the monotonic clock is the page's own (performance.now(), counted from the
+// page's time origin), so the phases line up with the page's marks and the network's timings.
 double NowSeconds() {
-#ifdef __EMSCRIPTEN__
-    // The page's own clock, so that the phases line up with its marks and the network's timings.
-    return emscripten_get_now() / 1000.0;
-#else
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
-#endif
 }
 
 void Begin() {
