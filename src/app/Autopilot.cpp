@@ -441,7 +441,7 @@ void Autopilot::Decide() {
     if (SceneObject* moneyZone = FindTagged(s, "MoneyStackArea"); moneyZone && !pm->moneys().empty()) {
         bool waiting = false;
         for (auto& m : pm->moneys())
-            if (Money* piece = m.Get(); piece && !piece->isAnimationStarted) waiting = true;
+            if (Money* piece = m.Get(); piece && !piece->isAnimationStarted()) waiting = true;
         if (waiting) {
             if (InZone(*moneyZone)) {
                 leaveZone_ = true;

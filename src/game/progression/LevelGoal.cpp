@@ -98,7 +98,7 @@ void LevelGoal::OnLevelComplete() {
     if (!pm || !mm) return;
     float uncollected = 0;
     for (const Ref<Money>& r : pm->TakeLaidMoneys())
-        if (Money* m = r.Get(); m && !m->isAnimationStarted && std::isfinite(m->amount) && m->amount > 0) {
+        if (Money* m = r.Get(); m && !m->isAnimationStarted() && std::isfinite(m->amount) && m->amount > 0) {
             uncollected += m->amount;
             scene().Destroy(&m->gameObject());
         }

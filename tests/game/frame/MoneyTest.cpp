@@ -125,8 +125,8 @@ TEST_F(MoneyFixture, ACreditedPieceIsReusedForTheNextPaymentAsIfNew) {
     EXPECT_FALSE(first.IsAlive()) << "old references stay empty";
     EXPECT_TRUE(again->gameObject().activeSelf());
     EXPECT_FLOAT_EQ(again->amount, 5.f);
-    EXPECT_FALSE(again->isAnimationStarted);
-    EXPECT_FALSE(again->canGoToTarget);
+    EXPECT_FALSE(again->isAnimationStarted());
+    EXPECT_FALSE(again->canGoToTarget());
     EXPECT_FALSE(again->credited());
     EXPECT_EQ(again->transform().parent(), &parent->transform());
     ExpectNear(again->transform().position(), {2, 0.5f, 3});
@@ -166,7 +166,7 @@ TEST_F(MoneyFixture, AfterItsJumpAPieceHomesInAboveTheWorker) {
     Money* m = Piece({0, 0, 0}, 5);
     engine->RunFor(0.2);
     m->StartAnimation();
-    while (!m->canGoToTarget) engine->Step(1);
+    while (!m->canGoToTarget()) engine->Step(1);
     const Vec3 goal = Find("Worker")->transform().position() + Vec3(0, 1, 0);
     const float before = glm::length(m->transform().position() - goal);
     engine->Step(6);

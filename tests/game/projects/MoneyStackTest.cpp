@@ -81,7 +81,7 @@ TEST_F(MoneyStackFixture, CollectingTakesThePiecesLaidSoFarAndCreditsEachOnce) {
     std::vector<Ref<Money>> first(pm->moneys().begin(), pm->moneys().end());
     pm->TakeMoneys();
     EXPECT_TRUE(pm->moneys().empty());
-    for (auto& m : first) EXPECT_TRUE(m->isAnimationStarted);
+    for (auto& m : first) EXPECT_TRUE(m->isAnimationStarted());
 
     // The rest of the payment starts again at the start point.
     engine.RunFor(0.04);
@@ -127,7 +127,7 @@ TEST_F(WorkerFixture, WalkingIntoTheZoneCollectsAndReEntryNeverPaysTwice) {
     std::vector<Ref<Money>> first(pm->moneys().begin(), pm->moneys().end());
     WalkTo({0, 0, 0});
     EXPECT_TRUE(pm->moneys().empty()) << "collected on entry";
-    for (auto& m : first) EXPECT_TRUE(m->isAnimationStarted);
+    for (auto& m : first) EXPECT_TRUE(m->isAnimationStarted());
 
     // A payment laid while the worker stands in the zone stays until it leaves and comes back.
     pm->CreateMoneyStack(30);
