@@ -1484,6 +1484,72 @@ def music():
                                c("AudioSource", clip="music", volume=0.45, loop=True)])
 
 
+# Scene files name enumeration values ("printerSize": "M"); the engine reads the names, and the
+# integers too. The tables follow the C++ enumerations (PW_ENUM_NAMES beside each); the fields
+# are (component type, path inside the component, "[]" for a list's elements).
+PART_SIZES = ["S", "M", "L"]
+UPGRADE_TYPES = ["Printer", "Machine", "Player"]
+TEXT_ANCHORS = ["UpperLeft", "UpperCenter", "UpperRight", "MiddleLeft", "MiddleCenter", "MiddleRight", "LowerLeft",
+                "LowerCenter", "LowerRight"]
+GRID_CONSTRAINTS = ["Flexible", "FixedColumnCount", "FixedRowCount"]
+FIT_MODES = ["Unconstrained", "MinSize", "PreferredSize"]
+ENUM_FIELDS = {
+    ("Printer", "printerSize"): PART_SIZES,
+    ("Printer", "pivotProperties[].pivotDirection"): ["X", "Y", "Z"],
+    ("ProductPart", "size"): PART_SIZES,
+    ("GameManager", "gameData.upgradeDataProperties[].type"): UPGRADE_TYPES,
+    ("GameManager", "gameData.upgradeDataProperties[].printerSize"): PART_SIZES,
+    ("UpgradeManager", "upgradeProperties[].upgradeType"): UPGRADE_TYPES,
+    ("UpgradeManager", "upgradeProperties[].printerSize"): PART_SIZES,
+    ("HelperManager", "upgrade.upgradeType"): UPGRADE_TYPES,
+    ("HelperManager", "upgrade.printerSize"): PART_SIZES,
+    ("CameraManager", "camSettings[].camType"): ["Standart", "LevelComplete", "LevelFail", "EndGame", "HRUpgrade",
+                                                 "BossUpgrade", "Upgrade"],
+    ("JoystickMovement", "moveState"): ["NotMoving", "Moving"],
+    ("LevelGoal", "goals[].kind"): ["SellProducts", "OwnPrinters", "EarnMoney"],
+    ("Text", "alignment"): TEXT_ANCHORS,
+    ("HorizontalLayoutGroup", "childAlignment"): TEXT_ANCHORS,
+    ("VerticalLayoutGroup", "childAlignment"): TEXT_ANCHORS,
+    ("GridLayoutGroup", "childAlignment"): TEXT_ANCHORS,
+    ("GridLayoutGroup", "startCorner"): ["UpperLeft", "UpperRight", "LowerLeft", "LowerRight"],
+    ("GridLayoutGroup", "startAxis"): ["Horizontal", "Vertical"],
+    ("GridLayoutGroup", "constraint"): GRID_CONSTRAINTS,
+    ("ContentSizeFitter", "horizontalFit"): FIT_MODES,
+    ("ContentSizeFitter", "verticalFit"): FIT_MODES,
+    ("UiImage", "imageType"): {0: "Simple", 1: "Sliced", 3: "Filled"},
+    ("UiImage", "fillMethod"): {0: "Horizontal", 1: "Vertical", 4: "Radial360"},
+    ("Animator", "parameters[].type"): ["Bool", "Float", "Int"],
+}
+
+
+def _name_enum_value(names, v):
+    table = names if isinstance(names, dict) else dict(enumerate(names))
+    if isinstance(v, bool) or not isinstance(v, int):
+        return v
+    if v not in table:
+        raise SystemExit("gen_factory: %r has no name in %r" % (v, table))
+    return table[v]
+
+
+def _name_enums_in(comp_type, path, value):
+    if isinstance(value, dict):
+        return {k: _name_enums_in(comp_type, (path + "." if path else "") + k, v) for k, v in value.items()}
+    if isinstance(value, list):
+        return [_name_enums_in(comp_type, path + "[]", v) for v in value]
+    names = ENUM_FIELDS.get((comp_type, path))
+    return _name_enum_value(names, value) if names else value
+
+
+def name_enums(node):
+    """Writes the enumeration fields of every component under `node` by name, in place."""
+    for comp in node.get("components", []):
+        for k in list(comp):
+            if k != "type":
+                comp[k] = _name_enums_in(comp["type"], k, comp[k])
+    for child in node.get("children", []):
+        name_enums(child)
+
+
 def main():
     disc_icon(os.path.join(ASSETS, "icons/coin.png"), ["#FFC233"], 64)
     done_icon(os.path.join(ASSETS, "icons/Done.png"))
@@ -1521,6 +1587,8 @@ def main():
              ([services] if HAVE_SERVICES else []) + [level_goals()]}
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "assets", "scenes",
                                                               "factory.json")
+    for node in scene["templates"] + scene["objects"]:
+        name_enums(node)
     with open(out, "w") as f:
         json.dump(scene, f, indent=1)
         f.write("\n")

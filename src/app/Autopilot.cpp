@@ -296,14 +296,14 @@ bool Autopilot::HandlePanels() {
     ProductManager* pm = ProductManager::Instance();
     if (open == ui->productSelectPanel.Get()) {
         activity_ = "choosing a project";
-        if (pm && !pm->currentProduct) {
+        if (pm && !pm->currentProduct()) {
             ProductButton* best = nullptr;
             int bestSize = -1;
-            for (auto& r : pm->productButtons) {
+            for (auto& r : pm->productButtons()) {
                 ProductButton* pb = r.Get();
                 SceneObject* area = pb ? pb->button.Get() : nullptr;
                 Button* b = area ? area->GetComponent<Button>() : nullptr;
-                Product* prod = pb ? pb->product.Get() : nullptr;
+                Product* prod = pb ? pb->product() : nullptr;
                 if (!ButtonReady(b) || !prod) continue;
                 const int size = int(prod->productSize);
                 // The biggest project the printers allow; among equals, take turns.
@@ -379,7 +379,7 @@ bool Autopilot::HandlePanels() {
 // Planning
 bool Autopilot::ProjectNeedsSize(int size) const {
     ProductManager* pm = ProductManager::Instance();
-    Product* product = pm ? pm->currentProduct.Get() : nullptr;
+    Product* product = pm ? pm->currentProduct() : nullptr;
     if (!product) return false;
     for (auto& r : product->productPartsToPrint) {
         ProductPart* p = r.Get();
@@ -396,12 +396,12 @@ Printer* Autopilot::HungryPrinter(bool needsWork) {
     int bestFill = 1 << 30;
     for (auto& r : prm->printers) {
         Printer* p = r.Get();
-        if (!p || !p->isUnlocked || p->materialCount >= p->materialCapacity) continue;
-        const bool working = p->productPart || ProjectNeedsSize(int(p->printerSize));
+        if (!p || !p->isUnlocked || p->materialCount() >= p->materialCapacity()) continue;
+        const bool working = p->productPart() || ProjectNeedsSize(int(p->printerSize));
         if (needsWork && !working) continue;
-        if (p->materialCount < bestFill) {
+        if (p->materialCount() < bestFill) {
             best = p;
-            bestFill = p->materialCount;
+            bestFill = p->materialCount();
         }
     }
     return best;
@@ -434,14 +434,14 @@ void Autopilot::Decide() {
     if (!pc || !pm) return;
     Scene& s = scene();
     const float money = Wallet();
-    Product* product = pm->currentProduct.Get();
+    Product* product = pm->currentProduct();
     const int blocks = pc->carriedMaterialCount();
 
     // Money on the floor. Pieces laid after the worker walked in need a fresh entry.
-    if (SceneObject* moneyZone = FindTagged(s, "MoneyStackArea"); moneyZone && !pm->moneys.empty()) {
+    if (SceneObject* moneyZone = FindTagged(s, "MoneyStackArea"); moneyZone && !pm->moneys().empty()) {
         bool waiting = false;
-        for (auto& m : pm->moneys)
-            if (Money* piece = m.Get(); piece && !piece->isAnimationStarted) waiting = true;
+        for (auto& m : pm->moneys())
+            if (Money* piece = m.Get(); piece && !piece->isAnimationStarted()) waiting = true;
         if (waiting) {
             if (InZone(*moneyZone)) {
                 leaveZone_ = true;
@@ -455,12 +455,12 @@ void Autopilot::Decide() {
     }
     leaveZone_ = false;
     // A complete product: sell it.
-    if (product && product->isComplete) {
+    if (product && product->isComplete()) {
         Go(FindTagged(s, "SellProductArea"), true, "selling the product");
         return;
     }
     // A part in the hands goes to the product.
-    if (pc->carriedProductPart) {
+    if (pc->carriedProductPart()) {
         Go(FindTagged(s, "MergeArea"), false, "bringing a part to the product");
         return;
     }
@@ -468,7 +468,7 @@ void Autopilot::Decide() {
     Printer* ready = nullptr;
     if (prm)
         for (auto& r : prm->printers)
-            if (Printer* p = r.Get(); p && p->completedProductPart) ready = p;
+            if (Printer* p = r.Get(); p && p->completedProductPart()) ready = p;
     if (ready && product) {
         if (blocks == 0) {
             Go(&ready->gameObject(), false, "taking a printed part");
@@ -527,10 +527,10 @@ void Autopilot::Decide() {
         return;
     }
     // Feed the printers that can print what the project still needs.
-    const int capacity = pc->capacity;
+    const int capacity = pc->capacity();
     Printer* hungry = HungryPrinter(true);
     const bool atMachine = mp && InZone(mp->gameObject());
-    const bool machineHas = mp && !mp->materialObjs.empty();
+    const bool machineHas = mp && !mp->materialObjs().empty();
     if (hungry && blocks > 0 && (blocks >= capacity || !machineHas || !atMachine)) {
         Go(&hungry->gameObject(), false, "feeding a printer");
         return;

@@ -16,6 +16,7 @@
 namespace pw {
 
 enum class AnimatorParameterType : int32_t { Bool = 0, Float = 1, Int = 2 };
+PW_ENUM_NAMES(AnimatorParameterType, Bool, Float, Int)
 
 struct AnimatorParameter {
     std::string name;
@@ -24,7 +25,7 @@ struct AnimatorParameter {
     float floatValue = 0;
     int32_t intValue = 0;
 
-    // Authored as {"name": "Move", "type": 0, "value": 1}.
+    // Authored as {"name": "Move", "type": "Bool", "value": 1} (or the type's integer).
     void Visit(Fields& f);
 };
 

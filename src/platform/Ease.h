@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "platform/EnumNames.h"
+
 namespace pw {
 
 enum class Ease : uint8_t {
@@ -40,6 +42,10 @@ enum class Ease : uint8_t {
     OutBounce,
     InOutBounce,
 };
+PW_ENUM_NAMES(Ease, Linear, InSine, OutSine, InOutSine, InQuad, OutQuad, InOutQuad, InCubic, OutCubic, InOutCubic,
+              InQuart, OutQuart, InOutQuart, InQuint, OutQuint, InOutQuint, InExpo, OutExpo, InOutExpo, InCirc, OutCirc,
+              InOutCirc, InElastic, OutElastic, InOutElastic, InBack, OutBack, InOutBack, InBounce, OutBounce,
+              InOutBounce)
 
 constexpr int kEaseCount = int(Ease::InOutBounce) + 1;
 constexpr Ease kDefaultEase = Ease::OutQuad;

@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/EnumNames.h"
 #include "platform/Handle.h"
 #include "platform/Math.h"
 
@@ -72,6 +73,9 @@ public:
     virtual void Scalar(const char* name, Vec4& v) = 0;
     virtual void Scalar(const char* name, Color& v) = 0;
     virtual void Reference(const char* name, Handle& h, RefKind kind) = 0;
+    // An enumeration, as its integer value and the names of its values. Visitors that do not
+    // care about names see the integer.
+    virtual void Enum(const char* name, int32_t& v, EnumNames names) { Scalar(name, v); }
     virtual void Bind(const char* name, Binding& b) = 0;
 
     // Structure. Begin* returns false when the visitor skips the value (absent when reading).
@@ -88,12 +92,20 @@ private:
     template <class T>
     struct HasVisit<T, std::void_t<decltype(std::declval<T&>().Visit(std::declval<Fields&>()))>> : std::true_type {};
 
+    template <class T, class = void>
+    struct HasEnumNames : std::false_type {};
+    template <class T>
+    struct HasEnumNames<T, std::void_t<decltype(EnumNamesOf(std::declval<T>()))>> : std::true_type {};
+
     template <class T>
     void Dispatch(const char* name, T& v) {
         if constexpr (std::is_enum_v<T>) {
-            int32_t i = static_cast<int32_t>(v);
-            Scalar(name, i);
-            v = static_cast<T>(i);
+            static_assert(HasEnumNames<T>::value, "an enumeration in Visit needs PW_ENUM_NAMES beside it");
+            if constexpr (HasEnumNames<T>::value) {
+                int32_t i = static_cast<int32_t>(v);
+                Enum(name, i, EnumNamesOf(v));
+                v = static_cast<T>(i);
+            }
         } else if constexpr (std::is_same_v<T, unsigned> || std::is_same_v<T, uint32_t>) {
             int64_t i = v;
             Scalar(name, i);

@@ -154,9 +154,9 @@ enum class ForceMode : uint8_t {
     VelocityChange,  // units/s, at once
 };
 
-// Motions of a Rigidbody held still, as bits (scene files write the integer). A frozen position
-// axis keeps the body where its transform is on that axis: no velocity, no gravity, no push from
-// a collision. Bodies never turn on this floor, so the rotation bits only record the request.
+// Motions of a Rigidbody held still, as bits (scene files write a name, or the integer of another combination). A
+// frozen position axis keeps the body where its transform is on that axis: no velocity, no gravity, no push from a
+// collision. Bodies never turn on this floor, so the rotation bits only record the request.
 enum class RigidbodyConstraints : uint8_t {
     None = 0,
     FreezePositionX = 1 << 0,
@@ -169,6 +169,8 @@ enum class RigidbodyConstraints : uint8_t {
     FreezeRotation = FreezeRotationX | FreezeRotationY | FreezeRotationZ,
     FreezeAll = FreezePosition | FreezeRotation,
 };
+PW_ENUM_NAMES(RigidbodyConstraints, None, FreezePositionX, FreezePositionY, FreezePositionZ, FreezeRotationX,
+              FreezeRotationY, FreezeRotationZ, FreezePosition, FreezeRotation, FreezeAll)
 constexpr RigidbodyConstraints operator|(RigidbodyConstraints a, RigidbodyConstraints b) {
     return RigidbodyConstraints(uint8_t(a) | uint8_t(b));
 }

@@ -1,5 +1,6 @@
 #include "platform/Record.h"
 
+#include "platform/Scene.h"
 #include "platform/detail/JsonError.h"
 #include "platform/detail/JsonFields.h"
 
@@ -22,6 +23,19 @@ void WriteRecordJson(void* record, VisitFn visit, std::string& out) {
     detail::JsonWriter w;
     visit(record, w);
     out = w.root().dump();
+}
+
+std::string WriteSceneFieldsJson(void* record, VisitFn visit) {
+    detail::JsonWriter w;
+    w.enumsByName = true;
+    w.describeRef = [](Handle h, RefKind kind) -> std::string {
+        Object* o = Resolve(h);
+        if (!o) return "";
+        if (kind.componentType < 0) return static_cast<SceneObject*>(o)->name;
+        return static_cast<Component*>(o)->gameObject().name;
+    };
+    visit(record, w);
+    return w.root().dump();
 }
 
 RecordReadResult ReadRecordJson(std::string_view text, void* record, VisitFn visit) {

@@ -1,6 +1,9 @@
 #pragma once
 // The record serializer: plain records (anything with `void Visit(Fields&)`) to compact JSON by
-// field name in declaration order, enumerations as integers, floats in their shortest exact text.
+// field name in declaration order, enumerations as integers (saves keep that form), floats in
+// their shortest exact text. Reading takes an enumeration's integer or its name.
+// ToSceneJson writes the form a scene file holds instead: enumerations by name, references as
+// the referenced object's name.
 // Reading ignores unknown fields, keeps defaults for missing ones and reports wrong types, numbers
 // outside their field's range and non-finite numbers, none of which it stores.
 #include <string>
@@ -25,6 +28,7 @@ using VisitFn = void (*)(void* record, Fields& f);
 std::string WriteRecordJson(void* record, VisitFn visit);
 // The same text into `out`, reusing its storage: no allocation once it is large enough.
 void WriteRecordJson(void* record, VisitFn visit, std::string& out);
+std::string WriteSceneFieldsJson(void* record, VisitFn visit);
 RecordReadResult ReadRecordJson(std::string_view text, void* record, VisitFn visit);
 
 template <class R>
@@ -36,6 +40,11 @@ template <class R>
 void ToJson(R& record, std::string& out) {
     WriteRecordJson(
         &record, [](void* r, Fields& f) { static_cast<R*>(r)->Visit(f); }, out);
+}
+
+template <class R>
+std::string ToSceneJson(R& record) {
+    return WriteSceneFieldsJson(&record, [](void* r, Fields& f) { static_cast<R*>(r)->Visit(f); });
 }
 
 // Reads into `record`. A text that does not parse leaves the record untouched.

@@ -7,6 +7,11 @@
 #include "platform/Log.h"
 #include "platform/detail/RemapVisitor.h"
 
+// Sections: component types and named methods; Transform; Component and SceneObject; Scene
+// (creating and attaching, the type index, start and live lists, activity, lookups), copies
+// (Instantiate and its handle map), renewed handles and destruction (deferred, then flushed),
+// the phases (RunStarts, RunPhase) and reloading.
+
 namespace pw {
 
 namespace {
@@ -491,7 +496,8 @@ SceneObject* Scene::FindTemplate(std::string_view name) const {
     return nullptr;
 }
 
-// --------------------------------------------------------------------------------------------
+// ============================================================================================
+// Copies: Instantiate and its handle map
 
 SceneObject* Scene::Instantiate(const SceneObject& original, const InstantiateDesc& desc) {
     auto& map = cloneMap_;
@@ -554,6 +560,8 @@ SceneObject* Scene::Instantiate(const SceneObject& original, const InstantiateDe
     return root;
 }
 
+// ============================================================================================
+// Renewing handles (recycled objects) and destruction (deferred, flushed at the end of a frame)
 void Scene::RenewHandles(SceneObject* object) {
     if (!object || !object->IsAlive()) return;
     renewMap_.clear();
@@ -674,6 +682,8 @@ void Scene::FlushDestroyed() {
     }
 }
 
+// ============================================================================================
+// The phases and reloading
 void Scene::RunStarts() {
     // Start may create objects whose Start must also run before their first update.
     for (size_t i = 0; i < pendingStart_.size(); ++i) {

@@ -12,6 +12,11 @@
 //  - Update, FixedUpdate and LateUpdate go to enabled components of active objects only, in creation
 //    order; the scene keeps one list per phase, built from the overrides each type declares, so a
 //    frame never walks the whole scene.
+//
+// Sections: Transform; component types and named methods (registration, PW_COMPONENT,
+// PW_METHOD); Component; SceneObject and its creation descriptions; Scene (creation, lookups,
+// copies, destruction, phases, loading); the inline templates (GetComponent and friends, method
+// invokers, the registration macros).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -170,6 +175,7 @@ public:
 };
 
 // ---------------------------------------------------------------------------------------------
+// Component: the base of every behaviour attached to a scene object.
 class Component : public Object {
 public:
     Component() = default;
@@ -235,6 +241,7 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
+// SceneObject and the descriptions it is created or copied from.
 struct ObjectDesc {
     std::string name = "Object";
     Transform* parent = nullptr;
@@ -322,6 +329,7 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
+// Scene: owns every object; creation, lookups, copies, deferred destruction and the phases.
 struct LoadResult {
     bool ok = true;
     std::string error;  // "file: path.to.field: what is wrong"
@@ -451,6 +459,7 @@ private:
 };
 
 // ---------------------------------------------------------------------------------------------
+// Inline templates: component lookups, method invokers and the registration macros.
 template <class T>
 T* Component::GetComponent() const {
     return owner_->GetComponent<T>();

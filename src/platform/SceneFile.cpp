@@ -10,6 +10,10 @@
 // Children nest at most kMaxDepth levels, counting the levels prefab instances bring: the engine
 // walks hierarchies recursively, so a deeper file is refused at load rather than left to overflow
 // the stack later.
+//
+// Sections: limits and message helpers (kinds, clipping, one-line messages, the field counter);
+// the loader (finding referenced objects, building objects from templates, prefabs and children,
+// reading their fields, checking bindings); the Scene entry points (LoadFile, LoadText).
 #include <algorithm>
 #include <cstdint>
 #include <fstream>
@@ -28,6 +32,7 @@ namespace pw {
 
 using detail::Json;
 
+// ---- limits and message helpers -----------------------------------------------------------------
 namespace {
 constexpr int kMaxDepth = 100;                // levels of "children"; the shipped factory uses 6
 constexpr size_t kMaxFieldsPerObject = 1000;  // the shipped factory has at most 22
@@ -141,6 +146,7 @@ std::string NameForPath(const Json& node, const char* fallback) {
 }
 }  // namespace
 
+// ---- the loader: finding referenced objects -----------------------------------------------------
 class SceneLoader {
 public:
     SceneLoader(Scene& scene, std::string source) : scene_(scene), source_(std::move(source)) {}
@@ -252,6 +258,7 @@ bool SceneLoader::Resolve(const std::string& path, RefKind kind, SceneObject* sc
     return false;
 }
 
+// ---- the loader: building objects ---------------------------------------------------------------
 SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::string& path, SceneObject* scopeRoot,
                                 std::vector<Pending>& out, int depth) {
     if (!node.is_object()) {
@@ -356,14 +363,19 @@ SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::
             Error(path + ".children", "nested deeper than " + std::to_string(kMaxDepth) + " levels");
         else
             for (size_t i = 0; i < ch.size(); ++i) {
-                const std::string cname = ch[i].is_object() ? NameForPath(ch[i], "Object") : "?";
-                Build(ch[i], &o->transform(), path + ".children[" + std::to_string(i) + "](" + cname + ")", scope, out,
-                      depth + 1);
+                std::string childPath = path;
+                childPath += ".children[";
+                childPath += std::to_string(i);
+                childPath += "](";
+                childPath += ch[i].is_object() ? NameForPath(ch[i], "Object") : "?";
+                childPath += ')';
+                Build(ch[i], &o->transform(), childPath, scope, out, depth + 1);
             }
     }
     return o;
 }
 
+// ---- the loader: reading fields, checking bindings ----------------------------------------------
 void SceneLoader::ReadFields(const Pending& p) {
     if (!p.node->contains("components") || !(*p.node)["components"].is_array()) return;
     const Json& comps = (*p.node)["components"];
@@ -461,6 +473,7 @@ LoadResult SceneLoader::Load(const Json& doc) {
     return result;
 }
 
+// ---- the Scene entry points ---------------------------------------------------------------------
 LoadResult Scene::LoadFile(const std::string& path) {
     // Regular files only, size-capped and without blocking: a FIFO or /dev/zero is refused.
     std::string why;

@@ -75,6 +75,8 @@ enum class TextAnchor : int32_t {
     LowerCenter,
     LowerRight,
 };
+PW_ENUM_NAMES(TextAnchor, UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft,
+              LowerCenter, LowerRight)
 
 // ---- listener lists -----------------------------------------------------------------------------
 // Listener lists. Listeners added while the list is being invoked run from the next invocation;
@@ -274,6 +276,8 @@ public:
 
 enum class ImageType : int32_t { Simple = 0, Sliced = 1, Filled = 3 };
 enum class FillMethod : int32_t { Horizontal = 0, Vertical = 1, Radial360 = 4 };
+PW_ENUM_NAMES(ImageType, Simple, Sliced, Filled)
+PW_ENUM_NAMES(FillMethod, Horizontal, Vertical, Radial360)
 
 // What part of a filled image is visible: a sub-rectangle in 0..1 of the image for linear fills,
 // or a pie from startDegrees (counter-clockwise from +x) sweeping sweepDegrees (negative:
@@ -500,6 +504,9 @@ public:
     void Visit(Fields& f) override;
     uint64_t LayoutSignature() const override;
 };
+PW_ENUM_NAMES(GridLayoutGroup::Corner, UpperLeft, UpperRight, LowerLeft, LowerRight)
+PW_ENUM_NAMES(GridLayoutGroup::Axis, Horizontal, Vertical)
+PW_ENUM_NAMES(GridLayoutGroup::Constraint, Flexible, FixedColumnCount, FixedRowCount)
 
 // Sizes its own rect to the content's minimum or preferred size.
 class ContentSizeFitter final : public LayoutPart {
@@ -510,6 +517,7 @@ public:
     void Visit(Fields& f) override;
     uint64_t LayoutSignature() const override;
 };
+PW_ENUM_NAMES(ContentSizeFitter::FitMode, Unconstrained, MinSize, PreferredSize)
 
 // Overrides the sizes a widget reports to its layout group; a negative value leaves that one alone.
 class LayoutElement final : public LayoutPart {

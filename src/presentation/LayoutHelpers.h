@@ -37,6 +37,7 @@ private:
     Ref<GridLayoutGroup> grid_;
     Ref<RectTransform> rect_;
 };
+PW_ENUM_NAMES(AdjustGridLayoutCellSize::Axis, X, Y)
 
 // On the content of a scroll view inside an animated panel: whenever it is shown, it returns to
 // its first anchored position and stays there, with scrolling off, for the length of the panel's

@@ -53,6 +53,7 @@ private:
     Ref<RectTransform> currentRect_;
     Vec3 lowerVector3_{0.f};
 };
+PW_ENUM_NAMES(ResponsiveScaleFitter::Axis, Vertical, Horizontal)
 
 // On a tablet, scales the node to `scale` and makes that its press feedback's rest scale.
 class ResponsiveTabletScale final : public Component {

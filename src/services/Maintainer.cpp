@@ -32,7 +32,7 @@ void Maintainer::Awake() {
         for (const CameraSet& set : SelectedCameras)
             if (pw::Camera* cam = set.Camera.Get()) cam->fieldOfView = set.OverYFov;
     }
-    isVibrationSupporting = Device::HasVibrator();
+    isVibrationSupporting_ = Device::HasVibrator();
     ApplyLanguage();
 }
 
@@ -63,7 +63,7 @@ void Maintainer::UpdateSwitchSound() {
 void Maintainer::UpdateSwitchVibration() {
     const int v = Global::vibration();
     if (UiImage* icon = vibrationImage.Get()) icon->color = v == 1 ? Color::White() : Global::halfOpacityColor();
-    isVibrationON = v == 1;
+    isVibrationON_ = v == 1;
 }
 
 void Maintainer::SetElements() {
@@ -77,12 +77,12 @@ void Maintainer::Loading(bool willOpen) {
 }
 
 void Maintainer::Vibrate(bool isLow) {
-    if (!isVibrationSupporting || !isVibrationON) return;
+    if (!isVibrationSupporting_ || !isVibrationON_) return;
     Device::Vibrate(isLow ? kShortVibrationMs : kLongVibrationMs);
 }
 
 void Maintainer::VibrateContinuous(bool setActive) {
-    if (!isVibrationSupporting || !isVibrationON) return;
+    if (!isVibrationSupporting_ || !isVibrationON_) return;
     StopSequence(continuous_);
     continuous_ = {};
     if (setActive) continuous_ = StartSequence(ContinuousVibration());

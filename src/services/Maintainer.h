@@ -31,9 +31,7 @@ public:
     static constexpr int kShortVibrationMs = 100;
     static constexpr int kLongVibrationMs = 200;
 
-    bool isVibrationSupporting = false;  // the device has a vibrator (set at creation)
-    bool isVibrationON = false;          // the stored switch; false until start
-    Ref<UiImage> vibrationImage;         // switch icons: white when on, half-transparent when off
+    Ref<UiImage> vibrationImage;  // switch icons: white when on, half-transparent when off
     Ref<UiImage> soundImage;
     Ref<SceneObject> loadingPopup;
     float vibrateContinuousDelay = 0.25f;  // seconds of game time between continuous pulses
@@ -65,7 +63,14 @@ public:
 
     static void OnLowMemory();
 
+    bool isVibrationSupporting() const {
+        return isVibrationSupporting_;
+    }                                                      // the device has a vibrator (set at creation)
+    bool isVibrationON() const { return isVibrationON_; }  // the stored switch; false until start
+
 private:
+    bool isVibrationSupporting_ = false;
+    bool isVibrationON_ = false;
     Task ContinuousVibration();
     Task ConnectivityCheck(std::function<void(bool)> action);
     void ApplyLanguage();

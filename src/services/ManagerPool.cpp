@@ -50,6 +50,8 @@ void ManagerPool::Visit(Fields& f) {
     f("concurrentActiveObjectCount", concurrentActiveObjectCount);
 }
 
+ItemPool* ManagerPool::latestActivatedItem() const { return latestActivatedItem_.Get(); }
+
 void ManagerPool::Start() {
     concurrentActiveObjectCount = std::clamp(concurrentActiveObjectCount, 1, 100);
     BuildLists();
@@ -58,18 +60,18 @@ void ManagerPool::Start() {
 void ManagerPool::BuildLists() {
     std::vector<ItemPool*> found;
     if (SceneObject* root = poolTranform.Get()) root->GetComponentsInChildren(found, true);
-    for (ItemPool* p : found) pool.emplace_back(p);
+    for (ItemPool* p : found) pool_.emplace_back(p);
     // Children without an ItemPool are not items; they are left out of the lists.
     if (SceneObject* a = activePoolTransform.Get())
         for (Transform* child : a->transform().children())
-            if (ItemPool* p = child->gameObject().GetComponent<ItemPool>()) activePool.emplace_back(p);
+            if (ItemPool* p = child->gameObject().GetComponent<ItemPool>()) activePool_.emplace_back(p);
     if (SceneObject* d = deActivePoolTransform.Get())
         for (Transform* child : d->transform().children())
-            if (ItemPool* p = child->gameObject().GetComponent<ItemPool>()) deActivePool.emplace_back(p);
-    latestActivatedItem = activePool.empty() ? Ref<ItemPool>() : activePool.front();
-    concurrentActiveObjectCounter = 1;
-    if (int(pool.size()) - 1 < concurrentActiveObjectCount)
-        concurrentActiveObjectCount = std::max(0, int(pool.size()) - 1);
+            if (ItemPool* p = child->gameObject().GetComponent<ItemPool>()) deActivePool_.emplace_back(p);
+    latestActivatedItem_ = activePool_.empty() ? Ref<ItemPool>() : activePool_.front();
+    concurrentActiveObjectCounter_ = 1;
+    if (int(pool_.size()) - 1 < concurrentActiveObjectCount)
+        concurrentActiveObjectCount = std::max(0, int(pool_.size()) - 1);
 }
 
 void ManagerPool::Update() {
@@ -83,43 +85,43 @@ ItemPool* ManagerPool::GetNextPool() {
     UtilScript::Log(logTag, "GetNextPool");
     // Items destroyed by something else drop out of the lists rather than being handed out.
     auto dead = [](const Ref<ItemPool>& r) { return !r; };
-    deActivePool.erase(std::remove_if(deActivePool.begin(), deActivePool.end(), dead), deActivePool.end());
-    activePool.erase(std::remove_if(activePool.begin(), activePool.end(), dead), activePool.end());
-    if (deActivePool.empty()) return nullptr;
+    deActivePool_.erase(std::remove_if(deActivePool_.begin(), deActivePool_.end(), dead), deActivePool_.end());
+    activePool_.erase(std::remove_if(activePool_.begin(), activePool_.end(), dead), activePool_.end());
+    if (deActivePool_.empty()) return nullptr;
 
-    ItemPool* item = deActivePool.back().Get();
-    deActivePool.pop_back();
-    activePool.emplace_back(item);
+    ItemPool* item = deActivePool_.back().Get();
+    deActivePool_.pop_back();
+    activePool_.emplace_back(item);
     item->OnActivated();
     if (SceneObject* a = activePoolTransform.Get()) item->transform().SetParent(&a->transform(), true);
 
-    const int c = concurrentActiveObjectCounter;
-    concurrentActiveObjectCounter = c + 1;
+    const int c = concurrentActiveObjectCounter_;
+    concurrentActiveObjectCounter_ = c + 1;
     if (concurrentActiveObjectCount != 0 && c % concurrentActiveObjectCount == 0) {
-        concurrentActiveObjectCounter = concurrentActiveObjectCount;
-        ItemPool* oldest = activePool.front().Get();
-        activePool.erase(activePool.begin());
+        concurrentActiveObjectCounter_ = concurrentActiveObjectCount;
+        ItemPool* oldest = activePool_.front().Get();
+        activePool_.erase(activePool_.begin());
         oldest->OnDeActivated();
         // Parked with its local position kept, so it rests at defaultPos under the parked node.
         if (SceneObject* d = deActivePoolTransform.Get()) oldest->transform().SetParent(&d->transform(), false);
-        deActivePool.emplace_back(oldest);
+        deActivePool_.emplace_back(oldest);
     }
-    latestActivatedItem = item;
+    latestActivatedItem_ = item;
     return item;
 }
 
 void ManagerPool::OnPoolObjectTriggered() {
     UtilScript::Log(logTag, "OnPoolObjectTriggered");
     // Without an item activated before, the chain starts from the world origin.
-    const Vec3 p = latestActivatedItem ? latestActivatedItem->transform().position() : Vec3(0.f);
+    const Vec3 p = latestActivatedItem_ ? latestActivatedItem_->transform().position() : Vec3(0.f);
     if (ItemPool* item = GetNextPool()) item->SetPosition({p.x - kChainStep, p.y, p.z});
 }
 
 void ManagerPool::SetDefaults() {
-    for (const Ref<ItemPool>& r : pool)
+    for (const Ref<ItemPool>& r : pool_)
         if (ItemPool* p = r.Get()) p->gameObject().SetActive(false);
     bool first = true;
-    for (const Ref<ItemPool>& r : pool) {
+    for (const Ref<ItemPool>& r : pool_) {
         ItemPool* p = r.Get();
         if (!p) continue;
         if (first) {
@@ -130,9 +132,9 @@ void ManagerPool::SetDefaults() {
             p->transform().SetParent(&d->transform(), true);
         }
     }
-    pool.clear();
-    activePool.clear();
-    deActivePool.clear();
+    pool_.clear();
+    activePool_.clear();
+    deActivePool_.clear();
     BuildLists();
 }
 

@@ -43,15 +43,10 @@ public:
     static constexpr std::string_view logTag = "ManagerPool";
     static constexpr float kChainStep = 360.f;  // units along -x between chained items
 
-    std::vector<Ref<ItemPool>> activePool;    // oldest first
-    std::vector<Ref<ItemPool>> deActivePool;  // the last one is taken next
-    std::vector<Ref<ItemPool>> pool;          // every item under poolTranform
     Ref<SceneObject> activePoolTransform;
     Ref<SceneObject> deActivePoolTransform;
     Ref<SceneObject> poolTranform;
     int concurrentActiveObjectCount = 2;  // 1..100 as authored
-    int concurrentActiveObjectCounter = 1;
-    Ref<ItemPool> latestActivatedItem;
 
     void Visit(Fields& f) override;
     void Start() override;
@@ -61,7 +56,20 @@ public:
     void OnPoolObjectTriggered();
     void SetDefaults();
 
+    // Runtime state, read-only outside (the scene file never holds it).
+    const std::vector<Ref<ItemPool>>& activePool() const { return activePool_; }      // oldest first
+    const std::vector<Ref<ItemPool>>& deActivePool() const { return deActivePool_; }  // the last is taken next
+    const std::vector<Ref<ItemPool>>& pool() const { return pool_; }                  // every item under poolTranform
+    int concurrentActiveObjectCounter() const { return concurrentActiveObjectCounter_; }
+    ItemPool* latestActivatedItem() const;
+
 private:
+    std::vector<Ref<ItemPool>> activePool_;
+    std::vector<Ref<ItemPool>> deActivePool_;
+    std::vector<Ref<ItemPool>> pool_;
+    int concurrentActiveObjectCounter_ = 1;
+    Ref<ItemPool> latestActivatedItem_;
+
     void BuildLists();
 };
 

@@ -32,10 +32,10 @@ TEST(FullCycle, TheFirstSaleAddsExactlyTheProductsPriceOnceEveryPieceHasArrived)
     Log::Clear();
     for (int frame = 0; frame < 60 * 240; ++frame) {
         engine.RunFrame(1.f / 60.f);
-        if (Product* p = pm->currentProduct.Get(); p && price < 0) price = p->price;
-        if (PlayerController::Instance()->productsSold >= 1) break;
+        if (Product* p = pm->currentProduct(); p && price < 0) price = p->price();
+        if (PlayerController::Instance()->productsSold() >= 1) break;
     }
-    ASSERT_EQ(PlayerController::Instance()->productsSold, 1) << "no sale within four minutes";
+    ASSERT_EQ(PlayerController::Instance()->productsSold(), 1) << "no sale within four minutes";
     ASSERT_GT(price, 0);
     EXPECT_TRUE(Log::Contains("PRODUCT COMPLETE!!!"));
     // Nothing the factory sells costs less than the first product pays, so no purchase interferes.
@@ -44,7 +44,7 @@ TEST(FullCycle, TheFirstSaleAddsExactlyTheProductsPriceOnceEveryPieceHasArrived)
         engine.RunFrame(1.f / 60.f);
         std::vector<Money*> pieces;
         engine.scene().FindAll(pieces, false);
-        if (pm->moneys.empty() && pieces.empty() && money->GetTotalMoney() > before) break;
+        if (pm->moneys().empty() && pieces.empty() && money->GetTotalMoney() > before) break;
     }
     std::vector<Money*> left;
     engine.scene().FindAll(left, false);

@@ -326,7 +326,7 @@ TEST_P(ShippedScene, FullHandsAtTheMachineSayWhyNoBlocksAreTaken) {
     EXPECT_TRUE(notice->gameObject().activeInHierarchy());
     EXPECT_EQ(notice->text(), Localization::GetText("hint.handsfull"));
     EXPECT_NE(notice->text(), "hint.handsfull") << "a localised text, not the key";
-    EXPECT_TRUE(pc->carriedMaterials.empty()) << "no blocks taken";
+    EXPECT_TRUE(pc->carriedMaterials().empty()) << "no blocks taken";
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, ShippedScene, ::testing::ValuesIn(kScreens),

@@ -5,6 +5,8 @@
 // test checks has a distinct value.
 //
 // The engine sits behind a pointer so that a test can restart the program on the same data folder.
+// A test that needs the scene changed edits its parsed form with a SceneBuilder made from
+// kGameScene (a manager's field, objects added before Env1), never the text.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,6 +33,7 @@
 #include "platform/Time.h"
 #include "platform/Tweens.h"
 #include "platform/Ui.h"
+#include "support/SceneBuilder.h"
 
 namespace pw::test {
 
@@ -167,14 +170,6 @@ inline const char* kGameScene = R"({
      {"name": "Tray2", "children": [{"name": "T2a"}, {"name": "T2b"}, {"name": "T2c"}]},
      {"name": "Tray3", "children": [{"name": "T3a"}]}]}
 ]})";
-
-// `text` with the first occurrence of `from` replaced by `to` (the test fails when it is absent).
-inline std::string Patched(std::string text, const std::string& from, const std::string& to) {
-    const size_t at = text.find(from);
-    EXPECT_NE(at, std::string::npos) << "fixture text lacks: " << from;
-    if (at != std::string::npos) text.replace(at, from.size(), to);
-    return text;
-}
 
 struct GameFixture : ::testing::Test {
     std::string dataDir = ::testing::TempDir() + "/game-" +

@@ -17,7 +17,9 @@ using namespace pw;
 namespace {
 
 // Sets every scalar it reaches to a value different from the one it holds, and gives every list
-// two elements so that element fields are reached too. References and bindings stay as they are.
+// two elements so that element fields are reached too. Each reference gets its own handle to a
+// slot no object holds (a copy must keep the handle; nothing here resolves it) and each binding
+// its own target, call and argument.
 class Perturb final : public Fields {
 public:
     Perturb() : Fields(Mode::Read) {}
@@ -31,8 +33,16 @@ public:
     void Scalar(const char*, Vec3& v) override { v += Vec3(0.5f); }
     void Scalar(const char*, Vec4& v) override { v += Vec4(0.5f); }
     void Scalar(const char*, Color& v) override { v.r = v.r == 0.25f ? 0.75f : 0.25f; }
-    void Reference(const char*, Handle&, RefKind) override {}
-    void Bind(const char*, Binding&) override {}
+    void Reference(const char*, Handle& h, RefKind) override { h = NextHandle(); }
+    void Bind(const char*, Binding& b) override {
+        b.target = Ref<SceneObject>::FromHandle(NextHandle());
+        b.call += "~copied";
+        b.hasArg = !b.hasArg;
+        b.argNumber += 0.5;
+        b.argText += "~copied";
+        b.argIsText = !b.argIsText;
+        b.argObject = Ref<SceneObject>::FromHandle(NextHandle());
+    }
     bool BeginRecord(const char*) override { return true; }
     void EndRecord() override {}
     bool BeginList(const char*, size_t& size) override {
@@ -40,6 +50,11 @@ public:
         return true;
     }
     void EndList() override {}
+
+private:
+    // Far past any slot the handle table issues in this test, so no handle resolves.
+    Handle NextHandle() { return {.index = 0x40000000u + next_++, .generation = 7}; }
+    uint32_t next_ = 0;
 };
 
 // Writes every field as "path=value" lines.
@@ -58,8 +73,12 @@ public:
     void Scalar(const char* n, Vec3& v) override { Line(n) << v.x << ',' << v.y << ',' << v.z; }
     void Scalar(const char* n, Vec4& v) override { Line(n) << v.x << ',' << v.y << ',' << v.z << ',' << v.w; }
     void Scalar(const char* n, Color& v) override { Line(n) << v.r << ',' << v.g << ',' << v.b << ',' << v.a; }
-    void Reference(const char* n, Handle& h, RefKind) override { Line(n) << "ref"; }
-    void Bind(const char* n, Binding& b) override { Line(n) << b.call; }
+    void Reference(const char* n, Handle& h, RefKind) override { Line(n) << "ref " << h.index << '/' << h.generation; }
+    void Bind(const char* n, Binding& b) override {
+        Line(n) << b.call << " on " << b.target.handle().index << '/' << b.target.handle().generation << " arg "
+                << b.hasArg << ',' << b.argNumber << ',' << b.argText << ',' << b.argIsText << ','
+                << b.argObject.handle().index << '/' << b.argObject.handle().generation;
+    }
     bool BeginRecord(const char* n) override {
         path_.push_back(n ? n : "[]");
         return true;
@@ -97,8 +116,12 @@ TEST(Clone, EveryRegisteredComponentCopiesEveryVisitedField) {
     int checked = 0;
     for (int id = 0; id < ComponentTypes::Count(); ++id) {
         const ComponentTypeInfo* info = ComponentTypes::Get(id);
-        if (!info || !info->create || !info->clone) continue;
+        if (!info || !info->create) continue;  // unregistered or abstract: never in a scene
         SCOPED_TRACE(info->name);
+        if (!info->clone) {
+            ADD_FAILURE() << info->name << " is registered but cannot be copied: a template holding it loses it";
+            continue;
+        }
         std::unique_ptr<Component> original(info->create());
         Perturb perturb;
         original->Visit(perturb);

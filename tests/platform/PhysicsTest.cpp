@@ -6,8 +6,11 @@
 #include "platform/Engine.h"
 #include "platform/Log.h"
 #include "platform/Physics.h"
+#include "support/SceneBuilder.h"
 
 using namespace pw;
+using pw::test::SceneBuilder;
+using pw::test::SceneNode;
 
 namespace {
 
@@ -93,18 +96,16 @@ TEST_F(PhysicsFixture, CharacterStopsAtWallsAndSlidesAlongThem) {
     // authored straight, turned by yaw, or thin through the object's scale.
     struct Case {
         const char* name;
-        const char* wall;  // the wall object's JSON
-        Vec3 step;         // displacement per fixed step
+        SceneNode wall;
+        Vec3 step;  // displacement per fixed step
         int steps;
         float wantX, wantZ;
     };
-    const char* straight = R"({"name": "Wall", "position": [2, 0, 0],
-        "components": [{"type": "BoxCollider", "size": [0.2, 2, 20]}]})";
+    const SceneNode straight = SceneNode("Wall").At(2, 0, 0).With("BoxCollider", {{"size", {0.2, 2, 20}}});
     // Turned by 90°, local +z points along world +x: the offset centre lands at x = 2.
-    const char* turned = R"({"name": "Wall", "rotation": [0, 90, 0],
-        "components": [{"type": "BoxCollider", "size": [20, 2, 0.2], "center": [0, 0, 2]}]})";
-    const char* scaled = R"({"name": "Wall", "position": [2, 0, 0], "scale": [0.1, 1, 2],
-        "components": [{"type": "BoxCollider", "size": [2, 2, 10]}]})";
+    const SceneNode turned =
+        SceneNode("Wall").Rotation(0, 90, 0).With("BoxCollider", {{"size", {20, 2, 0.2}}, {"center", {0, 0, 2}}});
+    const SceneNode scaled = SceneNode("Wall").At(2, 0, 0).Scale(0.1, 1, 2).With("BoxCollider", {{"size", {2, 2, 10}}});
     // The controller (radius 0.5) rests against the wall's face at x = 1.9.
     const Case cases[] = {
         {"head-on", straight, {0.1f, 0, 0}, 40, 1.4f, 0.f},
@@ -116,12 +117,13 @@ TEST_F(PhysicsFixture, CharacterStopsAtWallsAndSlidesAlongThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string text = std::string(R"({"objects": [)") + c.wall + R"(,
-            {"name": "Worker", "position": [0, 0.5, 0], "components": [
-                {"type": "CharacterController", "radius": 0.5, "height": 2},
-                {"type": "Walker", "step": [)" +
-                                 std::to_string(c.step.x) + "," + std::to_string(c.step.y) + "," +
-                                 std::to_string(c.step.z) + "]}]}]}";
+        SceneBuilder b;
+        b.Add(c.wall);
+        b.Object("Worker")
+            .At(0, 0.5, 0)
+            .With("CharacterController", {{"radius", 0.5}, {"height", 2}})
+            .With("Walker", {{"step", {c.step.x, c.step.y, c.step.z}}});
+        const std::string text = b.Text();
         ASSERT_TRUE(engine.LoadSceneText(text, "walls.json"));
         SceneObject* w = scene.Find("Worker");
         StepOnce(c.steps);

@@ -106,8 +106,8 @@ TEST_F(MaintainerTest, FreshInstallShowsSwitchesAndSetsTheApplicationUp) {
     EXPECT_EQ(Icon("SoundIcon"), Color::White());
     EXPECT_EQ(Audio::ListenerVolume(), 1.f);
     EXPECT_FALSE(engine->scene().Find("Popup")) << "the loading popup is hidden";
-    EXPECT_TRUE(m->isVibrationSupporting);
-    EXPECT_FALSE(m->isVibrationON);
+    EXPECT_TRUE(m->isVibrationSupporting());
+    EXPECT_FALSE(m->isVibrationON());
     EXPECT_EQ(Device::targetFrameRate(), 60);
     EXPECT_TRUE(Device::runInBackground());
     EXPECT_TRUE(Device::multiTouchEnabled());
@@ -139,8 +139,8 @@ TEST_F(MaintainerTest, WithoutAVibratorNothingVibrates) {
     Device::SetRumbleHook(nullptr);
     Global::SetVibration(1);
     Maintainer* m = Load();
-    EXPECT_FALSE(m->isVibrationSupporting);
-    EXPECT_TRUE(m->isVibrationON);
+    EXPECT_FALSE(m->isVibrationSupporting());
+    EXPECT_TRUE(m->isVibrationON());
     m->Vibrate(true);
     m->VibrateContinuous(true);
     EXPECT_EQ(Device::vibrationCount(), 0);

@@ -51,11 +51,11 @@ struct ManagerPoolTest : ::testing::Test {
 
 TEST_F(ManagerPoolTest, RequestsActivateTheLastParkedAndParkTheOldestAtTheLimit) {
     Load();
-    EXPECT_EQ(Names(pool->pool), "ABC");
-    EXPECT_EQ(Names(pool->activePool), "A");
-    EXPECT_EQ(Names(pool->deActivePool), "BC");
-    EXPECT_EQ(pool->latestActivatedItem->gameObject().name, "A");
-    pool->activePool[0]->GetComponent<Rigidbody>()->velocity = {1, 2, 3};
+    EXPECT_EQ(Names(pool->pool()), "ABC");
+    EXPECT_EQ(Names(pool->activePool()), "A");
+    EXPECT_EQ(Names(pool->deActivePool()), "BC");
+    EXPECT_EQ(pool->latestActivatedItem()->gameObject().name, "A");
+    pool->activePool()[0]->GetComponent<Rigidbody>()->velocity = {1, 2, 3};
 
     struct Step {
         const char* got;
@@ -74,23 +74,23 @@ TEST_F(ManagerPoolTest, RequestsActivateTheLastParkedAndParkTheOldestAtTheLimit)
         EXPECT_EQ(got->gameObject().name, s.got);
         EXPECT_TRUE(got->gameObject().activeSelf());
         EXPECT_EQ(ParentOf(s.got), "Active");
-        EXPECT_EQ(pool->latestActivatedItem.Get(), got);
-        EXPECT_EQ(Names(pool->activePool), s.active);
-        EXPECT_EQ(Names(pool->deActivePool), s.parked);
-        EXPECT_EQ(pool->concurrentActiveObjectCounter, s.counter);
-        for (const auto& r : pool->deActivePool) {
+        EXPECT_EQ(pool->latestActivatedItem(), got);
+        EXPECT_EQ(Names(pool->activePool()), s.active);
+        EXPECT_EQ(Names(pool->deActivePool()), s.parked);
+        EXPECT_EQ(pool->concurrentActiveObjectCounter(), s.counter);
+        for (const auto& r : pool->deActivePool()) {
             EXPECT_FALSE(r->gameObject().activeSelf()) << r->gameObject().name;
             EXPECT_EQ(ParentOf(r->gameObject().name.c_str()), "Parked");
         }
         engine.Step(1);  // lets newly active items run their start
     }
     // "A" was parked once: its authored defaultPos did not count, and its body stopped.
-    ItemPool* a = pool->activePool[0].Get();
+    ItemPool* a = pool->activePool()[0].Get();
     ASSERT_EQ(a->gameObject().name, "A");
     EXPECT_EQ(a->defaultPos, Vec3(0.f));
     EXPECT_EQ(a->GetComponent<Rigidbody>()->velocity, Vec3(0.f));
     // Activation places an item at random inside the spread.
-    const Vec3 p = pool->activePool[0]->transform().position();
+    const Vec3 p = pool->activePool()[0]->transform().position();
     EXPECT_LE(std::abs(p.x), 5.f);
     EXPECT_LE(std::abs(p.y), 2.f);
     EXPECT_LE(std::abs(p.z), 5.f);
@@ -101,7 +101,7 @@ TEST_F(ManagerPoolTest, ParkedItemsRestAtLocalOrigin) {
     pool->GetNextPool();
     engine.Step(1);
     pool->GetNextPool();  // parks A
-    SceneObject& a = pool->deActivePool.back()->gameObject();
+    SceneObject& a = pool->deActivePool().back()->gameObject();
     ASSERT_EQ(a.name, "A");
     EXPECT_EQ(a.transform().localPosition(), Vec3(0.f));
     EXPECT_EQ(a.transform().position(), Vec3(100, 0, 0));
@@ -109,15 +109,15 @@ TEST_F(ManagerPoolTest, ParkedItemsRestAtLocalOrigin) {
 
 TEST_F(ManagerPoolTest, TriggerChainsItemsAlongNegativeX) {
     Load();
-    pool->latestActivatedItem->transform().SetPosition({10, 1, 2});
+    pool->latestActivatedItem()->transform().SetPosition({10, 1, 2});
     pool->OnPoolObjectTriggered();
-    ItemPool* c = pool->latestActivatedItem.Get();
+    ItemPool* c = pool->latestActivatedItem();
     ASSERT_EQ(c->gameObject().name, "C");
     EXPECT_NEAR(glm::distance(c->transform().position(), Vec3(-350, 1, 2)), 0, 1e-3);
     EXPECT_NEAR(glm::dot(c->transform().forward(), glm::normalize(Vec3(-350, 1, 2))), 1, 1e-5)
         << "faces away from the world origin";
     pool->OnPoolObjectTriggered();
-    EXPECT_NEAR(glm::distance(pool->latestActivatedItem->transform().position(), Vec3(-710, 1, 2)), 0, 1e-3);
+    EXPECT_NEAR(glm::distance(pool->latestActivatedItem()->transform().position(), Vec3(-710, 1, 2)), 0, 1e-3);
     EXPECT_TRUE(Log::Contains("#ManagerPool: OnPoolObjectTriggered"));
 }
 
@@ -125,13 +125,13 @@ TEST_F(ManagerPoolTest, SetDefaultsRestoresOneActiveItem) {
     Load();
     for (int i = 0; i < 3; ++i) pool->GetNextPool();
     pool->SetDefaults();
-    EXPECT_EQ(Names(pool->activePool), "A");
-    std::string parked = Names(pool->deActivePool);
+    EXPECT_EQ(Names(pool->activePool()), "A");
+    std::string parked = Names(pool->deActivePool());
     std::sort(parked.begin(), parked.end());
     EXPECT_EQ(parked, "BC") << "in the order they now sit under the parked node";
-    EXPECT_EQ(pool->concurrentActiveObjectCounter, 1);
-    EXPECT_EQ(pool->latestActivatedItem->gameObject().name, "A");
-    for (const auto& r : pool->pool)
+    EXPECT_EQ(pool->concurrentActiveObjectCounter(), 1);
+    EXPECT_EQ(pool->latestActivatedItem()->gameObject().name, "A");
+    for (const auto& r : pool->pool())
         EXPECT_EQ(r->gameObject().activeSelf(), r->gameObject().name == "A") << r->gameObject().name;
 }
 
@@ -140,13 +140,13 @@ TEST_F(ManagerPoolTest, AnyKeyOrClickInAFrameRequestsOne) {
     Log::Clear();
     Input::KeyDown(Key::Space);
     engine.Step(1);
-    EXPECT_EQ(pool->activePool.size(), 2u);
+    EXPECT_EQ(pool->activePool().size(), 2u);
     engine.Step(1);  // held, not pressed again
-    EXPECT_EQ(pool->activePool.size(), 2u);
+    EXPECT_EQ(pool->activePool().size(), 2u);
     Input::KeyUp(Key::Space);
     Input::PointerDown(Input::kMouseId, {10, 10});
     engine.Step(1);
-    EXPECT_EQ(pool->deActivePool.size(), 1u) << "second request parked the oldest";
+    EXPECT_EQ(pool->deActivePool().size(), 1u) << "second request parked the oldest";
     EXPECT_TRUE(Log::Contains("#ManagerPool: GetNextPool"));
 }
 
@@ -160,8 +160,8 @@ TEST_F(ManagerPoolTest, SmallPoolsNeverParkAndEmptyRequestsDoNothing) {
         {"name": "Parked"}]}]})");
     EXPECT_EQ(pool->concurrentActiveObjectCount, 0);
     EXPECT_EQ(pool->GetNextPool(), nullptr) << "nothing parked";
-    EXPECT_EQ(Names(pool->activePool), "A");
-    EXPECT_EQ(pool->latestActivatedItem->gameObject().name, "A");
+    EXPECT_EQ(Names(pool->activePool()), "A");
+    EXPECT_EQ(pool->latestActivatedItem()->gameObject().name, "A");
     pool->OnPoolObjectTriggered();
-    EXPECT_EQ(Names(pool->activePool), "A");
+    EXPECT_EQ(Names(pool->activePool()), "A");
 }

@@ -55,8 +55,10 @@ void CameraManager::Visit(Fields& f) {
     f("frameTopBand", frameTopBand);
 }
 
+Camera* CameraManager::mainCam() const { return mainCam_.Get(); }
+
 void CameraManager::Start() {
-    mainCam = GetComponent<Camera>();
+    mainCam_ = GetComponent<Camera>();
     StandartCam();
     FrameForScreen();
     if (GameManager* gm = GameManager::Instance()) {
@@ -84,7 +86,7 @@ void CameraManager::ChangeTargets(CamTypes type) {
     for (size_t i = 0; i < camSettings.size(); ++i) {
         if (camSettings[i].camType != type) continue;
         current_ = int(i);
-        if (camSettings[i].smoothSpeed != 0) sSpeed = camSettings[i].smoothSpeed;
+        if (camSettings[i].smoothSpeed != 0) sSpeed_ = camSettings[i].smoothSpeed;
         return;
     }
     // No preset for this situation: the rig keeps the one it has.
@@ -93,7 +95,7 @@ void CameraManager::ChangeTargets(CamTypes type) {
 void CameraManager::StandartCam() {
     for (auto& c : camSettings)
         if (c.camType == CamTypes::Standart) {
-            sSpeed = c.smoothSpeed;
+            sSpeed_ = c.smoothSpeed;
             break;
         }
     ChangeTargets(CamTypes::Standart);
@@ -106,7 +108,7 @@ void CameraManager::FixedUpdate() {
     SceneObject* target = cam->target.Get();
     if (!target) return;
     const float dt = Time::fixedDeltaTime();
-    const float t = Clamp01(sSpeed * dt);
+    const float t = Clamp01(sSpeed_ * dt);
     Transform& me = transform();
     const Vec3 pos = me.position();
     Vec3 wantedPos = target->transform().position() + EffectiveOffset(*cam);
@@ -117,7 +119,7 @@ void CameraManager::FixedUpdate() {
     }
     me.SetPosition(pos + (wantedPos - pos) * t);
     const Quat wanted = cam->canRotate ? target->transform().rotation() : EffectiveRotation(*cam);
-    me.SetRotation(glm::slerp(me.rotation(), wanted, Clamp01(sSpeed * dt)));
+    me.SetRotation(glm::slerp(me.rotation(), wanted, Clamp01(sSpeed_ * dt)));
 }
 
 Vec3 CameraManager::EffectiveOffset(const CamSettings& c) const {
@@ -177,7 +179,7 @@ float NearestFit(const Pose& p, Vec3 aim, const std::vector<Vec3>& corners, floa
 void CameraManager::FrameForScreen() {
     screenVersion_ = Screen::version();
     if (frameTargets.empty()) return;
-    Camera* cam = mainCam.Get();
+    Camera* cam = mainCam_.Get();
     int standart = -1;
     for (size_t i = 0; i < camSettings.size(); ++i)
         if (camSettings[i].camType == CamTypes::Standart) {
@@ -350,12 +352,12 @@ void CameraManager::FrameForScreen() {
 }
 
 void CameraManager::ShakeCam() {
-    if (isCameraShaking) return;
-    if (GameManager* gm = GameManager::Instance(); gm && gm->isLevelEnd) return;
+    if (isCameraShaking_) return;
+    if (GameManager* gm = GameManager::Instance(); gm && gm->isLevelEnd()) return;
     Tweens::Get().ShakePosition(&gameObject(), 0.2f, 2.f, 10, 90.f, false, true).Owner(this).OnComplete([this] {
-        isCameraShaking = false;
+        isCameraShaking_ = false;
     });
-    isCameraShaking = true;
+    isCameraShaking_ = true;
 }
 
 void CameraManager::LookAtCam(Transform& t) {

@@ -27,10 +27,7 @@ struct CamSettings {
 
 class CameraManager final : public Singleton<CameraManager> {
 public:
-    bool isCameraShaking = false;
     std::vector<CamSettings> camSettings;
-    float sSpeed = 0;
-    Ref<Camera> mainCam;
 
     // Framing for the screen's shape: with frameTargets authored, the Standart preset's offset,
     // pitch and the camera's field of view are chosen at start (and again when the screen changes
@@ -72,7 +69,15 @@ public:
     Vec3 EffectiveOffset(const CamSettings& c) const;
     Quat EffectiveRotation(const CamSettings& c) const;
 
+    // Runtime state, read-only outside (the scene file never holds it).
+    bool isCameraShaking() const { return isCameraShaking_; }
+    float sSpeed() const { return sSpeed_; }  // the standard preset's follow speed, taken at start
+    Camera* mainCam() const;
+
 private:
+    bool isCameraShaking_ = false;
+    float sSpeed_ = 0;
+    Ref<Camera> mainCam_;
     int current_ = -1;
     bool framed_ = false;
     bool anchored_ = false;

@@ -112,7 +112,9 @@ float Effects::NextCoinPitch() {
 }
 
 // The printer's own test in Print(): a part, the head free to move, and blocks to use.
-bool Effects::IsPrinting(const Printer& p) { return p.isUnlocked && p.productPart && p.canMove && !p.matObjs.empty(); }
+bool Effects::IsPrinting(const Printer& p) {
+    return p.isUnlocked && p.productPart() && p.canMove() && !p.matObjs().empty();
+}
 
 void Effects::BurstAt(const Ref<ParticleEmitter>& e, Vec3 at) {
     if (ParticleEmitter* p = e.Get()) p->BurstAt(at + p->offset);
@@ -181,7 +183,7 @@ void Effects::PartPrinted(Printer& printer) {
     Effects* fx = Instance();
     if (!fx) return;
     BurstAt(fx->partSparkles, printer.transform().position());
-    if (ProductPart* part = printer.completedProductPart.Get())
+    if (ProductPart* part = printer.completedProductPart())
         Tweens::Get().PunchScale(&part->gameObject(), Vec3(0.25f), 0.3f, 8, 0.8f);
     VibrateThroughGate(true);
 }

@@ -9,7 +9,7 @@ namespace pw {
 
 void Feedback::Vibrate(int milliseconds) {
     Maintainer* m = Maintainer::Instance();
-    if (!m || !m->isVibrationSupporting || !m->isVibrationON) return;
+    if (!m || !m->isVibrationSupporting() || !m->isVibrationON()) return;
     Device::Vibrate(milliseconds);
 }
 

@@ -49,23 +49,23 @@ void GameManager::StartEndGame() { onEndGame_.Raise(); }
 void GameManager::NextLevel() { scene().RequestReload(); }
 void GameManager::TryAgain() { scene().RequestReload(); }
 
-void GameManager::OnLevelStartAction() { isLevelStart = true; }
+void GameManager::OnLevelStartAction() { isLevelStart_ = true; }
 
 void GameManager::OnLevelFailAction() {
-    isLevelFail = true;
-    isLevelEnd = true;
+    isLevelFail_ = true;
+    isLevelEnd_ = true;
 }
 
 void GameManager::OnLevelCompleteAction() {
-    if (isLevelComplete) return;  // the bookkeeping runs once per scene load
-    isLevelComplete = true;
-    isLevelEnd = true;
+    if (isLevelComplete_) return;  // the bookkeeping runs once per scene load
+    isLevelComplete_ = true;
+    isLevelEnd_ = true;
     if (LevelManager* lm = LevelManager::Instance()) {
         lm->IncreaseLevel();
         if (MoneyManager* mm = MoneyManager::Instance()) mm->SetMoney(lm->moneyToAdd);
     }
 }
 
-void GameManager::OnEndGameAction() { isEndGame = true; }
+void GameManager::OnEndGameAction() { isEndGame_ = true; }
 
 }  // namespace pw

@@ -12,12 +12,6 @@ class GameManager final : public Singleton<GameManager> {
 public:
     GameData gameData;  // authored record (the first-run default), then the stored one
 
-    bool isLevelStart = false;
-    bool isLevelEnd = false;
-    bool isEndGame = false;
-    bool isLevelFail = false;
-    bool isLevelComplete = false;
-
     void Visit(Fields& f) override { f("gameData", gameData); }
     void Awake() override;
     void Start() override;
@@ -41,7 +35,20 @@ public:
     Event& OnLevelFail() { return onLevelFail_; }
     Event& OnEndGame() { return onEndGame_; }
 
+    // The level's state, set by the entry points above (the scene file never holds it).
+    bool isLevelStart() const { return isLevelStart_; }
+    bool isLevelEnd() const { return isLevelEnd_; }  // completed or failed: the level is over
+    bool isEndGame() const { return isEndGame_; }
+    bool isLevelFail() const { return isLevelFail_; }
+    bool isLevelComplete() const { return isLevelComplete_; }
+
 private:
+    bool isLevelStart_ = false;
+    bool isLevelEnd_ = false;
+    bool isEndGame_ = false;
+    bool isLevelFail_ = false;
+    bool isLevelComplete_ = false;
+
     Task LevelCompleteAfter(float delay);
     Event onLevelStart_, onLevelComplete_, onLevelFail_, onEndGame_;
 };

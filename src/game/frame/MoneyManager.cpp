@@ -72,14 +72,14 @@ Money* MoneyManager::CreateMoney(Vec3 spawnPos, Quat rot, Transform* parent, flo
 void Money::ResetFrom(const Money* tmpl) {
     amount = tmpl ? tmpl->amount : 0.f;
     speed = tmpl ? tmpl->speed : 10.f;
-    canGoToTarget = tmpl && tmpl->canGoToTarget;
-    isAnimationStarted = tmpl && tmpl->isAnimationStarted;
+    canGoToTarget_ = tmpl && tmpl->canGoToTarget_;
+    isAnimationStarted_ = tmpl && tmpl->isAnimationStarted_;
     credited_ = tmpl && tmpl->credited_;
 }
 
 void Money::StartAnimation() {
-    if (isAnimationStarted) return;
-    isAnimationStarted = true;
+    if (isAnimationStarted_) return;
+    isAnimationStarted_ = true;
     // The draws happen in this order: jump offset, spin, flight offset, then the flight's duration;
     // x before y before z within each. Braces, not parentheses: only a braced list fixes the order
     // in which its elements are evaluated, so a replay draws the same pieces on every compiler.
@@ -91,7 +91,7 @@ void Money::StartAnimation() {
     const Vec3 flight{Random::Range(-1.5f, 1.5f), Random::Range(0.f, 2.f), Random::Range(-1.5f, 1.5f)};
     const float d = Random::Range(0.2f, 0.6f);
     tw.Move(&gameObject(), transform().position() + flight, d).Ease(Ease::OutCirc).Owner(this).OnComplete([this] {
-        canGoToTarget = true;
+        canGoToTarget_ = true;
     });
     tw.Scale(&gameObject(), Vec3(0.f), 0.5f * d).Delay(1.25f * d).Owner(this).OnComplete([this] {
         if (credited_) return;
@@ -105,7 +105,7 @@ void Money::StartAnimation() {
 }
 
 void Money::Update() {
-    if (!canGoToTarget) return;
+    if (!canGoToTarget_) return;
     PlayerController* pc = PlayerController::Instance();
     if (!pc) return;
     const Vec3 pos = transform().position();

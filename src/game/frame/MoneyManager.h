@@ -30,8 +30,6 @@ class Money final : public Component {
 public:
     float amount = 0;
     float speed = 10;  // homing rate per second (ResetFrom repeats this default)
-    bool canGoToTarget = false;
-    bool isAnimationStarted = false;
 
     void Visit(Fields& f) override {
         f("amount", amount);
@@ -45,7 +43,13 @@ public:
     // A recycled piece starts over as the template's (`tmpl` null: as a default piece).
     void ResetFrom(const Money* tmpl);
 
+    // Runtime state, read-only outside (the scene file never holds it).
+    bool canGoToTarget() const { return canGoToTarget_; }  // the jump is over: the piece homes in
+    bool isAnimationStarted() const { return isAnimationStarted_; }
+
 private:
+    bool canGoToTarget_ = false;
+    bool isAnimationStarted_ = false;
     bool credited_ = false;
 };
 

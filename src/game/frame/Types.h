@@ -1,5 +1,8 @@
 #pragma once
-// Enumerations shared across the game. Stored and authored as their integer values.
+// Enumerations shared across the game. Scene files name their values ("M"); records (saves)
+// store the integer, and scene files may too.
+#include "platform/EnumNames.h"
+
 namespace pw {
 
 // Size class of a part, a product and a printer.
@@ -20,5 +23,11 @@ enum class CamTypes : int {
     BossUpgrade = 5,
     Upgrade = 6
 };
+
+PW_ENUM_NAMES(PartSize, S, M, L)
+PW_ENUM_NAMES(UpgradeTypes, Printer, Machine, Player)
+PW_ENUM_NAMES(PivotDirections, X, Y, Z)
+PW_ENUM_NAMES(MoveState, NotMoving, Moving)
+PW_ENUM_NAMES(CamTypes, Standart, LevelComplete, LevelFail, EndGame, HRUpgrade, BossUpgrade, Upgrade)
 
 }  // namespace pw

@@ -56,14 +56,21 @@ WorldLabelSystem::WorldLabelSystem(Engine& engine) : active_(!engine.config().he
     keepOutRects_.reserve(16);
 }
 
+// The lists hold handles, not pointers: a label destroyed without its OnDisable reaching us
+// (or destroyed by a label's own pass) reads as empty and is skipped, then dropped by the next
+// Remove.
 void WorldLabelSystem::Add(WorldLabel* l) {
-    if (std::find(labels_.begin(), labels_.end(), l) == labels_.end()) labels_.push_back(l);
+    if (std::find(labels_.begin(), labels_.end(), l) == labels_.end()) labels_.emplace_back(l);
 }
-void WorldLabelSystem::Remove(WorldLabel* l) { std::erase(labels_, l); }
+void WorldLabelSystem::Remove(WorldLabel* l) {
+    std::erase_if(labels_, [l](const Ref<WorldLabel>& r) { return !r || r == l; });
+}
 void WorldLabelSystem::Add(LabelKeepOut* k) {
-    if (std::find(keepOuts_.begin(), keepOuts_.end(), k) == keepOuts_.end()) keepOuts_.push_back(k);
+    if (std::find(keepOuts_.begin(), keepOuts_.end(), k) == keepOuts_.end()) keepOuts_.emplace_back(k);
 }
-void WorldLabelSystem::Remove(LabelKeepOut* k) { std::erase(keepOuts_, k); }
+void WorldLabelSystem::Remove(LabelKeepOut* k) {
+    std::erase_if(keepOuts_, [k](const Ref<LabelKeepOut>& r) { return !r || r == k; });
+}
 
 void WorldLabelSystem::BeforeSceneReload() {
     labels_.clear();
@@ -92,7 +99,11 @@ void WorldLabelSystem::LateUpdate() {
     const float focal = cam ? cam->projectionMatrix()[1][1] * h * 0.5f : 1.f;
 
     placed_.clear();
-    for (WorldLabel* l : labels_) {
+    // By index: showing or hiding a label's content may enable or disable other labels, which
+    // adds to or removes from this list.
+    for (size_t li = 0; li < labels_.size(); ++li) {
+        WorldLabel* l = labels_[li].Get();
+        if (!l) continue;
         l->placed_ = false;
         SceneObject* t = l->target.Get();
         bool show = t != nullptr;
@@ -148,8 +159,9 @@ void WorldLabelSystem::LateUpdate() {
     // The HUD rectangles, once: a panel scaled away keeps nothing out.
     keepOutRects_.clear();
     if (!placed_.empty())
-        for (LabelKeepOut* k : keepOuts_) {
-            if (!k->gameObject().activeInHierarchy()) continue;
+        for (const Ref<LabelKeepOut>& kref : keepOuts_) {
+            const LabelKeepOut* k = kref.Get();
+            if (!k || !k->gameObject().activeInHierarchy()) continue;
             if (RectTransform* kr = k->GetComponent<RectTransform>()) {
                 const UiRect r = kr->ScreenRect();
                 if (r.width() > 0.5f && r.height() > 0.5f) keepOutRects_.push_back(r);
@@ -174,6 +186,7 @@ void WorldLabelSystem::LateUpdate() {
         p.label->placed_ = true;
         ++placedCount_;
     }
+    placed_.clear();  // its label pointers are good for this pass only
 }
 
 }  // namespace pw

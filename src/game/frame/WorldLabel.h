@@ -75,16 +75,16 @@ public:
 
 private:
     struct Placed {
-        WorldLabel* label;
+        WorldLabel* label;  // alive for the pass that placed it; the list is emptied after it
         float depth;
         float scale;
         UiRect rect{};  // its content's screen rectangle once placed, with half the gap around it
     };
     bool active_;
     int placedCount_ = 0;
-    std::vector<WorldLabel*> labels_;
-    std::vector<LabelKeepOut*> keepOuts_;
-    std::vector<Placed> placed_;        // per pass; capacity kept
+    std::vector<Ref<WorldLabel>> labels_;
+    std::vector<Ref<LabelKeepOut>> keepOuts_;
+    std::vector<Placed> placed_;        // within a pass only; capacity kept
     std::vector<UiRect> keepOutRects_;  // per pass; capacity kept
 };
 

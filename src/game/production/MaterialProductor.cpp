@@ -18,7 +18,7 @@ void MaterialProductor::ReserveLists() {
     if (UpgradeManager* um = UpgradeManager::Instance())
         if (UpgradeProperties* t = um->FindTable(UpgradeTypes::Machine))
             for (int v : t->capacityLevelValues) most = std::max(most, size_t(std::max(v, 0)) + 8);
-    materialObjs.reserve(most);
+    materialObjs_.reserve(most);
 }
 
 void MaterialProductor::Start() {
@@ -33,27 +33,27 @@ void MaterialProductor::SetProperties() {
     UpgradeDataProperties* entry = gm->gameData.FindUpgrade(UpgradeTypes::Machine);
     UpgradeProperties* table = um->FindTable(UpgradeTypes::Machine);
     if (!entry || !table) return;
-    spawnTime = table->SpeedAt(entry->speedLevel);
-    capacity = table->CapacityAt(entry->capacityLevel);
-    if (const PlacementPointsProperties* pp = table->PlacementAt(entry->capacityLevel)) placementPoints = pp->points;
+    spawnTime_ = table->SpeedAt(entry->speedLevel);
+    capacity_ = table->CapacityAt(entry->capacityLevel);
+    if (const PlacementPointsProperties* pp = table->PlacementAt(entry->capacityLevel)) placementPoints_ = pp->points;
     for (auto& level : table->placementPoints)
         if (SceneObject* tray = level.trayModel.Get()) tray->SetActive(false);
     if (const PlacementPointsProperties* pp = table->PlacementAt(entry->capacityLevel))
         if (SceneObject* tray = pp->trayModel.Get()) tray->SetActive(true);
     ReplaceMaterials();
-    // A capacity upgrade makes room in a full store: its full sign would otherwise stay up (over
+    // A capacity_ upgrade makes room in a full store: its full sign would otherwise stay up (over
     // where the top block was before the re-laying) until the next block is taken.
-    if (int(materialObjs.size()) < capacity) CloseMaxUI();
+    if (int(materialObjs_.size()) < capacity_) CloseMaxUI();
 }
 
 void MaterialProductor::Update() { SpawnMaterialObj(); }
 
 void MaterialProductor::SpawnMaterialObj() {
-    if (matObjsCount >= capacity) return;  // the timer waits while the machine is full
-    spawnTimer += Time::deltaTime();
-    if (!IntervalReached(spawnTimer, spawnTime)) return;
-    spawnTimer = 0;
-    ++matObjsCount;
+    if (matObjsCount_ >= capacity_) return;  // the timer waits while the machine is full
+    spawnTimer_ += Time::deltaTime();
+    if (!IntervalReached(spawnTimer_, spawnTime_)) return;
+    spawnTimer_ = 0;
+    ++matObjsCount_;
     SceneObject* tmpl = materialObj.Get();
     SceneObject* spawn = spawnPoint.Get();
     if (!tmpl || !spawn) return;
@@ -68,61 +68,61 @@ void MaterialProductor::SpawnMaterialObj() {
 }
 
 void MaterialProductor::OnBlockArrived(SceneObject* block) {
-    if (placementPoints.empty()) return;
-    const Vec3 p = placementPoints[size_t(spawnedMaterialCount) % placementPoints.size()]->transform().position();
-    if (yPos == 0) yPos = p.y;
-    materialObjs.push_back(block);
+    if (placementPoints_.empty()) return;
+    const Vec3 p = placementPoints_[size_t(spawnedMaterialCount_) % placementPoints_.size()]->transform().position();
+    if (yPos_ == 0) yPos_ = p.y;
+    materialObjs_.push_back(block);
     const Vec3 camber = camberPoint ? camberPoint->transform().position() : p;
     // The path starts from the block's current position, through the camber point to its place.
-    const Vec3 points[] = {camber + Vec3(0, yPos, 0), Vec3(p.x, yPos, p.z)};
-    ++spawnedMaterialCount;
-    if (spawnedMaterialCount >= int(placementPoints.size())) FloorUp();
+    const Vec3 points[] = {camber + Vec3(0, yPos_, 0), Vec3(p.x, yPos_, p.z)};
+    ++spawnedMaterialCount_;
+    if (spawnedMaterialCount_ >= int(placementPoints_.size())) FloorUp();
     Ref<SceneObject> blockRef = block;
     Tweens::Get().Path(block, std::span<const Vec3>(points, 2), 0.2f).Owner(this).OnComplete([this, blockRef] {
         if (!blockRef) return;
         SceneObject* sign = maxUI.Get();
-        if (int(materialObjs.size()) >= capacity && sign && !sign->activeSelf()) StartOpenMaxUI();
+        if (int(materialObjs_.size()) >= capacity_ && sign && !sign->activeSelf()) StartOpenMaxUI();
         Tweens::Get().PunchScale(blockRef, Vec3(0.3f), 0.5f, 10, 1.f);
     });
 }
 
 void MaterialProductor::FloorUp() {
-    spawnedMaterialCount = 0;
-    yPos += kLayerHeight;
+    spawnedMaterialCount_ = 0;
+    yPos_ += kLayerHeight;
 }
 
 void MaterialProductor::FloorDown() {
-    yPos -= kLayerHeight;
-    spawnedMaterialCount = int(placementPoints.size()) - 1;
+    yPos_ -= kLayerHeight;
+    spawnedMaterialCount_ = int(placementPoints_.size()) - 1;
 }
 
 SceneObject* MaterialProductor::GetLastMaterial() {
     // Drop blocks destroyed behind the machine's back (none in play; a guard for scene edits).
-    while (!materialObjs.empty() && !materialObjs.back()) materialObjs.pop_back();
-    if (materialObjs.empty()) return nullptr;
-    SceneObject* block = materialObjs.back().Get();
-    materialObjs.pop_back();
-    --spawnedMaterialCount;
-    if (spawnedMaterialCount < 0) FloorDown();
+    while (!materialObjs_.empty() && !materialObjs_.back()) materialObjs_.pop_back();
+    if (materialObjs_.empty()) return nullptr;
+    SceneObject* block = materialObjs_.back().Get();
+    materialObjs_.pop_back();
+    --spawnedMaterialCount_;
+    if (spawnedMaterialCount_ < 0) FloorDown();
     CloseMaxUI();
-    --matObjsCount;
+    --matObjsCount_;
     return block;
 }
 
 void MaterialProductor::ReplaceMaterials() {
-    yPos = 0;
-    spawnedMaterialCount = 0;
-    if (placementPoints.empty()) return;
-    for (auto& ref : materialObjs) {
+    yPos_ = 0;
+    spawnedMaterialCount_ = 0;
+    if (placementPoints_.empty()) return;
+    for (auto& ref : materialObjs_) {
         SceneObject* block = ref.Get();
         if (!block) continue;
         Tweens::Get().Kill(block);
         block->transform().SetLocalScale(Vec3(1.f));
-        const Vec3 p = placementPoints[size_t(spawnedMaterialCount)]->transform().position();
-        if (yPos == 0) yPos = p.y;
-        block->transform().SetPosition(Vec3(p.x, yPos, p.z));
-        ++spawnedMaterialCount;
-        if (spawnedMaterialCount >= int(placementPoints.size())) FloorUp();
+        const Vec3 p = placementPoints_[size_t(spawnedMaterialCount_)]->transform().position();
+        if (yPos_ == 0) yPos_ = p.y;
+        block->transform().SetPosition(Vec3(p.x, yPos_, p.z));
+        ++spawnedMaterialCount_;
+        if (spawnedMaterialCount_ >= int(placementPoints_.size())) FloorUp();
     }
 }
 
@@ -143,7 +143,7 @@ Task MaterialProductor::OpenMaxUI() {
     SceneObject* sign = maxUI.Get();
     if (!sign) co_return;
     // The store may have been emptied during the wait: then there is no top block to mark.
-    SceneObject* top = materialObjs.empty() ? nullptr : materialObjs.back().Get();
+    SceneObject* top = materialObjs_.empty() ? nullptr : materialObjs_.back().Get();
     if (!top) co_return;
     sign->SetActive(true);
     Tweens::Get().Kill(sign);

@@ -19,15 +19,6 @@ public:
     Ref<SceneObject> camberPoint;  // middle of the hop; its height adds to the layer height
     Ref<SceneObject> maxUI;        // full sign
 
-    float spawnTime = 1;  // seconds between blocks (from the upgrade table)
-    float spawnTimer = 0;
-    float yPos = 0;                              // height of the layer being filled; 0: not yet set
-    std::vector<Ref<SceneObject>> materialObjs;  // on the tray (incl. one hopping on); last is top
-    std::vector<Ref<SceneObject>> placementPoints;
-    int spawnedMaterialCount = 0;  // next free position in the current layer
-    int capacity = 0;
-    int matObjsCount = 0;  // made and not yet taken, including blocks still riding out
-
     void Visit(Fields& f) override {
         f("materialObj", materialObj);
         f("spawnPoint", spawnPoint);
@@ -49,7 +40,28 @@ public:
     // Shrinks the full sign away (0.2 s) and then hides it, if it is shown.
     void CloseMaxUI();
 
+    // Runtime state, read-only outside (the scene file never holds it; the upgrade table sets the
+    // rate, the capacity and the tray).
+    float spawnTime() const { return spawnTime_; }  // seconds between blocks
+    float spawnTimer() const { return spawnTimer_; }
+    float yPos() const { return yPos_; }  // height of the layer being filled; 0: not yet set
+    // On the tray (including one hopping on); the last is the top.
+    const std::vector<Ref<SceneObject>>& materialObjs() const { return materialObjs_; }
+    const std::vector<Ref<SceneObject>>& placementPoints() const { return placementPoints_; }
+    int spawnedMaterialCount() const { return spawnedMaterialCount_; }  // next free position in the layer
+    int capacity() const { return capacity_; }
+    int matObjsCount() const { return matObjsCount_; }  // made and not yet taken, including blocks riding out
+
 private:
+    float spawnTime_ = 1;
+    float spawnTimer_ = 0;
+    float yPos_ = 0;
+    std::vector<Ref<SceneObject>> materialObjs_;
+    std::vector<Ref<SceneObject>> placementPoints_;
+    int spawnedMaterialCount_ = 0;
+    int capacity_ = 0;
+    int matObjsCount_ = 0;
+
     Task OpenMaxUI();
     void OnBlockArrived(SceneObject* block);
     void ReserveLists();

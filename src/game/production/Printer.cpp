@@ -56,17 +56,16 @@ void Printer::Visit(Fields& f) {
     f("lockedColor", lockedColor);
 }
 
-void Printer::Awake() { matObjs.reserve(64); }
+void Printer::Awake() { matObjs_.reserve(64); }
 
 void Printer::Start() {
-    canMove = true;
+    canMove_ = true;
     GetData();
     SetProperties();
     SetMaterials();
-    if (MeshRenderer* light = workStateLightMesh.Get()) workStateLightMat = &light->material();
     SetWorkStateLight(kBlack);
     if (!isUnlocked) SetBuyUI();
-    matObjs.reserve(size_t(std::max(materialCapacity, 0)) + 16);
+    matObjs_.reserve(size_t(std::max(materialCapacity_, 0)) + 16);
 }
 
 void Printer::FixedUpdate() {
@@ -79,7 +78,7 @@ void Printer::FixedUpdate() {
 // ---------------------------------------------------------------------------------------------
 // Save state and configuration
 void Printer::GetData() {
-    startPrice = buyPrice;
+    startPrice_ = buyPrice;
     GameManager* gm = GameManager::Instance();
     if (!gm) return;
     PrinterDataProperties* entry = gm->gameData.FindPrinter(id);
@@ -105,45 +104,55 @@ void Printer::SetProperties() {
     UpgradeDataProperties* entry = gm->gameData.FindUpgrade(UpgradeTypes::Printer, printerSize);
     UpgradeProperties* table = um->FindTable(UpgradeTypes::Printer, printerSize);
     if (!entry || !table) return;
-    printSpeed = table->SpeedAt(entry->speedLevel);
-    materialCapacity = table->CapacityAt(entry->capacityLevel);
+    printSpeed_ = table->SpeedAt(entry->speedLevel);
+    materialCapacity_ = table->CapacityAt(entry->capacityLevel);
     // A capacity upgrade makes room in a full printer: the worker can drop again, so the full
     // sign goes (it comes back over the new top block when the store fills up again).
-    if (int(matObjs.size()) < materialCapacity) CloseMaxUI();
+    if (int(matObjs_.size()) < materialCapacity_) CloseMaxUI();
 }
 
 void Printer::SetMaterials() {
-    if (materialProperties.empty()) {
+    if (materialProperties_.empty()) {
         for (auto& r : meshes)
             if (MeshRenderer* mr = r.Get())
-                for (Material& m : mr->materials()) materialProperties.push_back({&m, m.color()});
+                for (size_t i = 0; i < mr->materials().size(); ++i)
+                    materialProperties_.push_back({r, i, mr->materials()[i].color()});
     }
-    for (auto& mp : materialProperties) {
-        if (!mp.mat) continue;
+    for (auto& mp : materialProperties_) {
+        Material* mat = mp.Get();
+        if (!mat) continue;
         if (isUnlocked) {
-            mp.mat->SetColor(mp.matColor);
-            mp.mat->SetFloat("_Glossiness", 0.5f);
+            mat->SetColor(mp.matColor);
+            mat->SetFloat("_Glossiness", 0.5f);
         } else {
-            mp.mat->SetColor(lockedColor);
-            mp.mat->SetFloat("_Glossiness", 0.f);
+            mat->SetColor(lockedColor);
+            mat->SetFloat("_Glossiness", 0.f);
         }
     }
 }
 
+Material* MaterialProperties::Get() const {
+    MeshRenderer* mr = renderer.Get();
+    if (!mr || index >= mr->materials().size()) return nullptr;
+    return &mr->materials()[index];
+}
+
 void Printer::SetWorkStateLight(Color clr) {
-    if (!isUnlocked || !workStateLightMat) return;
-    workStateLightMat->SetColor("_Color", clr);
-    workStateLightMat->SetColor("_EmissionColor", clr);
+    MeshRenderer* light = workStateLightMesh.Get();
+    if (!isUnlocked || !light || light->materials().empty()) return;
+    light->material().SetColor("_Color", clr);
+    light->material().SetColor("_EmissionColor", clr);
 }
 
 Color Printer::workStateLightColor() const {
-    return workStateLightMat ? workStateLightMat->GetColor("_Color") : kBlack;
+    const MeshRenderer* light = workStateLightMesh.Get();
+    return light && !light->materials().empty() ? light->materials().front().GetColor("_Color") : kBlack;
 }
 
 // ---------------------------------------------------------------------------------------------
 // Material store
 void Printer::AddMaterial(SceneObject* matObj) {
-    ++materialCount;
+    ++materialCount_;
     AddMaterialObj(matObj);
 }
 
@@ -151,35 +160,48 @@ void Printer::AddMaterialObj(SceneObject* matObj) {
     if (!matObj) return;
     Vec3 target = transform().position();
     if (!matObjsDropPoints.empty()) {
-        const size_t slot = size_t(droppedMaterialCount) % matObjsDropPoints.size();
+        const size_t slot = size_t(droppedMaterialCount_) % matObjsDropPoints.size();
         if (SceneObject* p = matObjsDropPoints[slot].Get()) target = p->transform().position();
     }
-    target.y += yPos;
+    target.y += yPos_;
     matObj->transform().SetParent(&transform(), true);
-    matObjs.push_back(matObj);
+    matObjs_.push_back(matObj);
     Ref<SceneObject> block = matObj;
     Tweens::Get().Move(matObj, target, 0.2f).Owner(this).OnComplete([this, block] {
         if (!block) return;
         SceneObject* sign = maxUI.Get();
-        if (int(matObjs.size()) >= materialCapacity && sign && !sign->activeSelf()) StartOpenMaxUI();
+        if (int(matObjs_.size()) >= materialCapacity_ && sign && !sign->activeSelf()) StartOpenMaxUI();
         Tweens::Get().PunchScale(block, Vec3(0.3f), 0.5f, 10, 1.f);
     });
     Effects::BlockArc(*matObj, 0.2f);
-    ++droppedMaterialCount;
-    if (droppedMaterialCount >= int(matObjsDropPoints.size())) FloorUp();
+    ++droppedMaterialCount_;
+    if (droppedMaterialCount_ >= int(matObjsDropPoints.size())) FloorUp();
+}
+
+ProductPart* Printer::productPart() const { return productPart_.Get(); }
+ProductPart* Printer::completedProductPart() const { return completedProductPart_.Get(); }
+void Printer::SetPrintingPart(ProductPart* part) { productPart_ = part; }
+void Printer::SetCompletedPart(ProductPart* part) { completedProductPart_ = part; }
+
+void Printer::ClearMaterials() {
+    for (const Ref<SceneObject>& b : matObjs_)
+        if (SceneObject* o = b.Get()) scene().Destroy(o);
+    matObjs_.clear();
+    materialCount_ = droppedMaterialCount_ = 0;
+    yPos_ = 0;
 }
 
 void Printer::RemoveMaterialObj() {
-    if (!matObjs.empty()) {
-        Ref<SceneObject> block = matObjs.back();
-        matObjs.pop_back();
+    if (!matObjs_.empty()) {
+        Ref<SceneObject> block = matObjs_.back();
+        matObjs_.pop_back();
         if (block) {
             Tweens::Get().Kill(block);
             Tweens::Get().Scale(block, Vec3(0.1f), 0.1f).OnComplete([block] { ObjectPool::Give(block.Get()); });
         }
     }
-    --droppedMaterialCount;
-    if (droppedMaterialCount < 0) FloorDown();
+    --droppedMaterialCount_;
+    if (droppedMaterialCount_ < 0) FloorDown();
     CloseMaxUI();
 }
 
@@ -193,13 +215,13 @@ void Printer::CloseMaxUI() {
 }
 
 void Printer::FloorUp() {
-    droppedMaterialCount = 0;
-    yPos += yIncreaseAmount;
+    droppedMaterialCount_ = 0;
+    yPos_ += yIncreaseAmount;
 }
 
 void Printer::FloorDown() {
-    yPos -= yIncreaseAmount;
-    droppedMaterialCount = std::max(int(matObjsDropPoints.size()) - 1, 0);
+    yPos_ -= yIncreaseAmount;
+    droppedMaterialCount_ = std::max(int(matObjsDropPoints.size()) - 1, 0);
 }
 
 void Printer::StartOpenMaxUI() { StartSequence(OpenMaxUI()); }
@@ -208,7 +230,7 @@ Task Printer::OpenMaxUI() {
     co_await Wait(0.1f);
     SceneObject* sign = maxUI.Get();
     // With a capacity of one the single block can be used up during the wait: no sign then.
-    SceneObject* top = matObjs.empty() ? nullptr : matObjs.back().Get();
+    SceneObject* top = matObjs_.empty() ? nullptr : matObjs_.back().Get();
     if (!sign || !top) co_return;
     sign->SetActive(true);
     Tweens::Get().Kill(sign);
@@ -220,28 +242,28 @@ Task Printer::OpenMaxUI() {
 // ---------------------------------------------------------------------------------------------
 // Printing
 void Printer::Print() {
-    ProductPart* part = productPart.Get();
-    if (!part || !canMove || matObjs.empty()) return;
+    ProductPart* part = productPart_.Get();
+    if (!part || !canMove_ || matObjs_.empty()) return;
     part->OnPrint();
     PrintAnimation();
     UseMaterial();
 }
 
 void Printer::UseMaterial() {
-    materialUseTimer += Time::fixedDeltaTime();
-    if (workStateLightColor() != orangeColor && !completedProductPart) SetWorkStateLight(orangeColor);
-    if (IntervalReached(materialUseTimer, materialUseTime)) {
-        materialUseTimer = 0;
-        --materialCount;
+    materialUseTimer_ += Time::fixedDeltaTime();
+    if (workStateLightColor() != orangeColor && !completedProductPart_) SetWorkStateLight(orangeColor);
+    if (IntervalReached(materialUseTimer_, materialUseTime)) {
+        materialUseTimer_ = 0;
+        --materialCount_;
         RemoveMaterialObj();
-        if (matObjs.empty()) StartBlinking();
+        if (matObjs_.empty()) StartBlinking();
     }
 }
 
 void Printer::StartBlinking() { StartSequence(OnMaterialEndWorkStateLight()); }
 
 Task Printer::OnMaterialEndWorkStateLight() {
-    while (matObjs.empty()) {
+    while (matObjs_.empty()) {
         SetWorkStateLight(kBlack);
         co_await Wait(0.1f);
         SetWorkStateLight(redColor);
@@ -252,21 +274,21 @@ Task Printer::OnMaterialEndWorkStateLight() {
 void Printer::SetNoProjectText() {
     if (!isUnlocked) return;
     ProductManager* pm = ProductManager::Instance();
-    const bool hasProject = pm && pm->currentProduct;
+    const bool hasProject = pm && pm->currentProduct();
     SceneObject* sign = noProjectText.Get();
     if (!hasProject && sign && !sign->activeSelf()) {
         sign->SetActive(true);
         SetWorkStateLight(redColor);
     } else if (hasProject && sign && sign->activeSelf()) {
         sign->SetActive(false);
-        if (matObjs.empty()) StartBlinking();
+        if (matObjs_.empty()) StartBlinking();
     }
 }
 
 void Printer::SetProductPart() {
-    if (productPart || materialCount <= 0 || completedProductPart) return;
+    if (productPart_ || materialCount_ <= 0 || completedProductPart_) return;
     ProductManager* pm = ProductManager::Instance();
-    Product* product = pm ? pm->currentProduct.Get() : nullptr;
+    Product* product = pm ? pm->currentProduct() : nullptr;
     if (!product) return;
 
     auto& waiting = product->productPartsToPrint;
@@ -295,9 +317,7 @@ void Printer::SetProductPart() {
             break;
         }
     }
-    Ref<ProductPart> chosen = waiting[index];
-    waiting.erase(waiting.begin() + long(index));
-    product->printedPartsCopy.push_back(chosen);
+    Ref<ProductPart> chosen = product->TakePartToPrint(index);
 
     ProductPart* source = chosen.Get();
     const Quat rot = source->transform().rotation();
@@ -325,7 +345,7 @@ void Printer::SetProductPart() {
         scene().Destroy(copy);
         return;
     }
-    productPart = part;
+    productPart_ = part;
     part->SetPrinter(this);
     if (UiImage* img = productPartImage.Get()) img->sprite = part->icon;
 }
@@ -339,9 +359,9 @@ void Printer::ReleaseEmptyWrapper() {
 }
 
 void Printer::OnProductPartPrinted() {
-    canMove = false;
-    completedProductPart = productPart;
-    productPart.Reset();
+    canMove_ = false;
+    completedProductPart_ = productPart_;
+    productPart_.Reset();
     MoveAllPivotsToDefault();
     SetWorkStateLight(greenColor);
     Feedback::Sound("print_done");
@@ -358,7 +378,7 @@ PivotProperties* Printer::FindPivot(PivotDirections d) {
 }
 
 void Printer::PrintAnimation() {
-    if (!productPart) return;
+    if (!productPart_) return;
     MoveXPivot();
     MoveYPivot();
     MoveZPivot();
@@ -366,7 +386,7 @@ void Printer::PrintAnimation() {
 
 void Printer::MoveHopPivot(PivotDirections d) {
     PivotProperties* pv = FindPivot(d);
-    ProductPart* part = productPart.Get();
+    ProductPart* part = productPart_.Get();
     if (!pv || !pv->canMove || !part || !pv->pivot) return;
     const std::vector<float>& points = d == PivotDirections::X ? part->xMovePoints : part->zMovePoints;
     if (points.empty()) return;
@@ -395,7 +415,7 @@ void Printer::MoveYPivot() {
     Vec3 lp = t.localPosition();
     float y = lp.y;
     if (y == pv->idleValue) y = pv->startOffsetValue;
-    lp.y = y + printSpeed * Time::fixedDeltaTime();
+    lp.y = y + printSpeed_ * Time::fixedDeltaTime();
     t.SetLocalPosition(lp);
 }
 
@@ -413,7 +433,7 @@ Task Printer::PivotsHome() {
     if (PivotProperties* z = FindPivot(PivotDirections::Z); z && z->pivot)
         Tweens::Get().LocalMoveZ(z->pivot, z->idleValue, 0.5f);
     co_await Wait(0.5f);
-    canMove = true;
+    canMove_ = true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -424,7 +444,7 @@ void Printer::BuyPrinter() {
     if (!mm) return;
     const float wallet = mm->GetTotalMoney();
     if (wallet <= 0) return;
-    if (pc && pc->joystickMovement && pc->joystickMovement->moveState == MoveState::Moving) return;
+    if (pc && pc->joystickMovement() && pc->joystickMovement()->moveState() == MoveState::Moving) return;
     if (isUnlocked) return;
     float amount = std::min(buyPrice, kPaymentPerStep);
     if (wallet <= amount) amount = wallet;
@@ -447,7 +467,7 @@ void Printer::SetBuyUI() {
     if (Text* t = priceText.Get()) t->SetText(FormatDisplay(buyPrice));
     if (UiImage* img = buyProgress.Get()) {
         Tweens::Get().Kill(img);
-        const float fill = startPrice > 0 ? (startPrice - buyPrice) / startPrice : 1.f;
+        const float fill = startPrice_ > 0 ? (startPrice_ - buyPrice) / startPrice_ : 1.f;
         Ref<UiImage> ir = img;
         Tweens::Get().Float(
             img->fillAmount, fill, 0.1f,
@@ -459,18 +479,18 @@ void Printer::SetBuyUI() {
 }
 
 void Printer::ScalePopAnimation() {
-    if (!canShakeBuyUIScale) return;
+    if (!canShakeBuyUIScale_) return;
     SceneObject* ui = buyUI.Get();
     if (!ui) return;
-    canShakeBuyUIScale = false;
+    canShakeBuyUIScale_ = false;
     Tweens::Get().Kill(ui);
     Ref<SceneObject> uiRef = ui;
     Tweens::Get().Scale(ui, Vec3(1.1f), 0.075f).Owner(this).OnComplete([this, uiRef] {
         if (!uiRef) {
-            canShakeBuyUIScale = true;
+            canShakeBuyUIScale_ = true;
             return;
         }
-        Tweens::Get().Scale(uiRef, Vec3(1.f), 0.075f).Owner(this).OnComplete([this] { canShakeBuyUIScale = true; });
+        Tweens::Get().Scale(uiRef, Vec3(1.f), 0.075f).Owner(this).OnComplete([this] { canShakeBuyUIScale_ = true; });
     });
 }
 

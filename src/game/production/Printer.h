@@ -34,9 +34,14 @@ struct PivotProperties {
     }
 };
 
+// A body material instance, named by its renderer and its index there (never a pointer: the
+// renderer may die or replace its materials), with its own main colour captured at start.
 struct MaterialProperties {
-    Material* mat = nullptr;  // a body material instance (owned by its renderer)
-    Color matColor;           // its own main colour, captured at start
+    Ref<MeshRenderer> renderer;
+    size_t index = 0;
+    Color matColor;
+    // The material, or nullptr when the renderer died or no longer has that many materials.
+    Material* Get() const;
 };
 
 class Printer final : public Component {
@@ -44,38 +49,24 @@ public:
     int id = 0;
     PartSize printerSize = PartSize::S;
     bool isUnlocked = false;
-    float buyPrice = 0;    // remaining price
-    float startPrice = 0;  // full price
+    float buyPrice = 0;  // remaining price
     Ref<SceneObject> buyUI;
     Ref<UiImage> buyProgress;
     Ref<Text> priceText;
     Ref<UiImage> productPartImage;
     Ref<SceneObject> noProjectText;
-    Ref<ProductPart> productPart;           // being printed
-    Ref<ProductPart> completedProductPart;  // waiting for the worker
     Vec3 productPartSpawnPos{0.f};
-    float printSpeed = 0.2f;  // reveal rate, scene units per second
     std::vector<PivotProperties> pivotProperties;
-    bool canMove = true;
-    int materialCapacity = 0;
     float materialUseTime = 0.2f;  // seconds of printing per consumed block
     float yIncreaseAmount = 0.25f;
     std::vector<Ref<SceneObject>> matObjsDropPoints;
-    std::vector<Ref<SceneObject>> matObjs;
-    float materialUseTimer = 0;
-    float yPos = 0;
-    int materialCount = 0;
-    int droppedMaterialCount = 0;
     Ref<SceneObject> maxUI;
     Ref<MeshRenderer> workStateLightMesh;
     Color orangeColor{1.f, 0.55f, 0.1f, 1.f};
     Color redColor{0.9f, 0.1f, 0.1f, 1.f};
     Color greenColor{0.2f, 0.85f, 0.3f, 1.f};
-    Material* workStateLightMat = nullptr;
     std::vector<Ref<MeshRenderer>> meshes;
-    std::vector<MaterialProperties> materialProperties;
     Color lockedColor{0.35f, 0.35f, 0.4f, 1.f};
-    bool canShakeBuyUIScale = true;
 
     static constexpr float kPaymentPerStep = 20.f;
 
@@ -98,7 +89,31 @@ public:
     void SetNoProjectText();
     void SetProductPart();
     void OnProductPartPrinted();
-    float GetPrintSpeed() const { return printSpeed; }
+    float GetPrintSpeed() const { return printSpeed_; }
+
+    // Runtime state, read-only outside (the scene file never holds it).
+    float startPrice() const { return startPrice_; }  // full price, taken at start
+    ProductPart* productPart() const;                 // being printed
+    ProductPart* completedProductPart() const;        // waiting for the worker
+    bool canMove() const { return canMove_; }         // false from a finished print until the head is home
+    int materialCapacity() const { return materialCapacity_; }
+    // Blocks counted as stored, from the moment they are dropped (so printing can use one still in
+    // flight), and the blocks themselves, bottom layer first.
+    int materialCount() const { return materialCount_; }
+    const std::vector<Ref<SceneObject>>& matObjs() const { return matObjs_; }
+    const std::vector<MaterialProperties>& materialProperties() const { return materialProperties_; }
+
+    // The worker takes the finished part: the slot is empty from now on.
+    void TakeCompletedPart() { completedProductPart_.Reset(); }
+    // The rate and the store size an upgrade level gives (set from the tables at start).
+    void SetPrintSpeed(float unitsPerSecond) { printSpeed_ = unitsPerSecond; }
+    void SetMaterialCapacity(int blocks) { materialCapacity_ = blocks; }
+    // A part made elsewhere put in the printer's slots: the one being printed, or a finished one
+    // waiting for the worker. Either may be null (the slot empties).
+    void SetPrintingPart(ProductPart* part);
+    void SetCompletedPart(ProductPart* part);
+    // Takes every block out at once (destroyed, not consumed) and lowers the stack to its floor.
+    void ClearMaterials();
 
     // Head motion.
     void PrintAnimation();
@@ -123,6 +138,20 @@ private:
     void ReleaseEmptyWrapper();
 
     Ref<SceneObject> partWrapper_;
+
+    float startPrice_ = 0;
+    Ref<ProductPart> productPart_;
+    Ref<ProductPart> completedProductPart_;
+    float printSpeed_ = 0.2f;  // reveal rate, scene units per second
+    bool canMove_ = true;
+    int materialCapacity_ = 0;
+    std::vector<Ref<SceneObject>> matObjs_;
+    float materialUseTimer_ = 0;  // seconds since the last block was used
+    float yPos_ = 0;              // height of the stack's current layer above the drop points
+    int materialCount_ = 0;
+    int droppedMaterialCount_ = 0;  // blocks in the current layer
+    std::vector<MaterialProperties> materialProperties_;
+    bool canShakeBuyUIScale_ = true;
 
     void MoveHopPivot(PivotDirections d);
     void StartOpenMaxUI();

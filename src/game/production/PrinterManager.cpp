@@ -19,11 +19,11 @@ Task PrinterManager::FillSizes() {
 }
 
 void PrinterManager::AddSize(PartSize size) {
-    if (!CanProduce(size)) sizesCanProduct.push_back(size);
+    if (!CanProduce(size)) sizesCanProduct_.push_back(size);
 }
 
 bool PrinterManager::CanProduce(PartSize size) const {
-    for (PartSize s : sizesCanProduct)
+    for (PartSize s : sizesCanProduct_)
         if (s == size) return true;
     return false;
 }

@@ -13,7 +13,6 @@ class Printer;
 class PrinterManager final : public Singleton<PrinterManager> {
 public:
     std::vector<Ref<Printer>> printers;
-    std::vector<PartSize> sizesCanProduct;  // each size at most once, in the order it became available
 
     void Visit(Fields& f) override;
     void Start() override;
@@ -23,7 +22,11 @@ public:
     bool CanProduce(PartSize size) const;
     void OnProductSold();
 
+    // Each size at most once, in the order it became available (runtime state: never in the file).
+    const std::vector<PartSize>& sizesCanProduct() const { return sizesCanProduct_; }
+
 private:
+    std::vector<PartSize> sizesCanProduct_;
     Task FillSizes();
 };
 

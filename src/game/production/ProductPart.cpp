@@ -66,8 +66,8 @@ void ProductPart::OnPrint() {
 }
 
 void ProductPart::OnPrintDone() {
-    if (isPrintDone) return;
-    isPrintDone = true;
+    if (isPrintDone_) return;
+    isPrintDone_ = true;
     if (Printer* p = printer.Get()) p->OnProductPartPrinted();
     if (std::vector<Material>* m = mats()) {
         for (Material& mat : *m) {
@@ -80,7 +80,7 @@ void ProductPart::OnPrintDone() {
 void ProductPart::SetPrinter(Printer* _printer) { printer = _printer; }
 
 void ProductPart::ResetForReuse() {
-    isPrintDone = false;
+    isPrintDone_ = false;
     printer.Reset();
     if (!isParent) SetObscuring();
 }

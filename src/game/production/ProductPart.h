@@ -51,9 +51,8 @@ public:
     std::vector<float> xMovePoints;  // local X coordinates the head's X pivot visits in turn
     std::vector<float> zMovePoints;  // local Z coordinates for the Z pivot
     std::vector<MaterialObscuringSettings> materialObscuringSettings;
-    float obscuringMaxY = 0;   // clipping height at which the print is complete
-    bool isPrintDone = false;  // set once, when the print completes
-    bool isParent = false;     // a wrapper whose first child carries the real part
+    float obscuringMaxY = 0;  // clipping height at which the print is complete
+    bool isParent = false;    // a wrapper whose first child carries the real part
 
     void Visit(Fields& f) override;
     // Hides the part for printing (unless it is a wrapper).
@@ -96,7 +95,10 @@ public:
     // at the end of the flight that lands its last part. Does nothing without a product.
     void PlaceThePart(Product* productToPlace);
 
+    bool isPrintDone() const { return isPrintDone_; }  // set once, when the print completes
+
 private:
+    bool isPrintDone_ = false;
     Task RemoveSelfAfter(float seconds);
 
     Ref<MeshRenderer> matsRenderer_;

@@ -39,7 +39,7 @@ void GuideMarker::Start() {
 
 SceneObject* GuideMarker::currentTarget() const {
     PlayerController* pc = PlayerController::Instance();
-    return pc && pc->showArrow ? pc->arrowTarget.Get() : nullptr;
+    return pc && pc->showArrow() ? pc->arrowTarget() : nullptr;
 }
 
 void GuideMarker::ShowNotice(std::string_view key) {

@@ -150,7 +150,7 @@ int HelperManager::BlocksWanted(const HelperWorker* except) const {
     if (PrinterManager* pm = PrinterManager::Instance())
         for (const Ref<Printer>& r : pm->printers)
             if (const Printer* p = r.Get(); p && p->isUnlocked)
-                wanted += std::max(0, p->materialCapacity - p->materialCount - PromisedTo(*p, except));
+                wanted += std::max(0, p->materialCapacity() - p->materialCount() - PromisedTo(*p, except));
     // Blocks another helper holds at the machine have no printer yet but will fill one: two
     // helpers taking side by side would otherwise both take for the same empty slots.
     for (const Ref<HelperWorker>& r : helpers_)

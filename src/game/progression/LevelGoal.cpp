@@ -34,7 +34,7 @@ void LevelGoal::Start() {
     LevelManager* lm = LevelManager::Instance();
     if (!lm || goals.empty()) return;
     const int index = std::clamp(lm->GetCurrentLevel(), 0, int(goals.size()) - 1);
-    current_ = &goals[size_t(index)];
+    current_ = index;
     shownLevel_ = lm->GetCurrentLevelForUI();
     // Laps of the random loop: the shown number keeps counting past the authored levels.
     const int laps = std::max(0, (shownLevel_ - 1) / int(std::max<size_t>(lm->levelItems.size(), 1)));
@@ -49,7 +49,7 @@ void LevelGoal::Start() {
         if (item.kind == LevelGoalKind::OwnPrinters && roster > 0) t = std::min(t, float(roster));
         return t;
     };
-    target_ = targetOf(*current_);
+    target_ = targetOf(*current());
     // Progress stored for another level (or none) starts this one from zero.
     const bool mine = Prefs::HasKey(kProgressLevelKey) && Prefs::GetInt(kProgressLevelKey) == shownLevel_;
     const float stored = mine ? Prefs::GetFloat(kProgressKey, 0.f) : 0.f;
@@ -57,13 +57,13 @@ void LevelGoal::Start() {
     // loop draws it: with nothing left to buy, the level asks for sales instead. One met during
     // this level (and killed before the level advanced) stays what it was.
     const bool printerGoalMet = stored == kPrinterGoalMet;
-    if (laps > 0 && current_->kind == LevelGoalKind::OwnPrinters && !printerGoalMet &&
+    if (laps > 0 && current()->kind == LevelGoalKind::OwnPrinters && !printerGoalMet &&
         float(PrintersOwned()) >= target_) {
         const auto sell = std::find_if(goals.begin(), goals.end(),
                                        [](const LevelGoalItem& g) { return g.kind == LevelGoalKind::SellProducts; });
         if (sell != goals.end()) {
-            current_ = &*sell;
-            target_ = targetOf(*current_);
+            current_ = int(sell - goals.begin());
+            target_ = targetOf(*current());
         }
     }
     counted_ = std::isfinite(stored) && stored > 0 ? stored : 0.f;
@@ -80,9 +80,9 @@ void LevelGoal::Update() {
         const bool hintShown = hint && hint->activeInHierarchy() && hint->transform().localScale().x > 0.01f;
         if (b->activeSelf() == hintShown) b->SetActive(!hintShown);
     }
-    if (!current_ || reached_) return;
+    if (!current() || reached_) return;
     // The printer goal follows the roster; the counted goals change only through Count.
-    if (current_->kind == LevelGoalKind::OwnPrinters) Refresh();
+    if (current()->kind == LevelGoalKind::OwnPrinters) Refresh();
 }
 
 void LevelGoal::OnDisable() {
@@ -97,12 +97,11 @@ void LevelGoal::OnLevelComplete() {
     MoneyManager* mm = MoneyManager::Instance();
     if (!pm || !mm) return;
     float uncollected = 0;
-    for (const Ref<Money>& r : pm->moneys)
-        if (Money* m = r.Get(); m && !m->isAnimationStarted && std::isfinite(m->amount) && m->amount > 0) {
+    for (const Ref<Money>& r : pm->TakeLaidMoneys())
+        if (Money* m = r.Get(); m && !m->isAnimationStarted() && std::isfinite(m->amount) && m->amount > 0) {
             uncollected += m->amount;
             scene().Destroy(&m->gameObject());
         }
-    pm->moneys.clear();
     if (uncollected > 0) mm->SetMoney(uncollected);
 }
 
@@ -115,9 +114,9 @@ void LevelGoal::ReportSale() {
 }
 
 void LevelGoal::Count(LevelGoalKind kind, float amount) {
-    if (!current_ || reached_ || current_->kind != kind) return;
+    if (!current() || reached_ || current()->kind != kind) return;
     // The level reward is paid after the level ended: it belongs to no goal.
-    if (GameManager* gm = GameManager::Instance(); gm && gm->isLevelEnd) return;
+    if (GameManager* gm = GameManager::Instance(); gm && gm->isLevelEnd()) return;
     counted_ += amount;
     Prefs::SetFloat(kProgressKey, counted_);
     Refresh();
@@ -138,8 +137,8 @@ int LevelGoal::PrintersOwned() const {
 }
 
 float LevelGoal::progress() const {
-    if (!current_) return 0;
-    const float v = current_->kind == LevelGoalKind::OwnPrinters ? float(PrintersOwned()) : counted_;
+    if (!current()) return 0;
+    const float v = current()->kind == LevelGoalKind::OwnPrinters ? float(PrintersOwned()) : counted_;
     return std::min(v, target_);
 }
 
@@ -147,17 +146,17 @@ void LevelGoal::Refresh() {
     const float p = progress();
     if (p != lastShown_) {
         lastShown_ = p;
-        const bool money = current_->kind == LevelGoalKind::EarnMoney;
+        const bool money = current()->kind == LevelGoalKind::EarnMoney;
         const std::string goal = money ? "$" + FormatF0(target_) : FormatF0(target_);
-        if (Text* t = goalText.Get()) t->SetText(FillPlaceholder(Localization::GetText(current_->textKey), goal));
+        if (Text* t = goalText.Get()) t->SetText(FillPlaceholder(Localization::GetText(current()->textKey), goal));
         if (Text* t = progressText.Get())
             t->SetText((money ? "$" + FormatF0(std::floor(p)) : FormatF0(p)) + " / " + goal);
         if (UiImage* fill = progressFill.Get()) fill->fillAmount = target_ > 0 ? p / target_ : 0.f;
     }
     if (p >= target_ && !reached_) {
         reached_ = true;
-        if (current_->kind == LevelGoalKind::OwnPrinters) Prefs::SetFloat(kProgressKey, kPrinterGoalMet);
-        if (GameManager* gm = GameManager::Instance(); gm && !gm->isLevelEnd) gm->StartLevelComplete(completeDelay);
+        if (current()->kind == LevelGoalKind::OwnPrinters) Prefs::SetFloat(kProgressKey, kPrinterGoalMet);
+        if (GameManager* gm = GameManager::Instance(); gm && !gm->isLevelEnd()) gm->StartLevelComplete(completeDelay);
     }
 }
 

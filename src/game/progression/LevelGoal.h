@@ -18,6 +18,7 @@ class Text;
 class UiImage;
 
 enum class LevelGoalKind : int { SellProducts = 0, OwnPrinters = 1, EarnMoney = 2 };
+PW_ENUM_NAMES(LevelGoalKind, SellProducts, OwnPrinters, EarnMoney)
 
 struct LevelGoalItem {
     LevelGoalKind kind = LevelGoalKind::SellProducts;
@@ -59,7 +60,10 @@ public:
     static void ReportIncome(float amount);
     static void ReportSale();
 
-    const LevelGoalItem* current() const { return current_; }
+    // The goal of this level, or nullptr before Start or with no goals authored.
+    const LevelGoalItem* current() const {
+        return current_ >= 0 && size_t(current_) < goals.size() ? &goals[size_t(current_)] : nullptr;
+    }
     float target() const { return target_; }
     float progress() const;  // in the goal's unit, never above the target
     bool reached() const { return reached_; }
@@ -70,7 +74,7 @@ private:
     void Refresh();
     int PrintersOwned() const;
 
-    const LevelGoalItem* current_ = nullptr;
+    int current_ = -1;  // index into goals (not a pointer: goals may be reassigned)
     float target_ = 0;
     float counted_ = 0;  // sales or earnings so far in this level
     int shownLevel_ = 0;

@@ -57,7 +57,7 @@ void TutorialManager::OpenTutorial(const std::string& name) {
     if (!enableTutorial || IsCompleted(name)) return;
     TutorialProperties* step = Find(name);
     if (!step) return;  // a name the scene has no step for opens nothing
-    currentTutorialName = name;
+    currentTutorialName_ = name;
     if (!step->description.empty()) {
         if (Text* t = descText.Get()) ShowHint(*t, step->description);
         if (SceneObject* panel = descPanel.Get()) Tweens::Get().Scale(panel, Vec3(1.f), 0.2f).Ease(Ease::OutBounce);
@@ -74,7 +74,7 @@ void TutorialManager::CloseTutorial(const std::string& name) {
     // A name the scene has no step for: nothing to hide, and nothing is recorded, so a scene that
     // adds the step later still shows it.
     if (!step) return;
-    currentTutorialName = " ";
+    currentTutorialName_ = " ";
     if (SceneObject* panel = descPanel.Get()) Tweens::Get().Scale(panel, Vec3(0.f), 0.2f);
     for (auto& o : step->objectsToOpen)
         if (SceneObject* obj = o.Get()) obj->SetActive(false);

@@ -31,7 +31,6 @@ public:
 
     bool enableTutorial = true;
     std::vector<TutorialProperties> tutorialProperties;
-    std::string currentTutorialName;  // last opened; " " after a close; empty before any opening
     Ref<Text> descText;
     Ref<SceneObject> descPanel;
 
@@ -40,11 +39,15 @@ public:
 
     void OpenTutorial(const std::string& _tutorialName);
     void CloseTutorial(const std::string& _tutorialName);
-    bool IsCurrent(const std::string& name) const { return currentTutorialName == name; }
+    bool IsCurrent(const std::string& name) const { return currentTutorialName_ == name; }
+    // The step last opened; " " after a close; empty before any opening.
+    const std::string& currentTutorialName() const { return currentTutorialName_; }
     // True when every step of the chain has been completed.
     bool AllCompleted() const;
 
 private:
+    std::string currentTutorialName_;
+
     TutorialProperties* Find(const std::string& name);
     bool IsCompleted(const std::string& name) const;
 };

@@ -30,7 +30,7 @@ void Customer::PickRandomModel() {
     // Two customers in a row never share a look: draw among the others than the last one.
     CustomerManager* cm = CustomerManager::Instance();
     const int n = int(models.size());
-    const int last = cm ? cm->lastModel : -1;
+    const int last = cm ? cm->lastModel() : -1;
     int pick;
     if (n > 1 && last >= 0 && last < n) {
         pick = Random::Range(0, n - 1);
@@ -38,7 +38,7 @@ void Customer::PickRandomModel() {
     } else {
         pick = Random::Range(0, n);
     }
-    if (cm) cm->lastModel = pick;
+    if (cm) cm->RememberModel(pick);
     if (SceneObject* o = models[size_t(pick)].Get()) o->SetActive(true);
 }
 
@@ -73,7 +73,7 @@ void Customer::BuyProduct(Product* _product) {
     Tweens::Get().LocalRotate(productObj, _product->carryLocalEuler, kTakeDuration, RotateMode::Fast);
 
     CustomerManager* cm = CustomerManager::Instance();
-    if (cm && cm->currentCustomer == this) cm->currentCustomer = nullptr;
+    if (cm) cm->CustomerLeft(this);
     SetCarrySize(int(_product->productSize) + 1);
     StartSequence(BuySequence());
 }

@@ -6,8 +6,14 @@ namespace pw {
 
 PW_COMPONENT(CustomerManager);
 
+Customer* CustomerManager::currentCustomer() const { return currentCustomer_.Get(); }
+
+void CustomerManager::CustomerLeft(const Customer* c) {
+    if (c && currentCustomer_ == c) currentCustomer_.Reset();
+}
+
 void CustomerManager::SpawnCustomer() {
-    if (currentCustomer) return;
+    if (currentCustomer_) return;
     Customer* tmpl = customer.Get();
     SceneObject* spawn = customerSpawnPoint.Get();
     if (!tmpl || !spawn) return;  // scene without a customer set-up: nobody comes
@@ -17,7 +23,7 @@ void CustomerManager::SpawnCustomer() {
     // runs again), so a sale costs no allocation once a few customers have been made.
     SceneObject* copy =
         ObjectPool::Take(scene(), tmpl->gameObject(), {.parent = nullptr, .position = &pos, .rotation = &rot});
-    currentCustomer = copy->GetComponent<Customer>();
+    currentCustomer_ = copy->GetComponent<Customer>();
 }
 
 }  // namespace pw

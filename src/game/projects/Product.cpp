@@ -49,7 +49,7 @@ void Product::SetPartsShader() {
 
 void Product::SetPrice() {
     for (const Ref<ProductPart>& part : productPartsToPrint)
-        if (const ProductPart* p = part.Get()) price += p->price;
+        if (const ProductPart* p = part.Get()) price_ += p->price;
 }
 
 namespace {
@@ -87,17 +87,40 @@ void Product::ResetForReuse(const Product& tmpl) {
             r->SetEnabled(!shown || shown->enabled());
     }
     productPartsToPrint = tmpl.productPartsToPrint;
-    printedPartsCopy.clear();
-    price = tmpl.price;
-    isComplete = false;
+    printedPartsCopy_.clear();
+    price_ = tmpl.price_;
+    isComplete_ = false;
     RestartWhenEnabled();
 }
 
 void Product::OnProductComplete() {
-    isComplete = true;
+    isComplete_ = true;
     if (CustomerManager* cm = CustomerManager::Instance()) cm->SpawnCustomer();
     Log::Info("PRODUCT COMPLETE!!!");
     Effects::ProductComplete(transform().position());
+}
+
+}  // namespace pw
+
+namespace pw {
+
+Ref<ProductPart> Product::TakePartToPrint(size_t index) {
+    if (index >= productPartsToPrint.size()) return nullptr;
+    Ref<ProductPart> part = productPartsToPrint[index];
+    productPartsToPrint.erase(productPartsToPrint.begin() + std::ptrdiff_t(index));
+    printedPartsCopy_.push_back(part);
+    return part;
+}
+
+void Product::ReturnPart(const std::string& partName) {
+    for (size_t i = 0; i < printedPartsCopy_.size(); ++i) {
+        const ProductPart* p = printedPartsCopy_[i].Get();
+        if (p && p->partName == partName) {
+            productPartsToPrint.push_back(printedPartsCopy_[i]);
+            printedPartsCopy_.erase(printedPartsCopy_.begin() + std::ptrdiff_t(i));
+            return;
+        }
+    }
 }
 
 }  // namespace pw

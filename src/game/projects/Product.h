@@ -33,10 +33,6 @@ public:
     // Part templates still to print: printers take entries, a part sold back is appended again.
     std::vector<Ref<ProductPart>> productPartsToPrint;
     std::string productIcon;  // sprite asset name
-    // Part templates already taken by a printer, in the order they were taken. Not authored.
-    std::vector<Ref<ProductPart>> printedPartsCopy;
-    float price = 0;          // sum of the parts' prices, set at start. Not authored.
-    bool isComplete = false;  // every part has landed. Not authored.
 
     Vec3 carryLocalPosition{0.f};  // pose on the worker's or the customer's carry point
     Vec3 carryLocalEuler{0.f};     // degrees
@@ -58,6 +54,28 @@ public:
     // open again with its silhouette shown, every part still to print, not complete; its Start
     // (see-through silhouettes, the price) runs again before the next update.
     void ResetForReuse(const Product& tmpl);
+
+    // A printer takes the waiting part at `index` of productPartsToPrint: off that list, onto the
+    // printed copies. Returns it (empty for an index past the end, which changes nothing).
+    Ref<ProductPart> TakePartToPrint(size_t index);
+    // A part of this name sold on its own: its first printed copy goes back to the end of
+    // productPartsToPrint, to be printed again. Nothing happens when none was printed.
+    void ReturnPart(const std::string& partName);
+    // Forgets which parts were taken (a project set up again from scratch).
+    void ClearPrintedParts() { printedPartsCopy_.clear(); }
+    // Marks every part as landed without the customer call OnProductComplete makes.
+    void MarkComplete() { isComplete_ = true; }
+
+    // Runtime state, read-only outside (the scene file never holds it).
+    // Part templates already taken by a printer, in the order they were taken.
+    const std::vector<Ref<ProductPart>>& printedPartsCopy() const { return printedPartsCopy_; }
+    float price() const { return price_; }           // sum of the parts' prices, set at start
+    bool isComplete() const { return isComplete_; }  // every part has landed
+
+private:
+    std::vector<Ref<ProductPart>> printedPartsCopy_;
+    float price_ = 0;
+    bool isComplete_ = false;
 };
 
 }  // namespace pw

@@ -26,6 +26,9 @@ void ProductButton::Visit(Fields& f) {
     f("requireText", requireText);
 }
 
+Product* ProductButton::product() const { return product_.Get(); }
+void ProductButton::SetProduct(Product* p) { product_ = p; }
+
 void ProductButton::Start() {
     startedOnce_ = true;
     CheckForIsRequireBigPrinter();
@@ -67,11 +70,11 @@ bool ProductButton::IsAvailable(PartSize productSize, const std::vector<PartSize
 }
 
 void ProductButton::CheckForIsRequireBigPrinter() {
-    Product* p = product.Get();
+    Product* p = product_.Get();
     if (!p) return;
     if (UiImage* img = productImage.Get()) img->sprite = ProductIcons::SpriteFor(*p);
     ProductManager* pm = ProductManager::Instance();
-    if (pm && pm->currentProduct) {
+    if (pm && pm->currentProduct()) {
         SetActive(finishTheProject, true);
         SetActive(button, false);
         SetActive(require, false);
@@ -79,7 +82,7 @@ void ProductButton::CheckForIsRequireBigPrinter() {
         SetActive(finishTheProject, false);
         static const std::vector<PartSize> kNone;
         PrinterManager* printers = PrinterManager::Instance();
-        const std::vector<PartSize>& sizes = printers ? printers->sizesCanProduct : kNone;
+        const std::vector<PartSize>& sizes = printers ? printers->sizesCanProduct() : kNone;
         RequireText(p->productSize, sizes, requireTextBuffer_);
         if (Text* t = requireText.Get()) t->SetText(requireTextBuffer_);
         const bool available = IsAvailable(p->productSize, sizes);
@@ -89,13 +92,13 @@ void ProductButton::CheckForIsRequireBigPrinter() {
     SceneObject* req = require.Get();
     const bool requireShowing = req && req->activeSelf();
     TutorialManager* tm = TutorialManager::Instance();
-    if (!requireShowing && tm && tm->currentTutorialName == "select_project") SetActive(tutorialHand, true);
+    if (!requireShowing && tm && tm->currentTutorialName() == "select_project") SetActive(tutorialHand, true);
 }
 
 void ProductButton::OnClick() {
     ProductManager* pm = ProductManager::Instance();
-    if (!pm || pm->currentProduct) return;
-    pm->SpawnProduct(product.Get());
+    if (!pm || pm->currentProduct()) return;
+    pm->SpawnProduct(product_.Get());
     if (UIManager* ui = UIManager::Instance()) ui->ClosePanel(ui->productSelectPanel.Get());
     if (TutorialManager* tm = TutorialManager::Instance()) {
         tm->CloseTutorial("select_project");

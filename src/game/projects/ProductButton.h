@@ -25,7 +25,6 @@ public:
     Ref<SceneObject> tutorialHand;      // only ever shown by the code
     Ref<UiImage> productImage;
     Ref<Text> requireText;  // lists the missing printer sizes
-    Ref<Product> product;   // the catalogue product; set by the lister, not authored
 
     void Visit(Fields& f) override;
     void Start() override;
@@ -47,7 +46,13 @@ public:
     static void RequireText(PartSize productSize, const std::vector<PartSize>& sizesCanProduct, std::string& out);
     static bool IsAvailable(PartSize productSize, const std::vector<PartSize>& sizesCanProduct);
 
+    // The catalogue product this copy lists (never in the scene file: the lister sets it).
+    Product* product() const;
+    void SetProduct(Product* p);
+
 private:
+    Ref<Product> product_;
+
     void RefreshIfListed() {
         if (!lookPending_) return;
         lookPending_ = false;

@@ -74,7 +74,7 @@ void ProductManager::ListProduct(size_t index) {
     // listing allocates nothing once every entry has been seen.
     if (buttonCopies_.size() < products.size()) buttonCopies_.resize(products.size());
     ProductButton* b = buttonCopies_[index].Get();
-    if (b && (b->product.Get() != prod || b->transform().parent() != &parent->transform())) {
+    if (b && (b->product() != prod || b->transform().parent() != &parent->transform())) {
         scene().Destroy(&b->gameObject());  // the catalogue or the panel changed under it
         b = nullptr;
     }
@@ -88,17 +88,17 @@ void ProductManager::ListProduct(size_t index) {
         copy->transform().SetAsLastSibling();
         b = copy->GetComponent<ProductButton>();
         if (Text* label = b->buttonName.Get()) label->SetText(prod->productName);
-        b->product = prod;
+        b->SetProduct(prod);
         buttonCopies_[index] = b;
     }
-    productButtons.push_back(b);
+    productButtons_.push_back(b);
 }
 
 void ProductManager::ClearProductButtons() {
     // Hidden, not destroyed: the copies are listed again the next time.
-    for (const Ref<ProductButton>& b : productButtons)
+    for (const Ref<ProductButton>& b : productButtons_)
         if (ProductButton* p = b.Get()) p->gameObject().SetActive(false);
-    productButtons.clear();
+    productButtons_.clear();
 }
 
 namespace {
@@ -128,8 +128,8 @@ void ProductManager::SpawnProduct(Product* prod) {
     bool reused = false;
     SceneObject* copy = ObjectPool::Take(scene(), prod->gameObject(),
                                          {.parent = &spawn->transform(), .position = &pos, .rotation = &rot}, &reused);
-    currentProduct = copy->GetComponent<Product>();
-    if (reused) currentProduct->ResetForReuse(*prod);
+    currentProduct_ = copy->GetComponent<Product>();
+    if (reused) currentProduct_->ResetForReuse(*prod);
     SetRemainingParts();
 }
 
@@ -154,7 +154,7 @@ void ResetEntryLook(SceneObject& entry, const SceneObject& tmpl) {
 
 void ProductManager::SetRemainingParts() {
     ClearRemainingParts();
-    Product* product = currentProduct.Get();
+    Product* product = currentProduct_.Get();
     RemainingPartUI* tmpl = remainingPartUI.Get();
     SceneObject* parent = remainingPartsUIParent.Get();
     if (!product) return;
@@ -172,12 +172,12 @@ void ProductManager::SetRemainingParts() {
             entry.uI = copy->GetComponent<RemainingPartUI>();
             if (UiImage* icon = entry.uI->partIcon.Get()) icon->sprite = part->icon;
         }
-        remainingPartProperties.push_back(std::move(entry));
+        remainingPartProperties_.push_back(std::move(entry));
     }
 }
 
 void ProductManager::UpdateRemainigParts(const std::string& partName) {
-    for (RemainingPartProperties& e : remainingPartProperties) {
+    for (RemainingPartProperties& e : remainingPartProperties_) {
         if (e.isDone || e.name != partName) continue;
         e.isDone = true;
         if (RemainingPartUI* ui = e.uI.Get()) ui->OnMergeComplete();
@@ -186,25 +186,25 @@ void ProductManager::UpdateRemainigParts(const std::string& partName) {
 }
 
 void ProductManager::ClearRemainingParts() {
-    for (RemainingPartProperties& e : remainingPartProperties)
+    for (RemainingPartProperties& e : remainingPartProperties_)
         if (RemainingPartUI* ui = e.uI.Get()) ObjectPool::Give(&ui->gameObject());
-    remainingPartProperties.clear();
+    remainingPartProperties_.clear();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Sale
 
 void ProductManager::SellProduct() {
-    Product* product = currentProduct.Get();
+    Product* product = currentProduct_.Get();
     if (!product) return;
-    const float price = product->price;
+    const float price = product->price();
     CreateMoneyStack(price);
     LevelGoal::ReportSale();
     Effects::SoldPanel(*product);
     OpenSoldPanel(price);
     ClearRemainingParts();
     CustomerManager* cm = CustomerManager::Instance();
-    Customer* customer = cm ? cm->currentCustomer.Get() : nullptr;
+    Customer* customer = cm ? cm->currentCustomer() : nullptr;
     if (customer) {
         customer->BuyProduct(product);
     } else {
@@ -212,7 +212,7 @@ void ProductManager::SellProduct() {
         ProductPart::GiveBackParts(product->gameObject());
         ObjectPool::Give(&product->gameObject());
     }
-    currentProduct = nullptr;
+    currentProduct_ = nullptr;
 }
 
 void ProductManager::SellProductPart(ProductPart* part) {
@@ -242,7 +242,7 @@ Task ProductManager::MoneyStackSequence(float price) {
     if (n <= 0) co_return;
     SceneObject* start = moneyStackStartPoint.Get();
     if (!start) co_return;
-    if (glm::dot(moneySpawnPos, moneySpawnPos) < 1e-10f) moneySpawnPos = start->transform().position();
+    if (glm::dot(moneySpawnPos_, moneySpawnPos_) < 1e-10f) moneySpawnPos_ = start->transform().position();
     const float amount = price / float(n);
     for (int i = 0; i < n; ++i) {
         // The start point and the parent are read anew for every piece: both may move or die
@@ -252,21 +252,21 @@ Task ProductManager::MoneyStackSequence(float price) {
         if (!start || !mm) co_return;
         SceneObject* parent = moneyStackParent.Get();
         const Vec3 startPos = start->transform().position();
-        if (Money* m = mm->CreateMoney(moneySpawnPos, start->transform().rotation(),
+        if (Money* m = mm->CreateMoney(moneySpawnPos_, start->transform().rotation(),
                                        parent ? &parent->transform() : nullptr, amount))
-            moneys.push_back(m);
-        moneySpawnPos.x += rowSpace;
-        ++rowCount;
-        if (rowCount >= maxRowCount) {
-            rowCount = 0;
-            moneySpawnPos.z += columnSpace;
-            moneySpawnPos.x = startPos.x;
-            ++columnCount;
-            if (columnCount >= maxColumnCount) {
-                columnCount = 0;
-                moneySpawnPos.x = startPos.x;
-                moneySpawnPos.y += ySpace;
-                moneySpawnPos.z = startPos.z;
+            moneys_.push_back(m);
+        moneySpawnPos_.x += rowSpace;
+        ++rowCount_;
+        if (rowCount_ >= maxRowCount) {
+            rowCount_ = 0;
+            moneySpawnPos_.z += columnSpace;
+            moneySpawnPos_.x = startPos.x;
+            ++columnCount_;
+            if (columnCount_ >= maxColumnCount) {
+                columnCount_ = 0;
+                moneySpawnPos_.x = startPos.x;
+                moneySpawnPos_.y += ySpace;
+                moneySpawnPos_.z = startPos.z;
             }
         }
         co_await Wait(spawnDelay);
@@ -274,12 +274,12 @@ Task ProductManager::MoneyStackSequence(float price) {
 }
 
 void ProductManager::TakeMoneys() {
-    if (SceneObject* start = moneyStackStartPoint.Get()) moneySpawnPos = start->transform().position();
-    columnCount = 0;
-    rowCount = 0;
-    for (const Ref<Money>& m : moneys)
+    if (SceneObject* start = moneyStackStartPoint.Get()) moneySpawnPos_ = start->transform().position();
+    columnCount_ = 0;
+    rowCount_ = 0;
+    for (const Ref<Money>& m : moneys_)
         if (Money* piece = m.Get()) piece->StartAnimation();
-    moneys.clear();
+    moneys_.clear();
 }
 
 }  // namespace pw

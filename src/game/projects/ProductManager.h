@@ -8,6 +8,7 @@
 // productPartsToPrint) → parts land, the product completes → SellProduct hands it to the customer
 // and ends the project.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/frame/Singleton.h"
@@ -39,29 +40,21 @@ public:
     std::vector<Ref<Product>> products;        // the catalogue, in listing order
     Color categoryButtonSelectedTextColor = Color::White();
     Color categoryButtonNonSelectedTextColor{0.6f, 0.6f, 0.6f, 1.f};
-    std::vector<Ref<ProductButton>> productButtons;  // the copies listed now (others are hidden). Not authored.
-    Ref<Product> currentProduct;                     // the project in progress, or none. Not authored.
 
     // Product selling.
     Ref<SceneObject> remainingPartsUIParent;
-    Ref<RemainingPartUI> remainingPartUI;                          // template of one list entry
-    std::vector<RemainingPartProperties> remainingPartProperties;  // Not authored.
+    Ref<RemainingPartUI> remainingPartUI;  // template of one list entry
 
     // Money stack. The grid follows the world axes: pieces fill a line along x, lines fill a
     // layer along z, layers grow upwards along y without limit.
     Ref<SceneObject> moneyStackStartPoint;  // first slot; its world rotation goes to every piece
     Ref<SceneObject> moneyStackParent;
-    int32_t maxColumnCount = 3;      // lines per layer
-    int32_t maxRowCount = 3;         // pieces per line
-    float columnSpace = 0.5f;        // scene units between lines (world z)
-    float rowSpace = 0.5f;           // scene units between pieces of a line (world x)
-    float ySpace = 0.1f;             // scene units per layer
-    float spawnDelay = 0.05f;        // seconds after each piece is laid
-    std::vector<Ref<Money>> moneys;  // laid and not yet collected, in laying order. Not authored.
-    // The stack cursor, shared by all payments until the stack is collected. Not authored.
-    int32_t columnCount = 0;
-    int32_t rowCount = 0;
-    Vec3 moneySpawnPos{0.f};
+    int32_t maxColumnCount = 3;  // lines per layer
+    int32_t maxRowCount = 3;     // pieces per line
+    float columnSpace = 0.5f;    // scene units between lines (world z)
+    float rowSpace = 0.5f;       // scene units between pieces of a line (world x)
+    float ySpace = 0.1f;         // scene units per layer
+    float spawnDelay = 0.05f;    // seconds after each piece is laid
 
     // UI.
     Ref<SceneObject> soldPanel;  // scale zero while hidden
@@ -103,8 +96,30 @@ public:
     void CreateMoneyStack(float _price);
     // Sends every laid piece flying to the worker and resets the cursor to the start point.
     void TakeMoneys();
+    // Hands over the pieces laid and not yet collected (the level's end pays them at once); the
+    // stack's list is empty afterwards, its cursor stays.
+    std::vector<Ref<Money>> TakeLaidMoneys() { return std::exchange(moneys_, {}); }
+    // Forgets the project in progress (its copy stays where it stands): another can start.
+    void AbandonProject() { currentProduct_.Reset(); }
+
+    // Runtime state, read-only outside (the scene file never holds it).
+    Product* currentProduct() const { return currentProduct_.Get(); }  // the project in progress, or null
+    // The button copies listed now (others are hidden).
+    const std::vector<Ref<ProductButton>>& productButtons() const { return productButtons_; }
+    const std::vector<RemainingPartProperties>& remainingPartProperties() const { return remainingPartProperties_; }
+    // Laid and not yet collected, in laying order.
+    const std::vector<Ref<Money>>& moneys() const { return moneys_; }
 
 private:
+    std::vector<Ref<ProductButton>> productButtons_;
+    Ref<Product> currentProduct_;
+    std::vector<RemainingPartProperties> remainingPartProperties_;
+    std::vector<Ref<Money>> moneys_;
+    // The stack cursor, shared by all payments until the stack is collected.
+    int32_t columnCount_ = 0;
+    int32_t rowCount_ = 0;
+    Vec3 moneySpawnPos_{0.f};
+
     Task MoneyStackSequence(float price);
     Task SoldPanelSequence(float price);
     void ListProduct(size_t index);

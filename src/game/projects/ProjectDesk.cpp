@@ -17,18 +17,18 @@ void ProjectDesk::UpdateSellArea() {
     SceneObject* area = sellArea.Get();
     if (!area) return;
     ProductManager* pm = ProductManager::Instance();
-    const Product* product = pm ? pm->currentProduct.Get() : nullptr;
+    const Product* product = pm ? pm->currentProduct() : nullptr;
     bool show = false;
     if (product) {
         PlayerController* pc = PlayerController::Instance();
-        show = (pc && pc->carriedProductPart) || product->isComplete;
+        show = (pc && pc->carriedProductPart()) || product->isComplete();
     }
     if (area->activeSelf() != show) area->SetActive(show);
 }
 
 void ProjectDesk::UpdateSelectProjectArea() {
     ProductManager* pm = ProductManager::Instance();
-    const bool project = pm && pm->currentProduct;
+    const bool project = pm && pm->currentProduct();
     SceneObject* mark = selectProjectAreaExclamationMark.Get();
     SceneObject* area = selectProjectArea.Get();
     if (!project) {

@@ -72,7 +72,7 @@ bool HelperWorker::ChooseTarget() {
         for (const Ref<Printer>& r : pm->printers) {
             Printer* p = r.Get();
             if (!p || !p->isUnlocked) continue;
-            int need = p->materialCapacity - p->materialCount;
+            int need = p->materialCapacity() - p->materialCount();
             if (hm) need -= hm->PromisedTo(*p, this);
             if (need > bestNeed) {
                 bestNeed = need;
@@ -89,7 +89,7 @@ void HelperWorker::TakeStep(float dt) {
     // Only as many blocks as the printers can still take, so nothing is carried for nobody.
     const int wanted = hm ? hm->BlocksWanted(this) : capacity_;
     const int room = std::min(capacity_, wanted);
-    if (int(carried_.size()) < room && mp && !mp->materialObjs.empty()) {
+    if (int(carried_.size()) < room && mp && !mp->materialObjs().empty()) {
         idleTimer_ = 0;
         takeTimer_ += dt;
         const PlayerController* pc = PlayerController::Instance();
@@ -120,7 +120,7 @@ void HelperWorker::DropStep(float dt) {
         going_ = false;
         return;
     }
-    if (!p || !p->isUnlocked || p->materialCount >= p->materialCapacity) {
+    if (!p || !p->isUnlocked || p->materialCount() >= p->materialCapacity()) {
         // Full (the player fed it too): the next printer that needs blocks, else back to wait.
         if (ChooseTarget()) {
             state_ = HelperState::ToPrinter;
@@ -135,8 +135,7 @@ void HelperWorker::DropStep(float dt) {
     SceneObject* block = carried_.back().Get();
     carried_.pop_back();
     if (block) {
-        ++p->materialCount;
-        p->AddMaterialObj(block);
+        p->AddMaterial(block);
         Feedback::Sound("drop");
     }
 }

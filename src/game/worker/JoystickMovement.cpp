@@ -27,15 +27,15 @@ void JoystickMovement::Update() {
     Animator* anim = animator_.Get();
 
     if ((h == 0 && v == 0) || !canWalk) {
-        targetPos = Vec3(0.f);
-        moveState = MoveState::NotMoving;
+        targetPos_ = Vec3(0.f);
+        moveState_ = MoveState::NotMoving;
         if (anim && canControlAnimator) anim->SetBool("Move", false);
     } else {
         if (lookAtJoystickDir)
-            targetPos = transform().forward() * (speed / 100.f) * m;
+            targetPos_ = transform().forward() * (speed / 100.f) * m;
         else
-            targetPos = Vec3(h * speed / 100.f, 0.f, v * speed / 100.f);
-        moveState = MoveState::Moving;
+            targetPos_ = Vec3(h * speed / 100.f, 0.f, v * speed / 100.f);
+        moveState_ = MoveState::Moving;
         if (anim) {
             anim->SetBool("Move", true);
             anim->SetFloat("MoveSpeed", m);
@@ -58,7 +58,7 @@ void JoystickMovement::Update() {
 
 void JoystickMovement::FixedUpdate() {
     if (!canWalk) return;
-    if (CharacterController* cc = controller_.Get()) cc->Move(targetPos);
+    if (CharacterController* cc = controller_.Get()) cc->Move(targetPos_);
 }
 
 }  // namespace pw

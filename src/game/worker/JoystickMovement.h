@@ -13,12 +13,10 @@ class Animator;
 
 class JoystickMovement final : public Component {
 public:
-    MoveState moveState = MoveState::NotMoving;
     float speed = 10;  // hundredths of a scene unit per fixed step at full deflection
     bool lookAtJoystickDir = false;
     bool canWalk = false;
     bool canControlAnimator = false;
-    Vec3 targetPos{0.f};  // displacement for the next fixed step
 
     void Visit(Fields& f) override {
         f("speed", speed);
@@ -30,7 +28,13 @@ public:
     void Update() override;
     void FixedUpdate() override;
 
+    // Runtime state, read-only outside (the scene file never holds it).
+    MoveState moveState() const { return moveState_; }
+    Vec3 targetPos() const { return targetPos_; }  // displacement for the next fixed step
+
 private:
+    MoveState moveState_ = MoveState::NotMoving;
+    Vec3 targetPos_{0.f};
     Ref<FloatingJoystick> joystick_;
     Ref<CharacterController> controller_;
     Ref<Animator> animator_;

@@ -36,7 +36,7 @@ bool IsPopZone(const SceneObject& o) {
 TutorialManager* Tutorial() { return TutorialManager::Instance(); }
 bool TutorialIs(const char* name) {
     TutorialManager* t = Tutorial();
-    return t && t->currentTutorialName == name;
+    return t && t->currentTutorialName() == name;
 }
 void TutorialClose(const char* name) {
     if (TutorialManager* t = Tutorial()) t->CloseTutorial(name);
@@ -54,21 +54,27 @@ int PlayerController::productsSoldThisRun() { return gSoldThisRun; }
 
 void PlayerController::Vibrate(int ms) { Feedback::Vibrate(ms); }
 
-void PlayerController::SetCarriedProductPart(ProductPart* part) { carriedProductPart = part; }
-ProductPart* PlayerController::GetCarriedProductPart() const { return carriedProductPart.Get(); }
+void PlayerController::SetCarriedProductPart(ProductPart* part) { carriedProductPart_ = part; }
+ProductPart* PlayerController::GetCarriedProductPart() const { return carriedProductPart_.Get(); }
+ProductPart* PlayerController::carriedProductPart() const { return carriedProductPart_.Get(); }
+Product* PlayerController::carriedProduct() const { return carriedProduct_.Get(); }
+JoystickMovement* PlayerController::joystickMovement() const { return joystickMovement_.Get(); }
+void PlayerController::CarryMaterial(SceneObject* block) {
+    if (block) carriedMaterials_.push_back(block);
+}
 
 void PlayerController::Awake() {
     if (!Register()) return;
     animator_ = GetComponent<Animator>();
-    joystickMovement = GetComponent<JoystickMovement>();
-    carriedMaterials.reserve(64);
+    joystickMovement_ = GetComponent<JoystickMovement>();
+    carriedMaterials_.reserve(64);
 }
 
 void PlayerController::Start() { SetProperties(); }
 
 bool PlayerController::IsMoving() const {
-    const JoystickMovement* jm = joystickMovement.Get();
-    return jm && jm->moveState == MoveState::Moving;
+    const JoystickMovement* jm = joystickMovement_.Get();
+    return jm && jm->moveState() == MoveState::Moving;
 }
 
 void PlayerController::SetProperties() {
@@ -78,9 +84,9 @@ void PlayerController::SetProperties() {
     UpgradeDataProperties* entry = gm->gameData.FindUpgrade(UpgradeTypes::Player);
     UpgradeProperties* table = um->FindTable(UpgradeTypes::Player);
     if (!entry || !table) return;
-    capacity = table->CapacityAt(entry->capacityLevel);
-    if (JoystickMovement* jm = joystickMovement.Get()) jm->speed = table->SpeedAt(entry->speedLevel);
-    if (carriedMaterials.capacity() < size_t(std::max(capacity, 0))) carriedMaterials.reserve(size_t(capacity) + 8);
+    capacity_ = table->CapacityAt(entry->capacityLevel);
+    if (JoystickMovement* jm = joystickMovement_.Get()) jm->speed = table->SpeedAt(entry->speedLevel);
+    if (carriedMaterials_.capacity() < size_t(std::max(capacity_, 0))) carriedMaterials_.reserve(size_t(capacity_) + 8);
 }
 
 void PlayerController::FixedUpdate() {
@@ -99,8 +105,8 @@ void PlayerController::MoveMaterials() {
     SceneObject* cp = carryPoint.Get();
     if (!cp) return;
     Vec3 below{0.f};
-    for (size_t i = 0; i < carriedMaterials.size(); ++i) {
-        SceneObject* block = carriedMaterials[i].Get();
+    for (size_t i = 0; i < carriedMaterials_.size(); ++i) {
+        SceneObject* block = carriedMaterials_[i].Get();
         if (!block) continue;
         Transform& t = block->transform();
         const Vec3 s = t.localScale() - Vec3(1.f);
@@ -123,55 +129,54 @@ void PlayerController::MoveMaterials() {
 
 void PlayerController::TakeMaterial() {
     MaterialProductor* mp = MaterialProductor::Instance();
-    if (!mp || mp->materialObjs.empty() || int(carriedMaterials.size()) >= capacity) return;
+    if (!mp || mp->materialObjs().empty() || int(carriedMaterials_.size()) >= capacity_) return;
     if (TutorialIs("go_to_material_productor")) {
         TutorialClose("go_to_material_productor");
         TutorialOpen("go_to_printer");
     }
     SetCarryAnimation(1);
-    materialTakeTimer += Time::fixedDeltaTime();
-    if (!IntervalReached(materialTakeTimer, materialTakeTime)) return;
+    materialTakeTimer_ += Time::fixedDeltaTime();
+    if (!IntervalReached(materialTakeTimer_, materialTakeTime)) return;
     SceneObject* block = mp->GetLastMaterial();
     if (!block) return;
     Tweens::Get().Kill(block);
-    carriedMaterials.push_back(block);
-    materialTakeTimer = 0;
+    carriedMaterials_.push_back(block);
+    materialTakeTimer_ = 0;
     Feedback::Sound("pickup");
     Vibrate(100);
 }
 
 void PlayerController::DropMaterial(Printer& printer) {
-    if (printer.materialCount >= printer.materialCapacity || !printer.isUnlocked) return;
-    materialDropTimer += Time::fixedDeltaTime();
-    if (!IntervalReached(materialDropTimer, materialDropTime)) return;
+    if (printer.materialCount() >= printer.materialCapacity() || !printer.isUnlocked) return;
+    materialDropTimer_ += Time::fixedDeltaTime();
+    if (!IntervalReached(materialDropTimer_, materialDropTime)) return;
     if (TutorialIs("go_to_printer")) TutorialClose("go_to_printer");
     if (SceneObject* sign = maxUI.Get(); sign && sign->activeSelf()) sign->SetActive(false);
-    SceneObject* block = carriedMaterials.empty() ? nullptr : carriedMaterials.back().Get();
-    if (!carriedMaterials.empty()) carriedMaterials.pop_back();
+    SceneObject* block = carriedMaterials_.empty() ? nullptr : carriedMaterials_.back().Get();
+    if (!carriedMaterials_.empty()) carriedMaterials_.pop_back();
     if (block) {
-        ++printer.materialCount;
-        printer.AddMaterialObj(block);
+        printer.AddMaterial(block);
         Feedback::Sound("drop");
     }
-    materialDropTimer = 0;
-    if (carriedMaterials.empty()) SetCarryAnimation(0);
+    materialDropTimer_ = 0;
+    if (carriedMaterials_.empty()) SetCarryAnimation(0);
     Vibrate(100);
 }
 
 void PlayerController::RemoveMaterial(SceneObject& bin) {
-    if (carriedMaterials.empty()) return;
-    materialRemoveTimer += Time::fixedDeltaTime();
-    if (!IntervalReached(materialRemoveTimer, materialRemoveTime)) return;
-    Ref<SceneObject> block = carriedMaterials.back();
-    carriedMaterials.pop_back();
+    if (carriedMaterials_.empty()) return;
+    materialRemoveTimer_ += Time::fixedDeltaTime();
+    if (!IntervalReached(materialRemoveTimer_, materialRemoveTime)) return;
+    Ref<SceneObject> block = carriedMaterials_.back();
+    carriedMaterials_.pop_back();
     if (SceneObject* b = block.Get()) {
         const Vec3 binPos = bin.transform().position();
         Tweens& tw = Tweens::Get();
         tw.Path(b, {binPos + Vec3(0, 2, 0), binPos}, 0.3f).OnComplete([block] { ObjectPool::Give(block.Get()); });
         tw.Scale(b, Vec3(0.f), 0.2f).Delay(0.1f);
     }
-    if (carriedMaterials.empty()) SetCarryAnimation(0);
-    materialRemoveTimer = 0;
+    if (carriedMaterials_.empty()) SetCarryAnimation(0);
+    materialRemoveTimer_ = 0;
     Vibrate(100);
 }
 
@@ -186,9 +191,9 @@ void PlayerController::OpenMaxUI() {
 void PlayerController::UpdateMaxUIPos() {
     SceneObject* sign = maxUI.Get();
     if (!sign) return;
-    if (int(carriedMaterials.size()) >= capacity && !sign->activeSelf()) OpenMaxUI();
-    if (!sign->activeSelf() || carriedMaterials.empty()) return;
-    if (SceneObject* top = carriedMaterials.back().Get())
+    if (int(carriedMaterials_.size()) >= capacity_ && !sign->activeSelf()) OpenMaxUI();
+    if (!sign->activeSelf() || carriedMaterials_.empty()) return;
+    if (SceneObject* top = carriedMaterials_.back().Get())
         sign->transform().SetPosition(top->transform().position() + Vec3(0, 0.5f, 0));
     if (CameraManager* cm = CameraManager::Instance()) cm->LookAtCam(sign->transform());
 }
@@ -196,65 +201,55 @@ void PlayerController::UpdateMaxUIPos() {
 // ---------------------------------------------------------------------------------------------
 // Parts and products in the hands
 void PlayerController::TakeProductPart(Printer& printer) {
-    ProductPart* part = printer.completedProductPart.Get();
-    if (!part || carriedProductPart) return;
+    ProductPart* part = printer.completedProductPart();
+    if (!part || carriedProductPart_) return;
     if (TutorialIs("take_product_part")) {
         TutorialClose("take_product_part");
         TutorialOpen("go_to_merge_area");
     }
-    carriedProductPart = part;
+    carriedProductPart_ = part;
     SceneObject* cp = carryPoint.Get();
     if (cp) part->transform().SetParent(&cp->transform(), true);
     Tweens& tw = Tweens::Get();
     tw.LocalMove(&part->gameObject(), part->carryLocalPosition, 0.3f);
     tw.LocalRotate(&part->gameObject(), part->carryLocalEuler, 0.3f);
-    printer.completedProductPart.Reset();
+    printer.TakeCompletedPart();
     SetCarryAnimation(int(part->size) + 1);
     Feedback::Sound("pickup");
     Vibrate(100);
 }
 
 void PlayerController::PlaceCarriedProductPart() {
-    ProductPart* part = carriedProductPart.Get();
+    ProductPart* part = carriedProductPart_.Get();
     if (!part) return;
     ProductManager* pm = ProductManager::Instance();
-    Product* product = pm ? pm->currentProduct.Get() : nullptr;
+    Product* product = pm ? pm->currentProduct() : nullptr;
     // The hand-over needs a project in progress; without one the part stays in the hands.
     if (!product) return;
     if (TutorialIs("go_to_merge_area")) TutorialClose("go_to_merge_area");
     part->PlaceThePart(product);
     Feedback::Sound("drop");
     SetCarryAnimation(0);
-    carriedProductPart.Reset();
+    carriedProductPart_.Reset();
     Vibrate(100);
 }
 
 void PlayerController::SellProductPart() {
-    ProductPart* part = carriedProductPart.Get();
+    ProductPart* part = carriedProductPart_.Get();
     if (!part) return;
     ProductManager* pm = ProductManager::Instance();
     if (pm) pm->CreateMoneyStack(part->price);
     Feedback::Sound("sale");
     SetCarryAnimation(0);
-    if (Product* product = pm ? pm->currentProduct.Get() : nullptr) {
-        auto& printed = product->printedPartsCopy;
-        for (size_t i = 0; i < printed.size(); ++i) {
-            ProductPart* p = printed[i].Get();
-            if (p && p->partName == part->partName) {
-                product->productPartsToPrint.push_back(printed[i]);
-                printed.erase(printed.begin() + long(i));
-                break;
-            }
-        }
-    }
+    if (Product* product = pm ? pm->currentProduct() : nullptr) product->ReturnPart(part->partName);
     if (!ProductPart::Retire(part->gameObject())) scene().Destroy(&part->gameObject());
-    carriedProductPart.Reset();
+    carriedProductPart_.Reset();
     Vibrate(100);
 }
 
 void PlayerController::TakeProduct(Product& product) {
-    if (!carriedMaterials.empty() || carriedProductPart || carriedProduct) return;
-    carriedProduct = &product;
+    if (!carriedMaterials_.empty() || carriedProductPart_ || carriedProduct_) return;
+    carriedProduct_ = &product;
     if (SceneObject* cp = carryPoint.Get()) product.transform().SetParent(&cp->transform(), true);
     Tweens& tw = Tweens::Get();
     tw.LocalMove(&product.gameObject(), product.carryLocalPosition, 0.3f);
@@ -268,43 +263,43 @@ void PlayerController::SellProduct() {
     TutorialClose("sell_product");
     if (ProductManager* pm = ProductManager::Instance()) pm->SellProduct();
     Feedback::Sound("sale");
-    ++productsSold;
+    ++productsSold_;
     ++gSoldThisRun;
     SetCarryAnimation(0);
-    carriedProduct.Reset();
+    carriedProduct_.Reset();
     Vibrate(100);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The guide arrow
 void PlayerController::OpenTutorialArrow(SceneObject* at) {
-    arrowTarget = at;
-    showArrow = true;
+    arrowTarget_ = at;
+    showArrow_ = true;
     SceneObject* arrow = tutorialArrow.Get();
     if (at) {
-        arrowTargetLookPos = at->transform().position();
-        if (arrow) arrowTargetLookPos.y = arrow->transform().position().y;
+        arrowTargetLookPos_ = at->transform().position();
+        if (arrow) arrowTargetLookPos_.y = arrow->transform().position().y;
     }
     if (arrow) arrow->SetActive(true);
 }
 
 void PlayerController::CloseTurorialArrow() {
-    showArrow = false;
+    showArrow_ = false;
     if (SceneObject* arrow = tutorialArrow.Get()) arrow->SetActive(false);
 }
 
 void PlayerController::MoveTutorialArrow() {
-    if (!showArrow) return;
+    if (!showArrow_) return;
     SceneObject* arrow = tutorialArrow.Get();
     if (!arrow) return;
     bool visible = false;
-    SceneObject* target = arrowTarget.Get();
+    SceneObject* target = arrowTarget_.Get();
     Camera* cam = Camera::main();
     if (target && cam)
         if (MeshRenderer* r = target->GetComponent<MeshRenderer>()) visible = IsVisible(*r, *cam);
     if (!visible) {
         if (!arrow->activeSelf()) arrow->SetActive(true);
-        arrow->transform().LookAt(arrowTargetLookPos);
+        arrow->transform().LookAt(arrowTargetLookPos_);
         arrow->transform().SetPosition(transform().position());
     } else if (arrow->activeSelf()) {
         arrow->SetActive(false);
@@ -328,11 +323,11 @@ void PlayerController::OnTriggerStay(Collider& other) {
     UIManager* ui = UIManager::Instance();
 
     // Rows 1-4: the panels, opened once per visit while standing still.
-    if (standing && !panelOpened && ui) {
+    if (standing && !panelOpened_ && ui) {
         auto tryOpen = [&](const char* tag, SceneObject* panel) {
             if (!zone.CompareTag(tag) || !panel || panel->activeSelf()) return false;
             ui->OpenPanel(panel);
-            panelOpened = true;
+            panelOpened_ = true;
             return true;
         };
         if (tryOpen("ProductSelectArea", ui->productSelectPanel.Get())) {
@@ -348,7 +343,7 @@ void PlayerController::OnTriggerStay(Collider& other) {
     // Row 5: pick up the finished product.
     if (zone.CompareTag("MergeArea")) {
         ProductManager* pm = ProductManager::Instance();
-        if (Product* product = pm ? pm->currentProduct.Get() : nullptr; product && product->isComplete)
+        if (Product* product = pm ? pm->currentProduct() : nullptr; product && product->isComplete())
             TakeProduct(*product);
     }
     // Row 6: throw blocks away, standing still.
@@ -357,7 +352,7 @@ void PlayerController::OnTriggerStay(Collider& other) {
     if (Printer* printer = zone.GetComponent<Printer>()) {
         if (!printer->isUnlocked)
             printer->BuyPrinter();
-        else if (carriedMaterials.empty())
+        else if (carriedMaterials_.empty())
             TakeProductPart(*printer);
         else
             DropMaterial(*printer);
@@ -365,21 +360,20 @@ void PlayerController::OnTriggerStay(Collider& other) {
     // Row 8: hand the carried part to the product.
     if (zone.CompareTag("MergeArea")) PlaceCarriedProductPart();
     // Row 9: take blocks at the machine while the hands hold no part.
-    if (zone.GetComponent<MaterialProductor>() && !carriedProductPart) {
+    if (zone.GetComponent<MaterialProductor>() && !carriedProductPart_) {
         TakeMaterial();
         UpdateMaxUIPos();
     }
     // Full hands take no blocks: say why.
-    if (zone.GetComponent<MaterialProductor>() && (carriedProductPart || carriedProduct))
+    if (zone.GetComponent<MaterialProductor>() && (carriedProductPart_ || carriedProduct_))
         if (GuideMarker* g = GuideMarker::Instance()) g->ShowNotice("hint.handsfull");
     // Row 10: sell at the desk, standing still.
     if (zone.CompareTag("SellProductArea") && standing) {
-        if (carriedProductPart) {
+        if (carriedProductPart_) {
             SellProductPart();
         } else {
             ProductManager* pm = ProductManager::Instance();
-            if (Product* product = pm ? pm->currentProduct.Get() : nullptr; product && product->isComplete)
-                SellProduct();
+            if (Product* product = pm ? pm->currentProduct() : nullptr; product && product->isComplete()) SellProduct();
         }
     }
 }
@@ -388,7 +382,7 @@ void PlayerController::OnTriggerExit(Collider& other) {
     SceneObject& zone = other.gameObject();
     if (IsPopZone(zone)) {
         Tweens::Get().Scale(&zone, Vec3(1.f), 0.1f);
-        panelOpened = false;
+        panelOpened_ = false;
     }
     if (zone.CompareTag("HelperUpgradeArea"))
         if (CameraManager* cm = CameraManager::Instance()) cm->StandartCam();

@@ -19,24 +19,13 @@ class Collider;
 
 class PlayerController final : public Singleton<PlayerController> {
 public:
-    Ref<ProductPart> carriedProductPart;
-    Ref<Product> carriedProduct;
-    Ref<JoystickMovement> joystickMovement;
     Ref<SceneObject> maxUI;  // full sign over the stack
-    int capacity = 0;
     Ref<SceneObject> tutorialArrow;
-    Ref<SceneObject> arrowTarget;
-    Vec3 arrowTargetLookPos{0.f};
-    bool showArrow = false;
     float materialTakeTime = 0;       // seconds between blocks taken from the machine
     float materialDropTime = 0;       // seconds between blocks dropped into a printer
     float materialRemoveTime = 0;     // seconds between blocks thrown into the bin
     float materialMoveLerpSpeed = 0;  // per second
-    float materialTakeTimer = 0, materialDropTimer = 0, materialRemoveTimer = 0;
     Ref<SceneObject> carryPoint;
-    std::vector<Ref<SceneObject>> carriedMaterials;  // [0] is the bottom block
-    bool panelOpened = false;
-    int productsSold = 0;  // sales since the scene loaded (not saved; for summaries)
     // Sales since the program started, across scene reloads (not saved; for summaries).
     static int productsSoldThisRun();
 
@@ -79,12 +68,40 @@ public:
     void MoveTutorialArrow();
 
     bool IsMoving() const;
-    int carriedMaterialCount() const { return int(carriedMaterials.size()); }
+    int carriedMaterialCount() const { return int(carriedMaterials_.size()); }
+
+    // Runtime state, read-only outside (the scene file never holds it).
+    ProductPart* carriedProductPart() const;
+    Product* carriedProduct() const;
+    JoystickMovement* joystickMovement() const;
+    int capacity() const { return capacity_; }  // blocks the back holds, from the upgrade level
+    SceneObject* arrowTarget() const { return arrowTarget_.Get(); }
+    Vec3 arrowTargetLookPos() const { return arrowTargetLookPos_; }
+    bool showArrow() const { return showArrow_; }
+    const std::vector<Ref<SceneObject>>& carriedMaterials() const { return carriedMaterials_; }  // [0] is the bottom
+    bool panelOpened() const { return panelOpened_; }   // an upgrade or selection panel is open
+    int productsSold() const { return productsSold_; }  // sales since the scene loaded (not saved; for summaries)
+
+    // Puts a block on top of the back's stack, as taking one from the machine does.
+    void CarryMaterial(SceneObject* block);
+    // Empties the back at once: the blocks stay where they are, neither thrown away nor counted.
+    void ClearCarriedMaterials() { carriedMaterials_.clear(); }
     // Vibrates for `ms` milliseconds when the device supports it and the player allows it.
     static void Vibrate(int ms);
 
 private:
     Ref<Animator> animator_;
+    Ref<ProductPart> carriedProductPart_;
+    Ref<Product> carriedProduct_;
+    Ref<JoystickMovement> joystickMovement_;
+    int capacity_ = 0;
+    Ref<SceneObject> arrowTarget_;
+    Vec3 arrowTargetLookPos_{0.f};
+    bool showArrow_ = false;
+    float materialTakeTimer_ = 0, materialDropTimer_ = 0, materialRemoveTimer_ = 0;  // seconds
+    std::vector<Ref<SceneObject>> carriedMaterials_;
+    bool panelOpened_ = false;
+    int productsSold_ = 0;
 };
 
 }  // namespace pw

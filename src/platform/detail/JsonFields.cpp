@@ -111,6 +111,14 @@ std::optional<int64_t> WholeNumber(const Json& j, int64_t lo, int64_t hi) {
     return std::nullopt;
 }
 
+// A text from the file as it appears in messages: long ones are cut at a UTF-8 character boundary.
+std::string Clip(const std::string& s, size_t max = 48) {
+    if (s.size() <= max) return s;
+    size_t n = max;
+    while (n > 0 && (uint8_t(s[n]) & 0xC0) == 0x80) --n;
+    return s.substr(0, n) + "...";
+}
+
 // A JSON number that a float can hold (finite, within the float's range), else nothing.
 std::optional<float> FloatNumber(const Json& j) {
     if (!j.is_number()) return std::nullopt;
@@ -119,18 +127,42 @@ std::optional<float> FloatNumber(const Json& j) {
 
 }  // namespace
 
-void JsonReader::Scalar(const char* name, int32_t& v) {
-    std::string path;
-    const Json* j = Child(name, path);
-    if (!j) return;
-    if (j->is_boolean())
-        v = j->get<bool>() ? 1 : 0;
-    else if (const auto i = WholeNumber(*j, INT32_MIN, INT32_MAX))
+void JsonReader::ReadInt32(const Json& j, const std::string& path, int32_t& v) {
+    if (j.is_boolean())
+        v = j.get<bool>() ? 1 : 0;
+    else if (const auto i = WholeNumber(j, INT32_MIN, INT32_MAX))
         v = int32_t(*i);
-    else if (j->is_number())
+    else if (j.is_number())
         Error(path, "expected an integer from -2147483648 to 2147483647");
     else
         Error(path, "expected an integer");
+}
+
+void JsonReader::Scalar(const char* name, int32_t& v) {
+    std::string path;
+    if (const Json* j = Child(name, path)) ReadInt32(*j, path, v);
+}
+
+void JsonReader::Enum(const char* name, int32_t& v, EnumNames names) {
+    std::string path;
+    const Json* j = Child(name, path);
+    if (!j) return;
+    if (!j->is_string()) {
+        if (j->is_number() || j->is_boolean())
+            ReadInt32(*j, path, v);
+        else
+            Error(path, "expected the name of a value or its integer");
+        return;
+    }
+    const std::string& text = j->get_ref<const std::string&>();
+    for (const EnumName& n : names)
+        if (text == n.name) {
+            v = n.value;
+            return;
+        }
+    std::string valid;
+    for (const EnumName& n : names) valid += (valid.empty() ? "" : ", ") + std::string(n.name);
+    Error(path, "unknown value '" + Clip(text) + "' (expected one of " + valid + ")");
 }
 
 void JsonReader::Scalar(const char* name, int64_t& v) {
@@ -384,6 +416,14 @@ void JsonWriter::Scalar(const char* name, Color& v) {
 
 void JsonWriter::Reference(const char* name, Handle& h, RefKind kind) {
     Put(name, describeRef ? Json(describeRef(h, kind)) : Json(nullptr));
+}
+
+void JsonWriter::Enum(const char* name, int32_t& v, EnumNames names) {
+    const char* text = enumsByName ? EnumNameOf(names, v) : nullptr;
+    if (text)
+        Put(name, text);
+    else
+        Put(name, v);
 }
 
 void JsonWriter::Bind(const char* name, Binding& b) {

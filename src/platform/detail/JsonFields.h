@@ -46,6 +46,8 @@ public:
     void Scalar(const char* name, Vec4& v) override;
     void Scalar(const char* name, Color& v) override;
     void Reference(const char* name, Handle& h, RefKind kind) override;
+    // A value's name (as written in scene files) or its integer (as in records and older files).
+    void Enum(const char* name, int32_t& v, EnumNames names) override;
     void Bind(const char* name, Binding& b) override;
     bool BeginRecord(const char* name) override;
     void EndRecord() override;
@@ -68,6 +70,7 @@ private:
     };
     const Json* Child(const char* name, std::string& path);
     void Error(const std::string& path, const std::string& what);
+    void ReadInt32(const Json& j, const std::string& path, int32_t& v);
     template <size_t N>
     bool Floats(const char* name, float (&out)[N], size_t minCount);
 
@@ -83,6 +86,9 @@ public:
     Json& root() { return stack_.front(); }
     // Writes a reference as the referenced object's name ("" when empty).
     std::function<std::string(Handle, RefKind)> describeRef;
+    // Scene files name enumeration values; records (saves) keep the integer. A value without a
+    // name (a combination of flags) is written as its integer either way.
+    bool enumsByName = false;
 
     void Scalar(const char* name, bool& v) override { Put(name, v); }
     void Scalar(const char* name, int32_t& v) override { Put(name, v); }
@@ -95,6 +101,7 @@ public:
     void Scalar(const char* name, Vec4& v) override;
     void Scalar(const char* name, Color& v) override;
     void Reference(const char* name, Handle& h, RefKind kind) override;
+    void Enum(const char* name, int32_t& v, EnumNames names) override;
     void Bind(const char* name, Binding& b) override;
     bool BeginRecord(const char* name) override;
     void EndRecord() override;

@@ -1,6 +1,7 @@
 // The camera rig: following the preset's target, switching presets on the level events, the
 // shake and its guards, and turning signs to the camera's orientation.
 #include "game/GameFixture.h"
+#include "support/SceneBuilder.h"
 
 using namespace pw;
 using namespace pw::test;
@@ -19,8 +20,8 @@ TEST_F(CameraFixture, TheStandardPresetEasesTheCameraOntoItsTargetEveryFixedStep
     Start();
     ASSERT_NE(rig()->currentCam(), nullptr);
     EXPECT_EQ(rig()->currentCam()->camType, CamTypes::Standart);
-    EXPECT_FLOAT_EQ(rig()->sSpeed, 5.f);
-    EXPECT_EQ(rig()->mainCam.Get(), Get<Camera>("Main Camera"));
+    EXPECT_FLOAT_EQ(rig()->sSpeed(), 5.f);
+    EXPECT_EQ(rig()->mainCam(), Get<Camera>("Main Camera"));
     const Vec3 goal = worker().position() + Vec3(0, 16, -12);
     const Vec3 start = cam().position();
     const float gap = glm::length(goal - start);
@@ -55,19 +56,20 @@ TEST_F(CameraFixture, LevelEventsSwitchPresetsAndASpeedOfZeroKeepsTheOneInUse) {
         s.raise(gm);
         SCOPED_TRACE(int(s.type));
         EXPECT_EQ(rig()->currentCam()->camType, s.type);
-        EXPECT_FLOAT_EQ(rig()->sSpeed, s.speed);
+        EXPECT_FLOAT_EQ(rig()->sSpeed(), s.speed);
     }
     rig()->ChangeTargets(CamTypes::HRUpgrade);  // no such preset: the rig keeps the one it has
     EXPECT_EQ(rig()->currentCam()->camType, CamTypes::EndGame);
     Reload();
     EXPECT_EQ(rig()->currentCam()->camType, CamTypes::Standart) << "a new level starts with the standard preset";
-    EXPECT_FLOAT_EQ(rig()->sSpeed, 5.f);
+    EXPECT_FLOAT_EQ(rig()->sSpeed(), 5.f);
 }
 
 TEST_F(CameraFixture, AStandardSpeedOfZeroIsTakenAtStartAndTheCameraStaysPut) {
-    Start(Patched(kGameScene, R"("constantRotation": [50, 0, 0], "smoothSpeed": 5)",
-                  R"("constantRotation": [50, 0, 0], "smoothSpeed": 0)"));
-    EXPECT_FLOAT_EQ(rig()->sSpeed, 0.f);
+    SceneBuilder b(kGameScene);
+    b.BaseComponent("Main Camera", "CameraManager")["camSettings"][0]["smoothSpeed"] = 0;
+    Start(b.Text());
+    EXPECT_FLOAT_EQ(rig()->sSpeed(), 0.f);
     engine->Step(30);
     ExpectNear(cam().position(), {0, 10, -10});
 }
@@ -83,8 +85,11 @@ TEST_F(CameraFixture, WithoutATargetTheCameraDoesNotMove) {
 }
 
 TEST_F(CameraFixture, ARotatingPresetTakesTheTargetsRotation) {
-    Start(Patched(kGameScene, R"("constantRotation": [50, 0, 0], "smoothSpeed": 5)",
-                  R"("constantRotation": [50, 0, 0], "canRotate": true, "smoothSpeed": 60)"));
+    SceneBuilder b(kGameScene);
+    SceneJson& standard = b.BaseComponent("Main Camera", "CameraManager")["camSettings"][0];
+    standard["canRotate"] = true;
+    standard["smoothSpeed"] = 60;
+    Start(b.Text());
     worker().SetEulerAngles({0, 70, 0});
     engine->Step(3);
     ExpectSameRotation(cam().rotation(), QuatFromEuler({0, 70, 0}));
@@ -98,22 +103,22 @@ TEST_F(CameraFixture, AShakeRunsOnceAtATimeEndsWhereItBeganAndNeverAfterTheLevel
     gm->StartEndGame();  // a rig without a target, so only the shake moves the camera
     const Vec3 at = cam().position();
     rig()->ShakeCam();
-    EXPECT_TRUE(rig()->isCameraShaking);
+    EXPECT_TRUE(rig()->isCameraShaking());
     rig()->ShakeCam();
     engine->Step(5);
     EXPECT_GT(glm::length(cam().position() - at), 0.f);
     EXPECT_LE(glm::length(cam().position() - at), 2.f * std::sqrt(3.f) + 1e-4f);
     engine->Step(10);  // past 0.2 s
-    EXPECT_FALSE(rig()->isCameraShaking);
+    EXPECT_FALSE(rig()->isCameraShaking());
     ExpectNear(cam().position(), at, 1e-5f);
     EXPECT_EQ(Tweens::Get().Kill(Find("Main Camera")->handle()), 0) << "the second request started no shake";
 
     rig()->ShakeCam();
-    EXPECT_TRUE(rig()->isCameraShaking) << "a finished shake allows the next";
+    EXPECT_TRUE(rig()->isCameraShaking()) << "a finished shake allows the next";
     engine->Step(15);
     gm->StartLevelFail();
     rig()->ShakeCam();
-    EXPECT_FALSE(rig()->isCameraShaking);
+    EXPECT_FALSE(rig()->isCameraShaking());
     EXPECT_EQ(Tweens::Get().Kill(Find("Main Camera")->handle()), 0);
 }
 

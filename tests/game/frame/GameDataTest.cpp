@@ -2,6 +2,7 @@
 // that the scene gained since, and records that cannot be read.
 #include "game/GameFixture.h"
 #include "platform/FileIo.h"
+#include "support/SceneBuilder.h"
 
 using namespace pw;
 using namespace pw::test;
@@ -71,8 +72,12 @@ TEST_F(GameDataFixture, ASecondRunReadsTheStoredRecordWhateverTheSceneNowAuthors
     const std::string before = Stored();
 
     // The new build authors other levels, prices and steps: the stored ones win.
-    sceneText = Patched(sceneText, R"({"id": 3, "price": 340)", R"({"id": 3, "price": 999)");
-    sceneText = Patched(sceneText, R"("completedTutorials": [])", R"("completedTutorials": ["sell_product"])");
+    SceneBuilder b(sceneText);
+    SceneJson& authored = b.BaseComponent("Managers", "GameManager")["gameData"];
+    ASSERT_EQ(authored["printerDataProperties"][2]["id"], 3);
+    authored["printerDataProperties"][2]["price"] = 999;
+    authored["completedTutorials"] = {"sell_product"};
+    sceneText = b.Text();
     Restart();
     EXPECT_EQ(Stored(), before);
     GameData& again = Data();

@@ -4,6 +4,7 @@
 
 #include "game/GameFixture.h"
 #include "platform/Random.h"
+#include "support/SceneBuilder.h"
 
 using namespace pw;
 using namespace pw::test;
@@ -40,11 +41,11 @@ TEST_F(LevelFlowFixture, CompletingALevelPaysItsRewardAndTheReloadPlaysTheNextOn
     GameManager* gm = GameManager::Instance();
     gm->StartLevelComplete(0.5f);
     engine->RunFor(0.4);
-    EXPECT_FALSE(gm->isLevelComplete) << "the event waits for its delay in game time";
+    EXPECT_FALSE(gm->isLevelComplete()) << "the event waits for its delay in game time";
     engine->RunFor(0.2);
-    EXPECT_TRUE(gm->isLevelComplete);
-    EXPECT_TRUE(gm->isLevelEnd);
-    EXPECT_FALSE(gm->isLevelFail);
+    EXPECT_TRUE(gm->isLevelComplete());
+    EXPECT_TRUE(gm->isLevelEnd());
+    EXPECT_FALSE(gm->isLevelFail());
     EXPECT_EQ(Stored("CurrentLevel"), 2);
     EXPECT_EQ(Stored("CurrentLevelForUI"), 2);
     EXPECT_FLOAT_EQ(Wallet(), 100.f);
@@ -52,8 +53,8 @@ TEST_F(LevelFlowFixture, CompletingALevelPaysItsRewardAndTheReloadPlaysTheNextOn
 
     Reload();
     gm = GameManager::Instance();
-    EXPECT_FALSE(gm->isLevelComplete) << "a reload clears the flags";
-    EXPECT_FALSE(gm->isLevelEnd);
+    EXPECT_FALSE(gm->isLevelComplete()) << "a reload clears the flags";
+    EXPECT_FALSE(gm->isLevelEnd());
     EXPECT_FALSE(Active("Env1"));
     EXPECT_TRUE(Active("Env2"));
     EXPECT_FLOAT_EQ(Levels()->moneyToAdd, 200.f);
@@ -65,15 +66,15 @@ TEST_F(LevelFlowFixture, TheFlagsOfStartFailAndEndGame) {
     Start();
     GameManager* gm = GameManager::Instance();
     gm->StartLevel();
-    EXPECT_TRUE(gm->isLevelStart);
-    EXPECT_FALSE(gm->isLevelEnd);
+    EXPECT_TRUE(gm->isLevelStart());
+    EXPECT_FALSE(gm->isLevelEnd());
     gm->StartEndGame();
-    EXPECT_TRUE(gm->isEndGame);
-    EXPECT_FALSE(gm->isLevelEnd);
+    EXPECT_TRUE(gm->isEndGame());
+    EXPECT_FALSE(gm->isLevelEnd());
     gm->StartLevelFail();
-    EXPECT_TRUE(gm->isLevelFail);
-    EXPECT_TRUE(gm->isLevelEnd);
-    EXPECT_FALSE(gm->isLevelComplete);
+    EXPECT_TRUE(gm->isLevelFail());
+    EXPECT_TRUE(gm->isLevelEnd());
+    EXPECT_FALSE(gm->isLevelComplete());
     EXPECT_EQ(Stored("CurrentLevel"), 1) << "a failed level is not advanced";
     EXPECT_FLOAT_EQ(Wallet(), 0.f);
 }
@@ -143,9 +144,10 @@ TEST_F(LevelFlowFixture, TheLoopPicksEveryLevelAtRandomAndRepeatsSome) {
 }
 
 TEST_F(LevelFlowFixture, ASingleLevelStaysLevelOne) {
-    Start(Patched(kGameScene, R"({"environment": "Env1", "moneyToAdd": 100}, {"environment": "Env2", "moneyToAdd": 200},
-        {"environment": "Env3", "moneyToAdd": 300})",
-                  R"({"environment": "Env1", "moneyToAdd": 100})"));
+    SceneBuilder b(kGameScene);
+    SceneJson& levels = b.BaseComponent("Managers", "LevelManager")["levelItems"];
+    levels.erase(levels.begin() + 1, levels.end());  // Env1 (100) alone
+    Start(b.Text());
     for (int i = 0; i < 3; ++i) {
         GameManager::Instance()->StartLevelComplete(0);
         engine->Step(2);
@@ -159,7 +161,9 @@ TEST_F(LevelFlowFixture, ASingleLevelStaysLevelOne) {
 }
 
 TEST_F(LevelFlowFixture, TestLevelForcesItsLevelAtEveryLoad) {
-    Start(Patched(kGameScene, R"("moneyToAdd": 300}]})", R"("moneyToAdd": 300}], "testLevel": 2})"));
+    SceneBuilder b(kGameScene);
+    b.BaseComponent("Managers", "LevelManager")["testLevel"] = 2;
+    Start(b.Text());
     EXPECT_TRUE(Active("Env2"));
     EXPECT_EQ(Stored("CurrentLevel"), 2);
     GameManager::Instance()->StartLevelComplete(0);
@@ -186,8 +190,9 @@ TEST_F(LevelFlowFixture, ALevelOutOfRangeIsBroughtBackIntoRange) {
         std::filesystem::remove_all(dataDir);
         engine = std::make_unique<Engine>(EngineConfig{.dataDir = dataDir});
         Prefs::SetInt("CurrentLevel", c.stored);
-        Start(Patched(kGameScene, R"("moneyToAdd": 300}]})",
-                      R"("moneyToAdd": 300}], "testLevel": )" + std::to_string(c.testLevel) + "}"));
+        SceneBuilder b(kGameScene);
+        b.BaseComponent("Managers", "LevelManager")["testLevel"] = c.testLevel;
+        Start(b.Text());
         EXPECT_EQ(Stored("CurrentLevel"), c.expected);
         const std::string env = "Env" + std::to_string(c.expected);
         EXPECT_TRUE(Active(env.c_str()));
@@ -205,9 +210,9 @@ TEST_F(LevelFlowFixture, StartResetsATimeScaleLeftByThePreviousScene) {
 // A second copy of a manager destroys its whole object at creation: its start grant never
 // reaches the wallet and the first copy stays the instance.
 TEST_F(LevelFlowFixture, ADuplicateManagerIsDestroyedAtCreation) {
-    Load(Patched(kGameScene, R"({"name": "Env1"},)",
-                 R"({"name": "Spare", "components": [{"type": "MoneyManager", "addMoney": 50}, {"type": "Text"}]},
-                    {"name": "Env1"},)"));
+    SceneBuilder b(kGameScene);
+    b.ObjectBefore("Env1", "Spare").With("MoneyManager", {{"addMoney", 50}}).With("Text");
+    Load(b.Text());
     MoneyManager* first = Get<MoneyManager>("Managers");
     EXPECT_EQ(MoneyManager::Instance(), first);
     EXPECT_EQ(Find("Spare"), nullptr) << "the duplicate's object is gone";

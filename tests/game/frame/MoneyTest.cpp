@@ -4,6 +4,7 @@
 
 #include "game/GameFixture.h"
 #include "platform/Random.h"
+#include "support/SceneBuilder.h"
 
 using namespace pw;
 using namespace pw::test;
@@ -38,8 +39,9 @@ TEST_F(MoneyFixture, SignedChangesStoreTheExactSumAndShowItWithoutDecimals) {
 }
 
 TEST_F(MoneyFixture, TheStartGrantIsAddedAtEveryLoadAndTheWalletPersists) {
-    sceneText = Patched(sceneText, R"({"type": "MoneyManager", "moneyPiece": "Cash"})",
-                        R"({"type": "MoneyManager", "moneyPiece": "Cash", "addMoney": 1000})");
+    SceneBuilder b(sceneText);
+    b.BaseComponent("Managers", "MoneyManager")["addMoney"] = 1000;
+    sceneText = b.Text();
     Start();
     EXPECT_FLOAT_EQ(Wallet(), 1000.f);
     mm()->SetMoney(-250.f);
@@ -123,8 +125,8 @@ TEST_F(MoneyFixture, ACreditedPieceIsReusedForTheNextPaymentAsIfNew) {
     EXPECT_FALSE(first.IsAlive()) << "old references stay empty";
     EXPECT_TRUE(again->gameObject().activeSelf());
     EXPECT_FLOAT_EQ(again->amount, 5.f);
-    EXPECT_FALSE(again->isAnimationStarted);
-    EXPECT_FALSE(again->canGoToTarget);
+    EXPECT_FALSE(again->isAnimationStarted());
+    EXPECT_FALSE(again->canGoToTarget());
     EXPECT_FALSE(again->credited());
     EXPECT_EQ(again->transform().parent(), &parent->transform());
     ExpectNear(again->transform().position(), {2, 0.5f, 3});
@@ -164,7 +166,7 @@ TEST_F(MoneyFixture, AfterItsJumpAPieceHomesInAboveTheWorker) {
     Money* m = Piece({0, 0, 0}, 5);
     engine->RunFor(0.2);
     m->StartAnimation();
-    while (!m->canGoToTarget) engine->Step(1);
+    while (!m->canGoToTarget()) engine->Step(1);
     const Vec3 goal = Find("Worker")->transform().position() + Vec3(0, 1, 0);
     const float before = glm::length(m->transform().position() - goal);
     engine->Step(6);
@@ -174,7 +176,9 @@ TEST_F(MoneyFixture, AfterItsJumpAPieceHomesInAboveTheWorker) {
 }
 
 TEST_F(MoneyFixture, WithoutAPieceTemplateNothingIsCreated) {
-    Start(Patched(kGameScene, R"({"type": "MoneyManager", "moneyPiece": "Cash"})", R"({"type": "MoneyManager"})"));
+    SceneBuilder b(kGameScene);
+    b.BaseComponent("Managers", "MoneyManager").erase("moneyPiece");
+    Start(b.Text());
     EXPECT_EQ(Piece({0, 0, 0}, 5), nullptr);
 }
 

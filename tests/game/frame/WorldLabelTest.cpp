@@ -7,8 +7,12 @@
 #include "platform/Render.h"
 #include "platform/Screen.h"
 #include "platform/Ui.h"
+#include "support/SceneBuilder.h"
 
 using namespace pw;
+using pw::test::SceneBuilder;
+using pw::test::SceneJson;
+using pw::test::SceneNode;
 
 namespace {
 
@@ -88,30 +92,35 @@ TEST_F(WorldLabelFixture, TheContentHidesWhileTheTargetIsGoneShrunkOrBehindTheCa
     EXPECT_FALSE(content->activeSelf());
 }
 
+// A label (its WorldLabel fields) on a 10 x 10 point at the canvas's corner, with a content rect
+// `content` in size.
+SceneNode& AddLabel(SceneNode& canvas, const std::string& name, SceneJson label, SceneJson content) {
+    SceneNode& l = canvas.Child(name)
+                       .With("RectTransform", {{"anchorMin", {0, 0}}, {"anchorMax", {0, 0}}, {"sizeDelta", {10, 10}}})
+                       .With("WorldLabel", std::move(label));
+    l.Child("Content").With("RectTransform", {{"sizeDelta", std::move(content)}});
+    return l;
+}
+
 // Three labels: two over neighbouring crates (the nearer one and the farther one overlap on
 // screen), one under a HUD box.
-const char* kCrowdScene = R"({"objects": [
-  {"name": "Main Camera", "tag": "MainCamera", "position": [0, 5, -10], "components": [{"type": "Camera"}]},
-  {"name": "Near", "position": [0, 0, 0]},
-  {"name": "Far", "position": [0.2, -1.5, 3]},
-  {"name": "Canvas", "components": [{"type": "Canvas", "referenceResolution": [1080, 1920], "matchWidthOrHeight": 0.5}],
-   "children": [
-     {"name": "Hud", "components": [
-        {"type": "RectTransform", "anchorMin": [0, 1], "anchorMax": [1, 1], "pivot": [0.5, 1], "sizeDelta": [0, 300]},
-        {"type": "LabelKeepOut"}]},
-     {"name": "NearLabel", "components": [
-        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "sizeDelta": [10, 10]},
-        {"type": "WorldLabel", "target": "Near", "worldSize": 1.0}],
-      "children": [{"name": "Content", "components": [{"type": "RectTransform", "sizeDelta": [400, 120]}]}]},
-     {"name": "FarLabel", "components": [
-        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "sizeDelta": [10, 10]},
-        {"type": "WorldLabel", "target": "Far", "worldSize": 1.0}],
-      "children": [{"name": "Content", "components": [{"type": "RectTransform", "sizeDelta": [400, 120]}]}]},
-     {"name": "HighLabel", "components": [
-        {"type": "RectTransform", "anchorMin": [0, 0], "anchorMax": [0, 0], "sizeDelta": [10, 10]},
-        {"type": "WorldLabel", "target": "Near", "worldOffset": [0, 20, 20]}],
-      "children": [{"name": "Content", "components": [{"type": "RectTransform", "sizeDelta": [200, 100]}]}]}]}
-]})";
+std::string CrowdScene() {
+    SceneBuilder b;
+    b.Object("Main Camera").Tag("MainCamera").At(0, 5, -10).With("Camera");
+    b.Object("Near").At(0, 0, 0);
+    b.Object("Far").At(0.2, -1.5, 3);
+    SceneNode& canvas =
+        b.Object("Canvas").With("Canvas", {{"referenceResolution", {1080, 1920}}, {"matchWidthOrHeight", 0.5}});
+    canvas.Child("Hud")
+        .With("RectTransform",
+              {{"anchorMin", {0, 1}}, {"anchorMax", {1, 1}}, {"pivot", {0.5, 1}}, {"sizeDelta", {0, 300}}})
+        .With("LabelKeepOut");
+    AddLabel(canvas, "NearLabel", {{"target", "Near"}, {"worldSize", 1.0}}, {400, 120});
+    AddLabel(canvas, "FarLabel", {{"target", "Far"}, {"worldSize", 1.0}}, {400, 120});
+    AddLabel(canvas, "HighLabel", {{"target", "Near"}, {"worldOffset", {0, 20, 20}}}, {200, 100});
+    return b.Text();
+}
+const std::string kCrowdScene = CrowdScene();
 
 struct CrowdFixture : ::testing::Test {
     Engine engine{EngineConfig{.dataDir = ::testing::TempDir() + "/world-label-crowd-" +
@@ -157,6 +166,22 @@ TEST_F(CrowdFixture, AHeadlessEngineLeavesTheLabelsAlone) {
     EXPECT_EQ(rt->anchoredPosition(), before);
     EXPECT_FALSE(Label("NearLabel")->placed());
     EXPECT_EQ(engine.System<WorldLabelSystem>().placedCount(), 0);
+}
+
+TEST_F(CrowdFixture, ALabelOrHudBoxDestroyedBetweenFramesIsDroppedAndTheRestArePlaced) {
+    engine.System<WorldLabelSystem>().SetActive(true);
+    ASSERT_TRUE(engine.LoadSceneText(kCrowdScene, "crowd.json"));
+    engine.Step(1);
+    ASSERT_FALSE(Label("FarLabel")->placed());
+    ASSERT_FALSE(Label("HighLabel")->placed());
+    WorldLabel* farL = Label("FarLabel");
+    WorldLabel* high = Label("HighLabel");
+    engine.scene().Destroy(engine.scene().Find("NearLabel"));
+    engine.scene().Destroy(engine.scene().Find("Hud"));
+    engine.Step(2);  // the pass right after the destroy, then one after the memory is gone
+    EXPECT_TRUE(farL->placed()) << "nothing nearer overlaps it now";
+    EXPECT_TRUE(high->placed()) << "no HUD box keeps it out now";
+    EXPECT_EQ(engine.System<WorldLabelSystem>().placedCount(), 2);
 }
 
 }  // namespace

@@ -37,58 +37,61 @@
 #include "platform/Render.h"
 #include "platform/Tweens.h"
 #include "platform/Ui.h"
+#include "support/SceneBuilder.h"
 
 namespace pw::test {
 
 // One printer: 4 drop points 0.4 apart at local height 0.5 (layer height 0.3), a three-pivot head
 // resting at X 0, Y 2, Z 0 (Y starts printing at 0.5), a light, one body mesh, and its signs.
-inline std::string PrinterJson(const std::string& name, int id, int size, bool unlocked, float price, float x,
-                               float z) {
-    const std::string n = "\"" + name;
-    std::string s = R"(
-  {"name": ")" + name +
-                    R"(", "position": [)" + std::to_string(x) + ", 0, " + std::to_string(z) + R"(], "components": [
-     {"type": "Printer", "id": )" +
-                    std::to_string(id) + R"(, "printerSize": )" + std::to_string(size) + R"(, "isUnlocked": )" +
-                    (unlocked ? "true" : "false") + R"(, "buyPrice": )" + std::to_string(price) +
-                    R"(,
-      "buyUI": )" + n +
-                    R"(/BuyUI", "buyProgress": )" + n + R"(Fill", "priceText": )" + n + R"(Price",
-      "productPartImage": )" +
-                    n + R"(Icon", "noProjectText": )" + n + R"(/NoProject", "productPartSpawnPos": [0, 0.3, 0.5],
-      "pivotProperties": [
-         {"pivotDirection": 0, "pivot": )" +
-                    n + R"(/HeadY/HeadX", "idleValue": 0, "startOffsetValue": 0},
-         {"pivotDirection": 1, "pivot": )" +
-                    n + R"(/HeadY", "idleValue": 2, "startOffsetValue": 0.5},
-         {"pivotDirection": 2, "pivot": )" +
-                    n + R"(/HeadY/HeadX/HeadZ", "idleValue": 0, "startOffsetValue": 0}],
-      "yIncreaseAmount": 0.3,
-      "matObjsDropPoints": [)" +
-                    n + R"(/Drop0", )" + n + R"(/Drop1", )" + n + R"(/Drop2", )" + n + R"(/Drop3"],
-      "maxUI": )" + n +
-                    R"(/MaxSign", "workStateLightMesh": )" + n + R"(/Light",
-      "orangeColor": [1, 0.5, 0, 1], "redColor": [1, 0, 0, 1], "greenColor": [0, 1, 0, 1],
-      "meshes": [)" +
-                    n + R"(/Body"], "lockedColor": [0.3, 0.3, 0.3, 1]},
-     {"type": "BoxCollider", "isTrigger": true, "size": [3, 2, 3]}],
-   "children": [
-     {"name": "Body", "components": [{"type": "MeshRenderer", "mesh": "box", "color": "#CC9966"}]},
-     {"name": "Light", "components": [{"type": "MeshRenderer", "mesh": "sphere"}]},
-     {"name": "HeadY", "position": [0, 2, 0], "children": [{"name": "HeadX", "children": [{"name": "HeadZ"}]}]},
-     {"name": "Drop0", "position": [1, 0.5, -1]}, {"name": "Drop1", "position": [1.4, 0.5, -1]},
-     {"name": "Drop2", "position": [1, 0.5, -0.6]}, {"name": "Drop3", "position": [1.4, 0.5, -0.6]},
-     {"name": "MaxSign", "active": false}, {"name": "NoProject", "active": false}, {"name": "BuyUI"}]},
-  {"name": ")" + name +
-                    R"(Icon", "components": [{"type": "UiImage"}]},
-  {"name": ")" + name +
-                    R"(Fill", "components": [{"type": "UiImage"}]},
-  {"name": ")" + name +
-                    R"(Price", "components": [{"type": "Text"}]},)";
-    return s;
+inline void AddPrinter(SceneBuilder& b, const std::string& name, int id, int size, bool unlocked, float price, float x,
+                       float z) {
+    const std::string at = name + "/";
+    SceneNode& p = b.Object(name).At(x, 0, z);
+    p.With(
+         "Printer",
+         {{"id", id},
+          {"printerSize", size},
+          {"isUnlocked", unlocked},
+          {"buyPrice", price},
+          {"buyUI", at + "BuyUI"},
+          {"buyProgress", name + "Fill"},
+          {"priceText", name + "Price"},
+          {"productPartImage", name + "Icon"},
+          {"noProjectText", at + "NoProject"},
+          {"productPartSpawnPos", {0, 0.3, 0.5}},
+          {"pivotProperties",
+           SceneJson::array({
+               {{"pivotDirection", 0}, {"pivot", at + "HeadY/HeadX"}, {"idleValue", 0}, {"startOffsetValue", 0}},
+               {{"pivotDirection", 1}, {"pivot", at + "HeadY"}, {"idleValue", 2}, {"startOffsetValue", 0.5}},
+               {{"pivotDirection", 2}, {"pivot", at + "HeadY/HeadX/HeadZ"}, {"idleValue", 0}, {"startOffsetValue", 0}},
+           })},
+          {"yIncreaseAmount", 0.3},
+          {"matObjsDropPoints", {at + "Drop0", at + "Drop1", at + "Drop2", at + "Drop3"}},
+          {"maxUI", at + "MaxSign"},
+          {"workStateLightMesh", at + "Light"},
+          {"orangeColor", {1, 0.5, 0, 1}},
+          {"redColor", {1, 0, 0, 1}},
+          {"greenColor", {0, 1, 0, 1}},
+          {"meshes", {at + "Body"}},
+          {"lockedColor", {0.3, 0.3, 0.3, 1}}})
+        .With("BoxCollider", {{"isTrigger", true}, {"size", {3, 2, 3}}});
+    p.Child("Body").With("MeshRenderer", {{"mesh", "box"}, {"color", "#CC9966"}});
+    p.Child("Light").With("MeshRenderer", {{"mesh", "sphere"}});
+    p.Child("HeadY").At(0, 2, 0).Child("HeadX").Child("HeadZ");
+    p.Child("Drop0").At(1, 0.5, -1);
+    p.Child("Drop1").At(1.4, 0.5, -1);
+    p.Child("Drop2").At(1, 0.5, -0.6);
+    p.Child("Drop3").At(1.4, 0.5, -0.6);
+    p.Child("MaxSign").Active(false);
+    p.Child("NoProject").Active(false);
+    p.Child("BuyUI");
+    b.Object(name + "Icon").With("UiImage");
+    b.Object(name + "Fill").With("UiImage");
+    b.Object(name + "Price").With("Text");
 }
 
-inline const char* kFloorTemplates = R"({
+// Everything but the printers, the zones and the panels.
+inline const char* kFloorBase = R"({
 "templates": [
   {"name": "Block", "components": [{"type": "MeshRenderer", "mesh": "box"}]},
   {"name": "Cash", "components": [{"type": "Money"}]},
@@ -186,38 +189,36 @@ inline const char* kFloorTemplates = R"({
         {"name": "Q0", "position": [1, 0.4, -0.8]}, {"name": "Q1", "position": [1.4, 0.4, -0.8]},
         {"name": "Q2", "position": [1, 0.4, -0.4]}, {"name": "Q3", "position": [1.4, 0.4, -0.4]},
         {"name": "Q4", "position": [1, 0.4, 0]}, {"name": "Q5", "position": [1.4, 0.4, 0]}]},
-     {"name": "MaxSign", "active": false}]},)";
-
-inline const char* kFloorZones = R"(
-  {"name": "ProductSelectArea", "tag": "ProductSelectArea", "position": [-8, 0, -8], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [2, 2, 2]}]},
-  {"name": "SellProductArea", "tag": "SellProductArea", "position": [0, 0, -8], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [2, 2, 2]}]},
-  {"name": "MergeArea", "tag": "MergeArea", "position": [8, 0, 0], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [2, 2, 2]}]},
-  {"name": "RecycleBin", "tag": "RecycleBin", "position": [16, 0, 0], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [2, 2, 2]}]},
-  {"name": "MoneyStackArea", "tag": "MoneyStackArea", "position": [16, 0, 8], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [2, 2, 2]}]},
-  {"name": "PlayerUpgradeArea", "tag": "PlayerUpgradeArea", "position": [-16, 0, -8], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [2, 2, 2]}]},
-  {"name": "MachineUpgradeArea", "tag": "MachineUpgradeArea", "position": [-16, 0, 0], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [2, 2, 2]}]},
-  {"name": "PrinterUpgradeArea", "tag": "PrinterUpgradeArea", "position": [-16, 0, 8], "components": [{"type": "BoxCollider", "isTrigger": true, "size": [2, 2, 2]}]},
-  {"name": "StackStart", "position": [16, 0, 8]},
-  {"name": "StackParent"},
-  {"name": "SoldPanel", "scale": [0, 0, 0]},
-  {"name": "SoldPrice", "components": [{"type": "Text"}]},
-  {"name": "ProductPanel", "active": false},
-  {"name": "PlayerPanel", "active": false},
-  {"name": "MachinePanel", "active": false},
-  {"name": "PrinterPanel", "active": false}
+     {"name": "MaxSign", "active": false}]}
 ]})";
 
-// With `printerMLocked` the M printer (id 2) starts locked at a price of 60.
+// The printers, then the zones of the floor (2 x 2 trigger boxes, tagged with their name) and
+// the money stack's points and the panels the zones open. With `printerMLocked` the M printer
+// (id 2) starts locked at a price of 60.
 inline std::string FloorScene(bool printerMLocked = false) {
-    std::string templates = kFloorTemplates;
-    if (printerMLocked) {
-        const std::string entry = R"({"id": 2, "isUnlocked": true})";
-        templates.replace(templates.find(entry), entry.size(), R"({"id": 2, "price": 60})");
-    }
-    return templates + PrinterJson("PrinterS", 1, 0, true, 0, 0, 8) +
-           PrinterJson("PrinterM", 2, 1, !printerMLocked, printerMLocked ? 60 : 0, 8, 8) +
-           PrinterJson("PrinterL", 3, 2, true, 0, -8, 8) + PrinterJson("PrinterLocked", 4, 1, false, 100, 8, -8) +
-           PrinterJson("PrinterOrphan", 9, 0, false, 50, 16, -8) + kFloorZones;
+    SceneBuilder b(kFloorBase);
+    if (printerMLocked)
+        b.BaseComponent("Managers", "GameManager")["gameData"]["printerDataProperties"][1] = {{"id", 2}, {"price", 60}};
+    AddPrinter(b, "PrinterS", 1, 0, true, 0, 0, 8);
+    AddPrinter(b, "PrinterM", 2, 1, !printerMLocked, printerMLocked ? 60 : 0, 8, 8);
+    AddPrinter(b, "PrinterL", 3, 2, true, 0, -8, 8);
+    AddPrinter(b, "PrinterLocked", 4, 1, false, 100, 8, -8);
+    AddPrinter(b, "PrinterOrphan", 9, 0, false, 50, 16, -8);
+    const struct {
+        const char* name;
+        float x, z;
+    } zones[] = {{"ProductSelectArea", -8, -8},  {"SellProductArea", 0, -8},    {"MergeArea", 8, 0},
+                 {"RecycleBin", 16, 0},          {"MoneyStackArea", 16, 8},     {"PlayerUpgradeArea", -16, -8},
+                 {"MachineUpgradeArea", -16, 0}, {"PrinterUpgradeArea", -16, 8}};
+    for (const auto& z : zones)
+        b.Object(z.name).Tag(z.name).At(z.x, 0, z.z).With("BoxCollider", {{"isTrigger", true}, {"size", {2, 2, 2}}});
+    b.Object("StackStart").At(16, 0, 8);
+    b.Object("StackParent");
+    b.Object("SoldPanel").Scale(0, 0, 0);
+    b.Object("SoldPrice").With("Text");
+    for (const char* panel : {"ProductPanel", "PlayerPanel", "MachinePanel", "PrinterPanel"})
+        b.Object(panel).Active(false);
+    return b.Text();
 }
 
 // Places on the floor, standing inside each zone.
@@ -299,13 +300,13 @@ struct FloorFixture : ::testing::Test {
     }
     // Puts `n` blocks on the worker's back, bypassing the machine.
     void GiveBlocks(int n) {
-        for (int i = 0; i < n; ++i) worker->carriedMaterials.push_back(NewBlock(worker->transform().position()));
+        for (int i = 0; i < n; ++i) worker->CarryMaterial(NewBlock(worker->transform().position()));
         worker->SetCarryAnimation(n > 0 ? 1 : 0);
     }
     // Starts the project "Kit" at the merge area.
     Product* StartKit() {
         pm->SpawnProduct(pm->products.front().Get());
-        return pm->currentProduct.Get();
+        return pm->currentProduct();
     }
     // Fills a printer with `n` blocks as the worker's drop does.
     void Feed(Printer* p, int n) {
@@ -331,7 +332,7 @@ struct FloorFixture : ::testing::Test {
         for (const char* t : templates) product->productPartsToPrint.push_back(Template(t));
     }
     static float ClipY(ProductPart* part) { return (*part->mats())[0].GetVector("_ClippingCentre").y; }
-    std::string Tutorial() const { return TutorialManager::Instance()->currentTutorialName; }
+    std::string Tutorial() const { return TutorialManager::Instance()->currentTutorialName(); }
 
     PlayerController* worker = nullptr;
     JoystickMovement* walk = nullptr;

@@ -28,18 +28,18 @@ struct MachineFixture : FloorFixture {
     // Steps until the tray holds `n` landed blocks; returns the steps taken.
     int StepUntilOnTray(size_t n) {
         int steps = 0;
-        while (machine->materialObjs.size() < n && steps < 3000) {
+        while (machine->materialObjs().size() < n && steps < 3000) {
             Steps(1);
             ++steps;
         }
-        EXPECT_EQ(machine->materialObjs.size(), n);
+        EXPECT_EQ(machine->materialObjs().size(), n);
         return steps;
     }
     void ExpectLaidOut(const std::vector<Vec3>& points, float firstHeight) {
-        for (size_t k = 0; k < machine->materialObjs.size(); ++k) {
+        for (size_t k = 0; k < machine->materialObjs().size(); ++k) {
             SCOPED_TRACE("block " + std::to_string(k));
             const Vec3 p = points[k % points.size()];
-            ExpectNear(machine->materialObjs[k]->transform().position(),
+            ExpectNear(machine->materialObjs()[k]->transform().position(),
                        Vec3(p.x, firstHeight + 0.25f * float(k / points.size()), p.z));
         }
     }
@@ -47,8 +47,8 @@ struct MachineFixture : FloorFixture {
 };
 
 TEST_F(MachineFixture, TheTrayFillsPointByPointAndLayerByLayerThenTheFullSignShowsOverTheTopBlock) {
-    EXPECT_FLOAT_EQ(machine->spawnTime, 0.3f);
-    EXPECT_EQ(machine->capacity, 10);
+    EXPECT_FLOAT_EQ(machine->spawnTime(), 0.3f);
+    EXPECT_EQ(machine->capacity(), 10);
     StepUntilOnTray(10);
     EXPECT_EQ(BlocksMade(), 10) << "no block beyond the capacity, not even riding out";
     Steps(12);  // 0.24 s: the last hop has landed, the sign waits 0.1 s
@@ -61,7 +61,7 @@ TEST_F(MachineFixture, TheTrayFillsPointByPointAndLayerByLayerThenTheFullSignSho
 
     Steps(150);
     EXPECT_EQ(BlocksMade(), 10) << "a full machine makes nothing";
-    EXPECT_EQ(machine->matObjsCount, 10);
+    EXPECT_EQ(machine->matObjsCount(), 10);
 }
 
 TEST_F(MachineFixture, TakingFromAFullStoreHidesTheSignAndTheNextBlockTakesTheFreedPlace) {
@@ -74,8 +74,8 @@ TEST_F(MachineFixture, TakingFromAFullStoreHidesTheSignAndTheNextBlockTakesTheFr
     Steps(11);
     Teleport(kNowhere);
     ASSERT_EQ(worker->carriedMaterialCount(), 1);
-    EXPECT_EQ(machine->materialObjs.size(), 9u);
-    EXPECT_EQ(machine->matObjsCount, 9);
+    EXPECT_EQ(machine->materialObjs().size(), 9u);
+    EXPECT_EQ(machine->matObjsCount(), 9);
     // The timer stood still while the machine was full, so the next block comes 0.3 s after
     // the take (15 frames), not at once.
     const int made = BlocksMade();  // nine on the tray and the one on the worker's back
@@ -87,7 +87,7 @@ TEST_F(MachineFixture, TakingFromAFullStoreHidesTheSignAndTheNextBlockTakesTheFr
     // It lands at point 2 of the third layer, where the taken one was.
     StepUntilOnTray(10);
     Steps(12);
-    ExpectNear(machine->materialObjs.back()->transform().position(), Vec3(Points(1)[1].x, 1.0f, Points(1)[1].z));
+    ExpectNear(machine->materialObjs().back()->transform().position(), Vec3(Points(1)[1].x, 1.0f, Points(1)[1].z));
     Steps(6);
     EXPECT_TRUE(Sign()->activeSelf()) << "full again";
 }
@@ -98,16 +98,16 @@ TEST_F(MachineFixture, TakingBelowAnEmptyLayerStepsDownToTheSlotJustEmptied) {
     std::vector<SceneObject*> taken;
     for (int i = 0; i < 2; ++i) taken.push_back(machine->GetLastMaterial());
     // 8 blocks: two full layers, the third begun but empty.
-    EXPECT_EQ(machine->spawnedMaterialCount, 0);
-    EXPECT_FLOAT_EQ(machine->yPos, 1.0f);
+    EXPECT_EQ(machine->spawnedMaterialCount(), 0);
+    EXPECT_FLOAT_EQ(machine->yPos(), 1.0f);
     taken.push_back(machine->GetLastMaterial());
-    EXPECT_EQ(machine->spawnedMaterialCount, 3) << "point 4 of the second layer";
-    EXPECT_FLOAT_EQ(machine->yPos, 0.75f);
+    EXPECT_EQ(machine->spawnedMaterialCount(), 3) << "point 4 of the second layer";
+    EXPECT_FLOAT_EQ(machine->yPos(), 0.75f);
     for (SceneObject* b : taken) engine.scene().Destroy(b);
 
     StepUntilOnTray(8);
     Steps(12);
-    ExpectNear(machine->materialObjs.back()->transform().position(), Vec3(Points(1)[3].x, 0.75f, Points(1)[3].z));
+    ExpectNear(machine->materialObjs().back()->transform().position(), Vec3(Points(1)[3].x, 0.75f, Points(1)[3].z));
     StepUntilOnTray(10);
     Steps(12);
     ExpectLaidOut(Points(1), 0.5f);
@@ -123,17 +123,17 @@ TEST_F(MachineFixture, ACapacityUpgradeReLaysTheBlocksOnTheNewTrayAndProductionG
     ASSERT_TRUE(Sign()->activeSelf());
     SceneObject* tray1 = &machine->transform().Find("Tray1")->gameObject();
     SceneObject* tray2 = &machine->transform().Find("Tray2")->gameObject();
-    machine->materialObjs[3]->transform().SetLocalScale(Vec3(1.2f));  // as if caught mid-punch
+    machine->materialObjs()[3]->transform().SetLocalScale(Vec3(1.2f));  // as if caught mid-punch
 
     money->SetMoney(10);
     UpgradeManager::Instance()->UpgradeMachineCapacity();
-    EXPECT_EQ(machine->capacity, 14);
+    EXPECT_EQ(machine->capacity(), 14);
     EXPECT_FALSE(tray1->activeSelf());
     EXPECT_TRUE(tray2->activeSelf());
     ExpectLaidOut(Points(2), 0.4f);
-    ExpectNear(machine->materialObjs[3]->transform().localScale(), Vec3(1.f));
-    EXPECT_EQ(machine->spawnedMaterialCount, 4);
-    EXPECT_FLOAT_EQ(machine->yPos, 0.65f);
+    ExpectNear(machine->materialObjs()[3]->transform().localScale(), Vec3(1.f));
+    EXPECT_EQ(machine->spawnedMaterialCount(), 4);
+    EXPECT_FLOAT_EQ(machine->yPos(), 0.65f);
     Steps(11);
     EXPECT_FALSE(Sign()->activeSelf()) << "no longer full";
 
@@ -142,18 +142,19 @@ TEST_F(MachineFixture, ACapacityUpgradeReLaysTheBlocksOnTheNewTrayAndProductionG
     ExpectLaidOut(Points(2), 0.4f);
     Steps(6);
     ASSERT_TRUE(Sign()->activeSelf()) << "full at the new capacity";
-    ExpectNear(Sign()->transform().position(), machine->materialObjs.back()->transform().position() + Vec3(0, 0.5f, 0));
+    ExpectNear(Sign()->transform().position(),
+               machine->materialObjs().back()->transform().position() + Vec3(0, 0.5f, 0));
     EXPECT_EQ(BlocksMade(), 14);
 
     // A speed upgrade takes effect from the next block; the running timer keeps its value.
     machine->GetLastMaterial();
     Steps(5);
-    const float timer = machine->spawnTimer;
+    const float timer = machine->spawnTimer();
     EXPECT_GT(timer, 0.f);
     money->SetMoney(10);
     UpgradeManager::Instance()->UpgradeMachineSpeed();
-    EXPECT_FLOAT_EQ(machine->spawnTime, 0.15f);
-    EXPECT_FLOAT_EQ(machine->spawnTimer, timer);
+    EXPECT_FLOAT_EQ(machine->spawnTime(), 0.15f);
+    EXPECT_FLOAT_EQ(machine->spawnTimer(), timer);
 }
 
 TEST_F(MachineFixture, TheFullSignIsNotShownWhenTheStoreEmptiedDuringItsWait) {

@@ -21,26 +21,26 @@ struct RosterFixture : FloorFixture {
 
 TEST_F(RosterFixture, TheSizesOfTheBoughtPrintersAreListed0Point1SecondsAfterStartInRosterOrder) {
     Load();
-    EXPECT_TRUE(roster()->sizesCanProduct.empty()) << "not before every printer has loaded its state";
+    EXPECT_TRUE(roster()->sizesCanProduct().empty()) << "not before every printer has loaded its state";
     Steps(5);
-    EXPECT_EQ(roster()->sizesCanProduct, (std::vector<PartSize>{PartSize::S, PartSize::M, PartSize::L}))
+    EXPECT_EQ(roster()->sizesCanProduct(), (std::vector<PartSize>{PartSize::S, PartSize::M, PartSize::L}))
         << "each size once; the locked M and S printers add nothing";
 }
 
 TEST_F(RosterFixture, BuyingAPrinterOfANewSizeAddsItAndASecondOfThatSizeAddsNothing) {
     Load(FloorScene(/*printerMLocked=*/true));
     Steps(5);
-    EXPECT_EQ(roster()->sizesCanProduct, (std::vector<PartSize>{PartSize::S, PartSize::L}));
+    EXPECT_EQ(roster()->sizesCanProduct(), (std::vector<PartSize>{PartSize::S, PartSize::L}));
     Buy(printerM, kAtPrinterM);
-    EXPECT_EQ(roster()->sizesCanProduct, (std::vector<PartSize>{PartSize::S, PartSize::L, PartSize::M}));
+    EXPECT_EQ(roster()->sizesCanProduct(), (std::vector<PartSize>{PartSize::S, PartSize::L, PartSize::M}));
     Buy(locked, kAtLocked);
-    EXPECT_EQ(roster()->sizesCanProduct, (std::vector<PartSize>{PartSize::S, PartSize::L, PartSize::M}));
+    EXPECT_EQ(roster()->sizesCanProduct(), (std::vector<PartSize>{PartSize::S, PartSize::L, PartSize::M}));
 
     // The sizes come back from the saved purchases after a reload, in roster order.
     Reload();
-    EXPECT_TRUE(roster()->sizesCanProduct.empty());
+    EXPECT_TRUE(roster()->sizesCanProduct().empty());
     Steps(5);
-    EXPECT_EQ(roster()->sizesCanProduct, (std::vector<PartSize>{PartSize::S, PartSize::M, PartSize::L}));
+    EXPECT_EQ(roster()->sizesCanProduct(), (std::vector<PartSize>{PartSize::S, PartSize::M, PartSize::L}));
 }
 
 TEST_F(RosterFixture, ACapacityUpgradeReachesEveryPrinterOfThatSizeAndReopensAFullPrinter) {
@@ -48,7 +48,7 @@ TEST_F(RosterFixture, ACapacityUpgradeReachesEveryPrinterOfThatSizeAndReopensAFu
     GiveBlocks(5);
     Teleport(kAtPrinterS);
     Steps(45);
-    ASSERT_EQ(printerS->materialCount, 4);
+    ASSERT_EQ(printerS->materialCount(), 4);
     SceneObject* sign = printerS->maxUI.Get();
     ASSERT_TRUE(sign->activeSelf()) << "full";
     Teleport(kNowhere);
@@ -56,22 +56,22 @@ TEST_F(RosterFixture, ACapacityUpgradeReachesEveryPrinterOfThatSizeAndReopensAFu
 
     money->SetMoney(10);
     UpgradeManager::Instance()->UpgradePrinterCapacity(0);
-    EXPECT_EQ(printerS->materialCapacity, 6);
-    EXPECT_EQ(orphan->materialCapacity, 6) << "a locked S printer too, for when it is bought";
-    EXPECT_EQ(printerM->materialCapacity, 6) << "other sizes keep theirs";
-    EXPECT_EQ(printerL->materialCapacity, 8);
+    EXPECT_EQ(printerS->materialCapacity(), 6);
+    EXPECT_EQ(orphan->materialCapacity(), 6) << "a locked S printer too, for when it is bought";
+    EXPECT_EQ(printerM->materialCapacity(), 6) << "other sizes keep theirs";
+    EXPECT_EQ(printerL->materialCapacity(), 8);
     Steps(11);
     EXPECT_FALSE(sign->activeSelf()) << "no longer full";
 
     // Room for two more: one is dropped now, and the sixth brings the sign back over the top.
     Teleport(kAtPrinterS);
     Steps(1 + 5 + 5);
-    EXPECT_EQ(printerS->materialCount, 5);
+    EXPECT_EQ(printerS->materialCount(), 5);
     EXPECT_EQ(worker->carriedMaterialCount(), 0);
     EXPECT_FALSE(sign->activeSelf());
     GiveBlocks(2);
     Steps(5 + 20);
-    EXPECT_EQ(printerS->materialCount, 6);
+    EXPECT_EQ(printerS->materialCount(), 6);
     EXPECT_EQ(worker->carriedMaterialCount(), 1) << "full again at 6";
     ASSERT_TRUE(sign->activeSelf());
     const Vec3 top = printerS->matObjsDropPoints[1]->transform().position() + Vec3(0, 0.3f, 0);

@@ -65,7 +65,7 @@ TEST_F(PurchaseFixture, StandingOnALockedPrinterPaysUpToTwentyAStepFromWhatTheWa
         EXPECT_FLOAT_EQ(EntryIn(stored, 4)->price, c.remaining.back()) << "written on every step";
         EXPECT_EQ(EntryIn(stored, 4)->isUnlocked, c.bought);
         EXPECT_FLOAT_EQ(Prefs::GetFloat(MoneyManager::TotalMoneyKey), c.walletAfter);
-        EXPECT_EQ(locked->startPrice, 100.f);
+        EXPECT_EQ(locked->startPrice(), 100.f);
         if (!c.bought) {
             engine.RunFor(0.12);
             EXPECT_EQ(PriceText(locked), c.wallet == 30 ? "70" : "87.5");
@@ -81,7 +81,7 @@ TEST_F(PurchaseFixture, StandingOnALockedPrinterPaysUpToTwentyAStepFromWhatTheWa
         GiveBlocks(2);
         Steps(12);
         EXPECT_FLOAT_EQ(money->GetTotalMoney(), 500.f) << "bought once: nothing more is charged";
-        EXPECT_EQ(locked->materialCount, 2) << "it takes blocks";
+        EXPECT_EQ(locked->materialCount(), 2) << "it takes blocks";
     }
 }
 
@@ -132,7 +132,7 @@ TEST_F(PurchaseFixture, ThePurchaseStateSurvivesAReloadAndLaterRunsTakeTheSavedE
     Teleport(kNowhere);
     Reload();
     EXPECT_FLOAT_EQ(locked->buyPrice, 70.f);
-    EXPECT_FLOAT_EQ(locked->startPrice, 100.f);
+    EXPECT_FLOAT_EQ(locked->startPrice(), 100.f);
     EXPECT_FALSE(locked->isUnlocked);
     EXPECT_FLOAT_EQ(money->GetTotalMoney(), 0.f);
     engine.RunFor(0.12);

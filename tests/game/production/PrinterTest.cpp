@@ -14,20 +14,15 @@ struct PrinterFixture : FloorFixture {
     void SetUp() override { Load(); }
 
     // Takes every block out of a printer at once (no consumption involved).
-    void Empty(Printer* p) {
-        for (auto& b : p->matObjs) engine.scene().Destroy(b);
-        p->matObjs.clear();
-        p->materialCount = p->droppedMaterialCount = 0;
-        p->yPos = 0;
-    }
+    void Empty(Printer* p) { p->ClearMaterials(); }
     // Runs steps until `p` holds a finished part; returns the steps taken.
     int StepUntilPrinted(Printer* p, int limit = 1000) {
         int steps = 0;
-        while (!p->completedProductPart && steps < limit) {
+        while (!p->completedProductPart() && steps < limit) {
             Steps(1);
             ++steps;
         }
-        EXPECT_TRUE(p->completedProductPart) << "not printed within " << limit << " steps";
+        EXPECT_TRUE(p->completedProductPart()) << "not printed within " << limit << " steps";
         return steps;
     }
     Transform& Pivot(Printer* p, PivotDirections d) { return p->FindPivot(d)->pivot->transform(); }
@@ -76,17 +71,17 @@ TEST_F(PrinterFixture, APrinterTakesPartsOfItsOwnSizeFirstThenSmallerOnesButNeve
         SCOPED_TRACE(c.what);
         Printer* p = this->*c.printer;
         SetWaiting(kit, c.waiting);
-        kit->printedPartsCopy.clear();
+        kit->ClearPrintedParts();
         Feed(p, 1);
         const size_t waiting = kit->productPartsToPrint.size();
         for (size_t i = 0; i < c.picks.size(); ++i) {
             Steps(1);
-            ProductPart* part = p->productPart.Get();
+            ProductPart* part = p->productPart();
             ASSERT_NE(part, nullptr) << "pick " << i;
             EXPECT_EQ(part->size, c.picks[i]) << "pick " << i;
             EXPECT_EQ(kit->productPartsToPrint.size(), waiting - i - 1);
-            ASSERT_EQ(kit->printedPartsCopy.size(), i + 1);
-            EXPECT_EQ(kit->printedPartsCopy.back()->size, c.picks[i]);
+            ASSERT_EQ(kit->printedPartsCopy().size(), i + 1);
+            EXPECT_EQ(kit->printedPartsCopy().back()->size, c.picks[i]);
             EXPECT_EQ(part->transform().parent(), &p->transform()) << "a copy made in the printer";
             ExpectNear(part->transform().localPosition(), Vec3(0, 0.3f, 0.5f));
             EXPECT_NEAR(part->transform().eulerAngles().y, p->transform().eulerAngles().y, 0.01f)
@@ -96,10 +91,10 @@ TEST_F(PrinterFixture, APrinterTakesPartsOfItsOwnSizeFirstThenSmallerOnesButNeve
             EXPECT_EQ(p->productPartImage->sprite, part->icon);
             // Done with it: free the printer for the next pick.
             engine.scene().Destroy(&part->gameObject());
-            p->productPart.Reset();
+            p->SetPrintingPart(nullptr);
         }
         Steps(2);
-        EXPECT_FALSE(p->productPart) << "nothing left that fits";
+        EXPECT_FALSE(p->productPart()) << "nothing left that fits";
         EXPECT_FALSE(p->productPartImage->gameObject().activeSelf());
         Empty(p);
     }
@@ -111,8 +106,8 @@ TEST_F(PrinterFixture, TheLightAndSignsFollowTheStateAndOnlyAPrinterWithMaterial
     Steps(50);
     EXPECT_TRUE(printerS->noProjectText->activeSelf());
     EXPECT_EQ(printerS->workStateLightColor(), kRed);
-    EXPECT_EQ(printerS->materialCount, 8);
-    EXPECT_FALSE(printerS->productPart);
+    EXPECT_EQ(printerS->materialCount(), 8);
+    EXPECT_FALSE(printerS->productPart());
 
     // A project: the sign goes; a printer without material gets no part and blinks.
     Product* kit = StartKit();
@@ -120,21 +115,21 @@ TEST_F(PrinterFixture, TheLightAndSignsFollowTheStateAndOnlyAPrinterWithMaterial
     Steps(1);
     EXPECT_FALSE(printerS->noProjectText->activeSelf());
     EXPECT_FALSE(printerM->noProjectText->activeSelf());
-    ASSERT_TRUE(printerS->productPart) << "picked in the first step with a project";
+    ASSERT_TRUE(printerS->productPart()) << "picked in the first step with a project";
     const std::vector<Color> blink = LightOver(printerM, 30);
-    EXPECT_FALSE(printerM->productPart) << "no material, no part";
+    EXPECT_FALSE(printerM->productPart()) << "no material, no part";
     EXPECT_TRUE(Saw(blink, kBlack) && Saw(blink, kRed)) << "blinking black and red";
     EXPECT_EQ(kit->productPartsToPrint.size(), 1u) << "the M part still waits";
 
     // Printing turns the light orange; the first block is used after 0.2 s of printing.
     EXPECT_EQ(printerS->workStateLightColor(), kOrange);
-    EXPECT_EQ(printerS->materialCount, 5) << "one block per 0.2 s of printing";
+    EXPECT_EQ(printerS->materialCount(), 5) << "one block per 0.2 s of printing";
 
     // The first drop into the empty printer makes it pick a part in the next step.
     Feed(printerM, 1);
     Steps(1);
-    ASSERT_TRUE(printerM->productPart);
-    EXPECT_EQ(printerM->productPart->size, PartSize::M);
+    ASSERT_TRUE(printerM->productPart());
+    EXPECT_EQ(printerM->productPart()->size, PartSize::M);
     Steps(1);
     EXPECT_EQ(printerM->workStateLightColor(), kOrange);
 }
@@ -151,13 +146,13 @@ TEST_F(PrinterFixture, MaterialIsUsedPerPrintingTimeSoAFasterPrinterUsesLessForA
             money->SetMoney(10);
             UpgradeManager::Instance()->UpgradePrinterSpeed(0);
         }
-        EXPECT_FLOAT_EQ(printerS->printSpeed, c.speedLevel == 1 ? 0.5f : 1.0f);
-        pm->currentProduct.Reset();
+        EXPECT_FLOAT_EQ(printerS->GetPrintSpeed(), c.speedLevel == 1 ? 0.5f : 1.0f);
+        pm->AbandonProject();
         Product* kit = StartKit();
         SetWaiting(kit, {"PartS"});
         Feed(printerS, 30);
         Steps(1);
-        ProductPart* part = printerS->productPart.Get();
+        ProductPart* part = printerS->productPart();
         ASSERT_NE(part, nullptr);
         EXPECT_FLOAT_EQ(ClipY(part), 0.f) << "hidden at the start";
 
@@ -171,17 +166,17 @@ TEST_F(PrinterFixture, MaterialIsUsedPerPrintingTimeSoAFasterPrinterUsesLessForA
 
         const int steps = half + StepUntilPrinted(printerS);
         EXPECT_NEAR(steps * kStep, c.seconds, 0.021f);
-        EXPECT_NEAR(30 - printerS->materialCount, c.units, 1);
-        EXPECT_EQ(printerS->materialCount, int(printerS->matObjs.size()));
+        EXPECT_NEAR(30 - printerS->materialCount(), c.units, 1);
+        EXPECT_EQ(printerS->materialCount(), int(printerS->matObjs().size()));
         EXPECT_GE(ClipY(part), 100.f) << "shown whole";
         EXPECT_EQ(printerS->workStateLightColor(), kGreen);
         EXPECT_EQ(Tutorial(), "take_product_part");
         Steps(30);
-        EXPECT_EQ(printerS->completedProductPart.Get(), part) << "reported once: it stays in the slot";
-        EXPECT_EQ(30 - printerS->materialCount, c.units + 0) << "nothing used while the part waits";
+        EXPECT_EQ(printerS->completedProductPart(), part) << "reported once: it stays in the slot";
+        EXPECT_EQ(30 - printerS->materialCount(), c.units + 0) << "nothing used while the part waits";
 
         engine.scene().Destroy(&part->gameObject());
-        printerS->completedProductPart.Reset();
+        printerS->TakeCompletedPart();
         Empty(printerS);
         Steps(30);
     }
@@ -192,10 +187,10 @@ TEST_F(PrinterFixture, OutOfMaterialThePrintPausesWhereItIsAndResumesFromThere) 
     SetWaiting(kit, {"PartS"});
     Feed(printerS, 2);
     Steps(1);
-    ProductPart* part = printerS->productPart.Get();
+    ProductPart* part = printerS->productPart();
     ASSERT_NE(part, nullptr);
     Steps(25);  // two blocks last 0.4 s of printing
-    EXPECT_EQ(printerS->materialCount, 0);
+    EXPECT_EQ(printerS->materialCount(), 0);
     const float clip = ClipY(part);
     const float headY = Pivot(printerS, PivotDirections::Y).localPosition().y;
     EXPECT_NEAR(clip, 0.2f, 0.011f);
@@ -206,7 +201,7 @@ TEST_F(PrinterFixture, OutOfMaterialThePrintPausesWhereItIsAndResumesFromThere) 
     EXPECT_FLOAT_EQ(Pivot(printerS, PivotDirections::Y).localPosition().y, headY);
     EXPECT_TRUE(printerS->FindPivot(PivotDirections::X)->canMove) << "a running hop finishes";
     EXPECT_FALSE(Tweens::Get().IsTweening(printerS->FindPivot(PivotDirections::X)->pivot));
-    EXPECT_FALSE(printerS->completedProductPart);
+    EXPECT_FALSE(printerS->completedProductPart());
 
     Feed(printerS, 3);
     Steps(1);
@@ -221,7 +216,7 @@ TEST_F(PrinterFixture, BlocksFillTheSlotsLayerByLayerAndTheFullSignComesAndGoes)
     Feed(printerS, 4);                // the capacity of an S printer at level 1
     Steps(11);                        // landed after 0.2 s; the sign waits 0.1 s more
     for (int k = 0; k < 4; ++k)
-        ExpectNear(printerS->matObjs[size_t(k)]->transform().position(), DropPoint(printerS, k));
+        ExpectNear(printerS->matObjs()[size_t(k)]->transform().position(), DropPoint(printerS, k));
     SceneObject* sign = printerS->maxUI.Get();
     EXPECT_FALSE(sign->activeSelf());
     Steps(6);
@@ -229,11 +224,11 @@ TEST_F(PrinterFixture, BlocksFillTheSlotsLayerByLayerAndTheFullSignComesAndGoes)
     ExpectNear(sign->transform().position(), DropPoint(printerS, 3) + Vec3(0, 0.5f, 0));
 
     // Printing uses the block placed last; the sign shrinks away at that consumption.
-    Ref<SceneObject> last = printerS->matObjs.back();
+    Ref<SceneObject> last = printerS->matObjs().back();
     Product* kit = StartKit();
     SetWaiting(kit, {"PartS"});
     Steps(1 + 50);
-    EXPECT_EQ(printerS->materialCount, 3);
+    EXPECT_EQ(printerS->materialCount(), 3);
     EXPECT_TRUE(sign->activeSelf()) << "shrinking";
     Steps(11);
     EXPECT_FALSE(last) << "shrunk and destroyed";
@@ -243,20 +238,20 @@ TEST_F(PrinterFixture, BlocksFillTheSlotsLayerByLayerAndTheFullSignComesAndGoes)
     // and the block that fills the store brings the sign back.
     Feed(printerS, 2);
     Steps(11);
-    ExpectNear(printerS->matObjs[3]->transform().position(), DropPoint(printerS, 3));
-    ExpectNear(printerS->matObjs[4]->transform().position(), DropPoint(printerS, 0) + Vec3(0, 0.3f, 0));
+    ExpectNear(printerS->matObjs()[3]->transform().position(), DropPoint(printerS, 3));
+    ExpectNear(printerS->matObjs()[4]->transform().position(), DropPoint(printerS, 0) + Vec3(0, 0.3f, 0));
     Steps(6);
     EXPECT_TRUE(sign->activeSelf());
     ExpectNear(sign->transform().position(), DropPoint(printerS, 0) + Vec3(0, 0.8f, 0));
 }
 
 TEST_F(PrinterFixture, WithACapacityOfOneTheFullSignStaysHiddenWhenTheBlockIsUsedUpDuringItsWait) {
-    printerS->materialCapacity = 1;
+    printerS->SetMaterialCapacity(1);
     Product* kit = StartKit();
     SetWaiting(kit, {"PartS"});
     Feed(printerS, 1);  // lands after 0.2 s; printing uses it up 0.22 s after the drop
     Steps(11);
-    EXPECT_EQ(printerS->materialCount, 0);
+    EXPECT_EQ(printerS->materialCount(), 0);
     Steps(10);
     EXPECT_FALSE(printerS->maxUI->activeSelf());
 }
@@ -266,7 +261,7 @@ TEST_F(PrinterFixture, TheHeadHopsThroughThePartsPointsAndGoesHomeHalfASecondAft
     SetWaiting(kit, {"PartS", "PartS"});
     Feed(printerS, 40);
     Steps(1);
-    ProductPart* first = printerS->productPart.Get();
+    ProductPart* first = printerS->productPart();
     ASSERT_NE(first, nullptr);
 
     // Every hop ends on the next point of the part's list, one hop at a time per pivot.
@@ -278,12 +273,12 @@ TEST_F(PrinterFixture, TheHeadHopsThroughThePartsPointsAndGoesHomeHalfASecondAft
     const PivotDirections dirs[2] = {PivotDirections::X, PivotDirections::Z};
     bool was[2] = {true, true};
     int step = 0;
-    while (!printerS->completedProductPart && step < 400) {
+    while (!printerS->completedProductPart() && step < 400) {
         Steps(1);
         ++step;
         for (int a = 0; a < 2; ++a) {
             PivotProperties* pv = printerS->FindPivot(dirs[a]);
-            if (pv->canMove && !was[a] && !printerS->completedProductPart) {
+            if (pv->canMove && !was[a] && !printerS->completedProductPart()) {
                 const Vec3 lp = pv->pivot->transform().localPosition();
                 hops[a].ends.push_back(a == 0 ? lp.x : lp.z);
                 hops[a].lengths.push_back(step - hops[a].last);
@@ -292,7 +287,7 @@ TEST_F(PrinterFixture, TheHeadHopsThroughThePartsPointsAndGoesHomeHalfASecondAft
             was[a] = pv->canMove;
         }
     }
-    ASSERT_TRUE(printerS->completedProductPart);
+    ASSERT_TRUE(printerS->completedProductPart());
     const std::vector<float> xs = {-0.3f, 0.f, 0.3f}, zs = {0.2f, -0.2f};
     for (int a = 0; a < 2; ++a) {
         const std::vector<float>& list = a == 0 ? xs : zs;
@@ -309,17 +304,17 @@ TEST_F(PrinterFixture, TheHeadHopsThroughThePartsPointsAndGoesHomeHalfASecondAft
     const int xIndexLeft = printerS->FindPivot(PivotDirections::X)->moveIndex;
 
     // Done: printing stops until the head is home, 0.5 s later.
-    EXPECT_FALSE(printerS->canMove);
+    EXPECT_FALSE(printerS->canMove());
     engine.scene().Destroy(&first->gameObject());
-    printerS->completedProductPart.Reset();  // the worker takes it at once
+    printerS->TakeCompletedPart();  // the worker takes it at once
     Steps(2);
-    ProductPart* second = printerS->productPart.Get();
+    ProductPart* second = printerS->productPart();
     ASSERT_NE(second, nullptr) << "the next part is assigned at once";
     Steps(20);
     EXPECT_FLOAT_EQ(ClipY(second), 0.f) << "but waits for the head";
-    EXPECT_FALSE(printerS->canMove);
+    EXPECT_FALSE(printerS->canMove());
     int home = 22;
-    while (!printerS->canMove && home < 40) {
+    while (!printerS->canMove() && home < 40) {
         Steps(1);
         ++home;
     }
@@ -367,7 +362,7 @@ TEST_F(PrinterFixture, AWrapperPartPrintsItsFirstChild) {
     SetWaiting(kit, {"PartW"});
     Feed(printerS, 5);
     Steps(1);
-    ProductPart* part = printerS->productPart.Get();
+    ProductPart* part = printerS->productPart();
     ASSERT_NE(part, nullptr);
     EXPECT_FALSE(part->isParent);
     SceneObject* wrapper = &part->transform().parent()->gameObject();
@@ -377,7 +372,7 @@ TEST_F(PrinterFixture, AWrapperPartPrintsItsFirstChild) {
     Steps(5);
     EXPECT_EQ(wrapper->GetComponent<ProductPart>(), nullptr) << "the wrapper's own part is removed";
     StepUntilPrinted(printerS);
-    EXPECT_EQ(printerS->completedProductPart.Get(), part);
+    EXPECT_EQ(printerS->completedProductPart(), part);
 }
 
 TEST_F(PrinterFixture, TheEmptyWrapperGoesOnceThePartIsTakenSoRepeatedPrintsLeaveNothingBehind) {
@@ -389,18 +384,18 @@ TEST_F(PrinterFixture, TheEmptyWrapperGoesOnceThePartIsTakenSoRepeatedPrintsLeav
         SetWaiting(kit, {"PartW"});
         Feed(printerS, 5);
         Steps(1);
-        ProductPart* part = printerS->productPart.Get();
+        ProductPart* part = printerS->productPart();
         ASSERT_NE(part, nullptr);
         Ref<SceneObject> wrapper = &part->transform().parent()->gameObject();
         StepUntilPrinted(printerS);
         Steps(5);
         EXPECT_TRUE(wrapper) << "the wrapper holds the finished part until it is taken";
         worker->TakeProductPart(*printerS);
-        ASSERT_EQ(worker->carriedProductPart.Get(), part);
+        ASSERT_EQ(worker->carriedProductPart(), part);
         Steps(2);
         EXPECT_FALSE(wrapper) << "the empty wrapper is destroyed";
         engine.scene().Destroy(&part->gameObject());  // the part's own end: sold or placed
-        worker->carriedProductPart.Reset();
+        worker->SetCarriedProductPart(nullptr);
         Empty(printerS);
         Steps(20);  // the used blocks' shrink tweens end and their objects go
         if (round == 0)
@@ -425,7 +420,7 @@ TEST_F(PrinterFixture, ASoldPartIsPrintedAgainFromThePoolAsANewCopy) {
         SetWaiting(kit, {"PartS"});
         Feed(printerS, 20);  // 15 units print PartS
         Steps(1);
-        ProductPart* part = printerS->productPart.Get();
+        ProductPart* part = printerS->productPart();
         ASSERT_NE(part, nullptr);
         if (round == 0) {
             first = &part->gameObject();
@@ -435,7 +430,7 @@ TEST_F(PrinterFixture, ASoldPartIsPrintedAgainFromThePoolAsANewCopy) {
             EXPECT_EQ(ObjectPool::ParkedCount(engine.scene(), *tmpl), 0);
         }
         EXPECT_FLOAT_EQ(ClipY(part), hidden) << "hidden for printing as a new copy is";
-        EXPECT_FALSE(part->isPrintDone);
+        EXPECT_FALSE(part->isPrintDone());
         EXPECT_EQ(part->printer.Get(), printerS);
         EXPECT_EQ(part->transform().parent(), &printerS->transform());
         ExpectNear(part->transform().localPosition(), Vec3(0, 0.3f, 0.5f));
@@ -445,7 +440,7 @@ TEST_F(PrinterFixture, ASoldPartIsPrintedAgainFromThePoolAsANewCopy) {
         EXPECT_FLOAT_EQ(ClipY(part), ProductPart::kFullyRevealedY);
         Steps(5);
         worker->TakeProductPart(*printerS);
-        ASSERT_EQ(worker->carriedProductPart.Get(), part);
+        ASSERT_EQ(worker->carriedProductPart(), part);
         Ref<ProductPart> sold = part;
         worker->SellProductPart();
         EXPECT_FALSE(sold) << "to whatever held it, a sold part is gone";
@@ -470,7 +465,7 @@ TEST_F(PrinterFixture, ASoldWrapperPartComesBackInItsWrapperForTheNextPrint) {
         SetWaiting(kit, {"PartW"});
         Feed(printerS, 5);
         Steps(1);
-        ProductPart* part = printerS->productPart.Get();
+        ProductPart* part = printerS->productPart();
         ASSERT_NE(part, nullptr);
         SceneObject* wrapper = &part->transform().parent()->gameObject();
         if (round == 0) {
@@ -484,7 +479,7 @@ TEST_F(PrinterFixture, ASoldWrapperPartComesBackInItsWrapperForTheNextPrint) {
         EXPECT_EQ(wrapper->transform().parent(), &printerS->transform());
         ExpectNear(part->transform().localPosition(), home.localPosition());
         EXPECT_FLOAT_EQ(ClipY(part), 0.2f) << "hidden for printing";
-        EXPECT_FALSE(part->isPrintDone);
+        EXPECT_FALSE(part->isPrintDone());
         EXPECT_EQ(part->printer.Get(), printerS);
         StepUntilPrinted(printerS);
         Steps(5);
@@ -511,7 +506,7 @@ TEST_F(PrinterFixture, AWrapperWithoutAPartInsideIsReportedAndSkippedOnce) {
         return n;
     };
     Steps(10);
-    EXPECT_FALSE(printerS->productPart);
+    EXPECT_FALSE(printerS->productPart());
     EXPECT_EQ(copies(), 0) << "the useless copy is removed";
     EXPECT_TRUE(kit->productPartsToPrint.empty()) << "and not copied again";
     int errors = 0;
@@ -520,7 +515,40 @@ TEST_F(PrinterFixture, AWrapperWithoutAPartInsideIsReportedAndSkippedOnce) {
     EXPECT_EQ(errors, 1);
     SetWaiting(kit, {"PartS"});
     Steps(1);
-    EXPECT_TRUE(printerS->productPart) << "the printer goes on with good parts";
+    EXPECT_TRUE(printerS->productPart()) << "the printer goes on with good parts";
+}
+
+TEST_F(PrinterFixture, ARendererThatReplacesOrLosesItsMaterialsLeavesThePrinterNothingStaleToWriteTo) {
+    // The body replaces its material list (as a skin change would): the printer recolours the new
+    // instances, never the freed ones.
+    MeshRenderer* body = printerS->meshes.at(0).Get();
+    ASSERT_NE(body, nullptr);
+    const Color bodyColor = body->material().color();
+    body->SetMaterials({"Default", "Default"});
+    body->material().SetColor(kGreen);
+    printerS->SetMaterials();
+    EXPECT_EQ(body->material().color(), bodyColor);
+
+    // The light replaces its material, then dies with its object: the light follows the new
+    // material, and after the destroy setting and reading the light touch nothing.
+    MeshRenderer* light = printerS->workStateLightMesh.Get();
+    ASSERT_NE(light, nullptr);
+    light->SetMaterials({"Default"});
+    printerS->SetWorkStateLight(kRed);
+    EXPECT_EQ(light->material().GetColor("_Color"), kRed);
+    EXPECT_EQ(printerS->workStateLightColor(), kRed);
+    engine.scene().Destroy(&light->gameObject());
+    printerS->SetWorkStateLight(kGreen);
+    EXPECT_EQ(printerS->workStateLightColor(), kBlack);
+    Steps(1);  // the object is gone now
+    printerS->SetWorkStateLight(kOrange);
+    EXPECT_EQ(printerS->workStateLightColor(), kBlack);
+
+    // The body dies too: recolouring a printer (as buying one does) skips it.
+    engine.scene().Destroy(&body->gameObject());
+    Steps(1);
+    printerS->SetMaterials();
+    for (const MaterialProperties& mp : printerS->materialProperties()) EXPECT_EQ(mp.Get(), nullptr);
 }
 
 }  // namespace

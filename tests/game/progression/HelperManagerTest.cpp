@@ -7,6 +7,7 @@
 #include "game/progression/HelperManager.h"
 #include "game/projects/ProductManager.h"
 #include "game/worker/HelperWorker.h"
+#include "support/SceneBuilder.h"
 
 using namespace pw;
 using namespace pw::test;
@@ -14,28 +15,43 @@ using namespace pw::test;
 namespace {
 
 // Three hires (100, 200, 400); speed 3 -> 6 (50); capacity 2 -> 4 (80); $6 per helper-minute.
-const char* kHelperObjects = R"(
-  {"name": "Helpers", "components": [{"type": "HelperManager", "hirePrices": [100, 200, 400],
-     "upgrade": {"upgradeType": 2, "speedLevelValues": [3, 6], "speedUpgradePrices": [50],
-                 "capacityLevelValues": [2, 4], "capacityUpgradePrices": [80],
-                 "speedUpgradeButton": "HSpdBuy", "speedUpgradePriceText": "HSpdPrice"},
-     "hireButton": "HireBuy", "hirePriceText": "HirePrice", "hireCountText": "HireCount",
-     "awayIncomePerHelperMinute": 6, "awayRateFraction": 0.5, "awayMinSeconds": 60, "awayCapSeconds": 7200,
-     "awayPanel": "AwayPanel", "awayText": "AwayText", "awayTextKey": "Away: {0}"}]},
-  {"name": "HireBuy", "components": [{"type": "Button"}]},
-  {"name": "HirePrice", "components": [{"type": "Text"}]},
-  {"name": "HireCount", "components": [{"type": "Text"}]},
-  {"name": "HSpdBuy", "components": [{"type": "Button"}]},
-  {"name": "HSpdPrice", "components": [{"type": "Text"}]},
-  {"name": "AwayPanel", "active": false, "children": [{"name": "AwayText", "components": [{"type": "Text"}]}]},
-  {"name": "Env1"},)";
+std::string HelperScene() {
+    SceneBuilder b(kGameScene);
+    b.ObjectBefore("Env1", "Helpers")
+        .With("HelperManager", {{"hirePrices", {100, 200, 400}},
+                                {"upgrade",
+                                 {{"upgradeType", 2},
+                                  {"speedLevelValues", {3, 6}},
+                                  {"speedUpgradePrices", {50}},
+                                  {"capacityLevelValues", {2, 4}},
+                                  {"capacityUpgradePrices", {80}},
+                                  {"speedUpgradeButton", "HSpdBuy"},
+                                  {"speedUpgradePriceText", "HSpdPrice"}}},
+                                {"hireButton", "HireBuy"},
+                                {"hirePriceText", "HirePrice"},
+                                {"hireCountText", "HireCount"},
+                                {"awayIncomePerHelperMinute", 6},
+                                {"awayRateFraction", 0.5},
+                                {"awayMinSeconds", 60},
+                                {"awayCapSeconds", 7200},
+                                {"awayPanel", "AwayPanel"},
+                                {"awayText", "AwayText"},
+                                {"awayTextKey", "Away: {0}"}});
+    b.ObjectBefore("Env1", "HireBuy").With("Button");
+    b.ObjectBefore("Env1", "HirePrice").With("Text");
+    b.ObjectBefore("Env1", "HireCount").With("Text");
+    b.ObjectBefore("Env1", "HSpdBuy").With("Button");
+    b.ObjectBefore("Env1", "HSpdPrice").With("Text");
+    b.ObjectBefore("Env1", "AwayPanel").Active(false).Child("AwayText").With("Text");
+    return b.Text();
+}
 
 int64_t gNow = 1'800'000'000;
 
 struct HelperFixture : GameFixture {
     std::function<int64_t()> realClock = HelperManager::WallClock();
     HelperFixture() {
-        sceneText = Patched(kGameScene, R"({"name": "Env1"},)", kHelperObjects);
+        sceneText = HelperScene();
         HelperManager::WallClock() = [] { return gNow; };
     }
     ~HelperFixture() override { HelperManager::WallClock() = realClock; }
@@ -165,8 +181,8 @@ TEST(HelpersOnTheShippedFloor, FeedPrintersWithinCapacityAndNeverTouchThePlayers
         int held = 0;
         for (auto& r : pm->printers) {
             Printer* p = r.Get();
-            ASSERT_LE(p->materialCount, p->materialCapacity) << "printer " << p->id;
-            held += p->materialCount;
+            ASSERT_LE(p->materialCount(), p->materialCapacity()) << "printer " << p->id;
+            held += p->materialCount();
         }
         delivered = std::max(delivered, held);
         // A block taken while it still bounces on the tray is carried at its true size.
@@ -180,7 +196,7 @@ TEST(HelpersOnTheShippedFloor, FeedPrintersWithinCapacityAndNeverTouchThePlayers
             ASSERT_FALSE(panel && panel->activeSelf()) << "a helper opened " << panel->name;
     }
     EXPECT_GT(delivered, 0) << "no block reached a printer in 90 s";
-    EXPECT_EQ(ProductManager::Instance()->currentProduct.Get(), nullptr) << "nobody chose a project";
+    EXPECT_EQ(ProductManager::Instance()->currentProduct(), nullptr) << "nobody chose a project";
 }
 
 // Two helpers that carry more than the floor can take, arriving at the machine together: between
@@ -199,14 +215,14 @@ TEST(HelpersOnTheShippedFloor, TogetherNeverTakeMoreBlocksThanThePrintersHaveRoo
     PrinterManager* pm = PrinterManager::Instance();
     int room = 0;
     for (auto& r : pm->printers)
-        if (Printer* p = r.Get(); p && p->isUnlocked) room += p->materialCapacity;
+        if (Printer* p = r.Get(); p && p->isUnlocked) room += p->materialCapacity();
     ASSERT_LT(room, 2 * hm->helperCapacity()) << "the case needs helpers that could overfill the floor";
     int mostCarried = 0;
     for (int step = 0; step < 60 * 60; ++step) {
         engine.Step(1);
         int blocks = 0, carried = 0;
         for (auto& r : pm->printers)
-            if (Printer* p = r.Get(); p && p->isUnlocked) blocks += p->materialCount;
+            if (Printer* p = r.Get(); p && p->isUnlocked) blocks += p->materialCount();
         for (auto& h : hm->helpers()) carried += h->carried();
         mostCarried = std::max(mostCarried, carried);
         ASSERT_LE(blocks + carried, room) << "at step " << step;

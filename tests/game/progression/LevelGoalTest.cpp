@@ -3,6 +3,7 @@
 #include "game/GameFixture.h"
 #include "game/progression/LevelGoal.h"
 #include "game/projects/ProductManager.h"
+#include "support/SceneBuilder.h"
 
 using namespace pw;
 using namespace pw::test;
@@ -10,22 +11,31 @@ using namespace pw::test;
 namespace {
 
 // Level 1: sell 2 products; level 2: own 3 printers; level 3: earn $50.
-const char* kGoalObjects = R"(
-  {"name": "Goals", "components": [{"type": "LevelGoal", "completeDelay": 0.5, "loopGrowth": 0.5,
-     "goalText": "GoalText", "progressText": "GoalProgress", "progressFill": "GoalFill",
-     "box": "GoalBox", "yieldTo": "Hint",
-     "goals": [{"kind": 0, "target": 2, "textKey": "Sell {0} products"},
-               {"kind": 1, "target": 3, "textKey": "Own {0} printers"},
-               {"kind": 2, "target": 50, "textKey": "Earn {0}"}]}]},
-  {"name": "GoalText", "components": [{"type": "Text"}]},
-  {"name": "GoalProgress", "components": [{"type": "Text"}]},
-  {"name": "GoalFill", "components": [{"type": "UiImage"}]},
-  {"name": "GoalBox"},
-  {"name": "Hint", "scale": [0, 0, 0]},
-  {"name": "Env1"},)";
+std::string GoalScene() {
+    SceneBuilder b(kGameScene);
+    b.ObjectBefore("Env1", "Goals")
+        .With("LevelGoal", {{"completeDelay", 0.5},
+                            {"loopGrowth", 0.5},
+                            {"goalText", "GoalText"},
+                            {"progressText", "GoalProgress"},
+                            {"progressFill", "GoalFill"},
+                            {"box", "GoalBox"},
+                            {"yieldTo", "Hint"},
+                            {"goals", SceneJson::array({
+                                          {{"kind", 0}, {"target", 2}, {"textKey", "Sell {0} products"}},
+                                          {{"kind", 1}, {"target", 3}, {"textKey", "Own {0} printers"}},
+                                          {{"kind", 2}, {"target", 50}, {"textKey", "Earn {0}"}},
+                                      })}});
+    b.ObjectBefore("Env1", "GoalText").With("Text");
+    b.ObjectBefore("Env1", "GoalProgress").With("Text");
+    b.ObjectBefore("Env1", "GoalFill").With("UiImage");
+    b.ObjectBefore("Env1", "GoalBox");
+    b.ObjectBefore("Env1", "Hint").Scale(0, 0, 0);
+    return b.Text();
+}
 
 struct LevelGoalFixture : GameFixture {
-    LevelGoalFixture() { sceneText = Patched(kGameScene, R"({"name": "Env1"},)", kGoalObjects); }
+    LevelGoalFixture() { sceneText = GoalScene(); }
     LevelGoal* Goal() { return LevelGoal::Instance(); }
     GameManager* Game() { return GameManager::Instance(); }
     float Fill() { return Get<UiImage>("GoalFill")->fillAmount; }
@@ -43,9 +53,9 @@ TEST_F(LevelGoalFixture, ReachingTheGoalCompletesTheLevelOncePaysOnceAndNextShow
     LevelGoal::ReportSale();
     EXPECT_TRUE(Goal()->reached());
     engine->RunFor(0.3);
-    EXPECT_FALSE(Game()->isLevelComplete) << "the flow waits for its delay";
+    EXPECT_FALSE(Game()->isLevelComplete()) << "the flow waits for its delay";
     engine->RunFor(0.3);
-    EXPECT_TRUE(Game()->isLevelComplete);
+    EXPECT_TRUE(Game()->isLevelComplete());
     EXPECT_EQ(Prefs::GetInt("CurrentLevelForUI"), 2);
     EXPECT_FLOAT_EQ(Wallet(), 100.f) << "the level's reward";
 
@@ -71,7 +81,7 @@ TEST_F(LevelGoalFixture, ThePrinterGoalFollowsPurchasesAndTheMoneyGoalShowsDolla
     engine->Step(1);
     EXPECT_TRUE(Goal()->reached());
     engine->RunFor(0.6);
-    EXPECT_TRUE(Game()->isLevelComplete);
+    EXPECT_TRUE(Game()->isLevelComplete());
 
     Reload();
     EXPECT_EQ(TextOf("GoalText"), "Earn $50");
@@ -108,7 +118,7 @@ TEST_F(LevelGoalFixture, AGoalReachedJustBeforeAKillCompletesAtTheNextStart) {
     Start();
     EXPECT_TRUE(Goal()->reached());
     engine->RunFor(0.6);
-    EXPECT_TRUE(Game()->isLevelComplete);
+    EXPECT_TRUE(Game()->isLevelComplete());
     EXPECT_EQ(Prefs::GetInt("CurrentLevelForUI"), 2);
 }
 
@@ -124,18 +134,18 @@ TEST_F(LevelGoalFixture, LevelsOfTheRandomLoopAskForMore) {
 }
 
 TEST_F(LevelGoalFixture, MoneyLeftOnTheStackWhenTheLevelEndsIsPaidAndNotLostToNext) {
-    sceneText = Patched(sceneText, R"({"name": "Env1"},)", R"(
-      {"name": "Sales", "components": [{"type": "ProductManager", "moneyStackStartPoint": "StackStart"}]},
-      {"name": "StackStart"},
-      {"name": "Env1"},)");
+    SceneBuilder b(sceneText);
+    b.ObjectBefore("Env1", "Sales").With("ProductManager", {{"moneyStackStartPoint", "StackStart"}});
+    b.ObjectBefore("Env1", "StackStart");
+    sceneText = b.Text();
     Start();
     LevelGoal::ReportSale();
     ProductManager::Instance()->CreateMoneyStack(40);  // the last sale's pay: four pieces on the stack
     LevelGoal::ReportSale();
     engine->RunFor(0.6);
-    ASSERT_TRUE(Game()->isLevelComplete);
+    ASSERT_TRUE(Game()->isLevelComplete());
     EXPECT_FLOAT_EQ(Wallet(), 140.f) << "the reward and the pay that lay on the stack";
-    EXPECT_TRUE(ProductManager::Instance()->moneys.empty());
+    EXPECT_TRUE(ProductManager::Instance()->moneys().empty());
     Reload();
     EXPECT_FLOAT_EQ(Wallet(), 140.f);
 }
@@ -152,7 +162,7 @@ TEST_F(LevelGoalFixture, APrinterGoalOfTheLoopNeverAsksForMorePrintersThanTheFlo
     for (const char* name : {"PrinterM1", "PrinterM2", "PrinterL"}) Get<Printer>(name)->isUnlocked = true;
     engine->RunFor(0.6);
     EXPECT_TRUE(Goal()->reached()) << "every printer bought meets the goal";
-    EXPECT_TRUE(Game()->isLevelComplete);
+    EXPECT_TRUE(Game()->isLevelComplete());
 }
 
 TEST_F(LevelGoalFixture, APrinterGoalOfTheLoopMetOnArrivalAsksForSalesInsteadOfPayingForNothing) {
@@ -168,7 +178,7 @@ TEST_F(LevelGoalFixture, APrinterGoalOfTheLoopMetOnArrivalAsksForSalesInsteadOfP
     EXPECT_EQ(Goal()->current()->kind, LevelGoalKind::SellProducts);
     EXPECT_FLOAT_EQ(Goal()->target(), 3.f);
     engine->RunFor(1.0);
-    EXPECT_FALSE(Game()->isLevelComplete);
+    EXPECT_FALSE(Game()->isLevelComplete());
     EXPECT_FLOAT_EQ(Wallet(), 0.f) << "no reward without play";
 }
 
@@ -192,7 +202,7 @@ TEST_F(LevelGoalFixture, APrinterGoalOfTheLoopMetJustBeforeAKillStaysAPrinterGoa
     EXPECT_EQ(Goal()->current()->kind, LevelGoalKind::OwnPrinters);
     EXPECT_TRUE(Goal()->reached());
     engine->RunFor(0.6);
-    EXPECT_TRUE(Game()->isLevelComplete) << "the completion earned before the kill";
+    EXPECT_TRUE(Game()->isLevelComplete()) << "the completion earned before the kill";
     EXPECT_EQ(Prefs::GetInt("CurrentLevelForUI"), 5);
 }
 
@@ -213,7 +223,7 @@ TEST_F(LevelGoalFixture, ASceneWithoutGoalsIgnoresReports) {
     LevelGoal::ReportSale();
     LevelGoal::ReportIncome(10);
     engine->RunFor(1.0);
-    EXPECT_FALSE(Game()->isLevelComplete);
+    EXPECT_FALSE(Game()->isLevelComplete());
     EXPECT_FALSE(Prefs::HasKey(LevelGoal::kProgressKey));
 }
 

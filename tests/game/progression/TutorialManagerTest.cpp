@@ -1,6 +1,7 @@
 // The tutorial steps: what opening and closing show and hide, the record of completed steps and
 // its effect across reloads and restarts, and a switched-off tutorial.
 #include "game/GameFixture.h"
+#include "support/SceneBuilder.h"
 
 using namespace pw;
 using namespace pw::test;
@@ -18,11 +19,11 @@ struct TutorialFixture : GameFixture {
 
 TEST_F(TutorialFixture, TheFirstStepOpensAtStartWithItsPanelGuidesAndArrow) {
     Start();
-    EXPECT_EQ(tm()->currentTutorialName, "go_to_select_project");
+    EXPECT_EQ(tm()->currentTutorialName(), "go_to_select_project");
     EXPECT_EQ(TextOf("TutorialText"), "Walk to the desk");
     EXPECT_TRUE(Active("DeskMarker"));
-    EXPECT_TRUE(worker()->showArrow);
-    EXPECT_EQ(worker()->arrowTarget.Get(), Find("DeskSpot"));
+    EXPECT_TRUE(worker()->showArrow());
+    EXPECT_EQ(worker()->arrowTarget(), Find("DeskSpot"));
     EXPECT_TRUE(Active("Arrow"));
     engine->RunFor(0.25);
     EXPECT_FLOAT_EQ(PanelScale(), 1.f);
@@ -36,10 +37,10 @@ TEST_F(TutorialFixture, ClosingAndOpeningTheNextInOneStepLeavesTheNextOneShown) 
     engine->RunFor(0.25);
     tm()->CloseTutorial("go_to_select_project");
     tm()->OpenTutorial("select_project");
-    EXPECT_EQ(tm()->currentTutorialName, "select_project");
+    EXPECT_EQ(tm()->currentTutorialName(), "select_project");
     EXPECT_EQ(TextOf("TutorialText"), "Pick a project");
     EXPECT_FALSE(Active("DeskMarker"));
-    EXPECT_FALSE(worker()->showArrow) << "the closed step's arrow is hidden; the next has none";
+    EXPECT_FALSE(worker()->showArrow()) << "the closed step's arrow is hidden; the next has none";
     EXPECT_FALSE(Active("Arrow"));
     engine->RunFor(0.3);
     EXPECT_FLOAT_EQ(PanelScale(), 1.f);
@@ -47,7 +48,7 @@ TEST_F(TutorialFixture, ClosingAndOpeningTheNextInOneStepLeavesTheNextOneShown) 
     EXPECT_NE(Prefs::GetString("GameData").find(R"("completedTutorials":["go_to_select_project"])"), std::string::npos);
 
     tm()->CloseTutorial("select_project");
-    EXPECT_EQ(tm()->currentTutorialName, " ");
+    EXPECT_EQ(tm()->currentTutorialName(), " ");
     engine->RunFor(0.3);
     EXPECT_FLOAT_EQ(PanelScale(), 0.f);
 }
@@ -61,7 +62,7 @@ TEST_F(TutorialFixture, TheWholeChainIsRecordedInOrderAndNeverOpensAgain) {
                            "sell_product"};
     for (size_t i = 0; i < 7; ++i) {
         if (i > 0) tm()->OpenTutorial(chain[i]);
-        EXPECT_EQ(tm()->currentTutorialName, chain[i]);
+        EXPECT_EQ(tm()->currentTutorialName(), chain[i]);
         tm()->CloseTutorial(chain[i]);
     }
     const Names all(std::begin(chain), std::end(chain));
@@ -69,18 +70,18 @@ TEST_F(TutorialFixture, TheWholeChainIsRecordedInOrderAndNeverOpensAgain) {
     EXPECT_TRUE(tm()->AllCompleted());
     for (const char* name : chain) {
         tm()->OpenTutorial(name);
-        EXPECT_EQ(tm()->currentTutorialName, " ") << name;
+        EXPECT_EQ(tm()->currentTutorialName(), " ") << name;
         tm()->CloseTutorial(name);
     }
     EXPECT_EQ(Completed(), all) << "closing a completed step records it only once";
 
     Reload();
-    EXPECT_EQ(tm()->currentTutorialName, "") << "the start-up step is completed";
+    EXPECT_EQ(tm()->currentTutorialName(), "") << "the start-up step is completed";
     EXPECT_FALSE(Active("DeskMarker"));
     Restart();
-    EXPECT_EQ(tm()->currentTutorialName, "");
+    EXPECT_EQ(tm()->currentTutorialName(), "");
     tm()->OpenTutorial("take_product_part");
-    EXPECT_EQ(tm()->currentTutorialName, "");
+    EXPECT_EQ(tm()->currentTutorialName(), "");
     EXPECT_EQ(Completed(), all);
 }
 
@@ -89,14 +90,14 @@ TEST_F(TutorialFixture, ClosingRecordsAnyStepAndASkippedStepOpensLater) {
     Start();
     tm()->CloseTutorial("go_to_printer");  // never opened
     EXPECT_EQ(Completed(), Names{"go_to_printer"});
-    EXPECT_EQ(tm()->currentTutorialName, " ");
+    EXPECT_EQ(tm()->currentTutorialName(), " ");
     tm()->OpenTutorial("go_to_printer");
-    EXPECT_EQ(tm()->currentTutorialName, " ");
+    EXPECT_EQ(tm()->currentTutorialName(), " ");
     tm()->OpenTutorial("go_to_material_productor");
     tm()->OpenTutorial("go_to_material_productor");  // opened again: the opening runs once more
-    EXPECT_EQ(tm()->currentTutorialName, "go_to_material_productor");
+    EXPECT_EQ(tm()->currentTutorialName(), "go_to_material_productor");
     EXPECT_TRUE(Active("MachineMarker"));
-    EXPECT_EQ(worker()->arrowTarget.Get(), Find("MachineSpot"));
+    EXPECT_EQ(worker()->arrowTarget(), Find("MachineSpot"));
     EXPECT_EQ(Completed(), Names{"go_to_printer"});
 }
 
@@ -107,7 +108,7 @@ TEST_F(TutorialFixture, AStepWithoutDescriptionLeavesThePanelAsItIs) {
     ASSERT_FLOAT_EQ(PanelScale(), 0.f);
     tm()->OpenTutorial("take_product_part");
     engine->RunFor(0.3);
-    EXPECT_EQ(tm()->currentTutorialName, "take_product_part");
+    EXPECT_EQ(tm()->currentTutorialName(), "take_product_part");
     EXPECT_FLOAT_EQ(PanelScale(), 0.f);
     EXPECT_EQ(TextOf("TutorialText"), "Walk to the desk") << "the last description stays";
 }
@@ -117,24 +118,25 @@ TEST_F(TutorialFixture, AStepWithoutDescriptionLeavesThePanelAsItIs) {
 TEST_F(TutorialFixture, ANameWithoutAStepChangesNothing) {
     Start();
     tm()->OpenTutorial("dance");
-    EXPECT_EQ(tm()->currentTutorialName, "go_to_select_project");
+    EXPECT_EQ(tm()->currentTutorialName(), "go_to_select_project");
     tm()->CloseTutorial("dance");
-    EXPECT_EQ(tm()->currentTutorialName, "go_to_select_project");
+    EXPECT_EQ(tm()->currentTutorialName(), "go_to_select_project");
     EXPECT_TRUE(Completed().empty());
     EXPECT_TRUE(Active("DeskMarker"));
 }
 
 TEST_F(TutorialFixture, ASwitchedOffTutorialOpensAndRecordsNothing) {
-    Start(Patched(kGameScene, R"({"type": "TutorialManager", )",
-                  R"({"type": "TutorialManager", "enableTutorial": false, )"));
+    SceneBuilder b(kGameScene);
+    b.BaseComponent("Managers", "TutorialManager")["enableTutorial"] = false;
+    Start(b.Text());
     engine->RunFor(0.3);
-    EXPECT_EQ(tm()->currentTutorialName, "");
+    EXPECT_EQ(tm()->currentTutorialName(), "");
     EXPECT_FLOAT_EQ(PanelScale(), 0.f);
     EXPECT_FALSE(Active("DeskMarker"));
-    EXPECT_FALSE(worker()->showArrow);
+    EXPECT_FALSE(worker()->showArrow());
     tm()->OpenTutorial("select_project");
     tm()->CloseTutorial("select_project");
-    EXPECT_EQ(tm()->currentTutorialName, "");
+    EXPECT_EQ(tm()->currentTutorialName(), "");
     EXPECT_TRUE(Completed().empty());
 }
 

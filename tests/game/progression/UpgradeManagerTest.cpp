@@ -28,23 +28,23 @@ TEST_F(UpgradeFixture, ConsumersReadTheFirstTableOfTheirKindAtTheirSavedLevel) {
                      R"({"type":1,"printerSize":0,"speedLevel":3,"capacityLevel":2},)"
                      R"({"type":2,"printerSize":0,"speedLevel":2,"capacityLevel":1}]})");
     Start();
-    EXPECT_FLOAT_EQ(Get<Printer>("PrinterS")->printSpeed, 1.5f);
-    EXPECT_EQ(Get<Printer>("PrinterS")->materialCapacity, 8);
+    EXPECT_FLOAT_EQ(Get<Printer>("PrinterS")->GetPrintSpeed(), 1.5f);
+    EXPECT_EQ(Get<Printer>("PrinterS")->materialCapacity(), 8);
     for (const char* m : {"PrinterM1", "PrinterM2"}) {
         SCOPED_TRACE(m);
-        EXPECT_FLOAT_EQ(Get<Printer>(m)->printSpeed, 0.5f) << "the first M table, not the shadowed one";
-        EXPECT_EQ(Get<Printer>(m)->materialCapacity, 20);
+        EXPECT_FLOAT_EQ(Get<Printer>(m)->GetPrintSpeed(), 0.5f) << "the first M table, not the shadowed one";
+        EXPECT_EQ(Get<Printer>(m)->materialCapacity(), 20);
     }
-    EXPECT_EQ(Get<Printer>("PrinterL")->materialCapacity, 0) << "no L table: the printer keeps its own values";
+    EXPECT_EQ(Get<Printer>("PrinterL")->materialCapacity(), 0) << "no L table: the printer keeps its own values";
     // The machine's capacity level 2: capacity 7, the points and the tray of element 1.
-    EXPECT_EQ(machine()->capacity, 7);
-    EXPECT_FLOAT_EQ(machine()->spawnTime, 1.f);
-    ASSERT_EQ(machine()->placementPoints.size(), 3u);
-    EXPECT_EQ(machine()->placementPoints[0].Get(), FindAny("T2a"));
+    EXPECT_EQ(machine()->capacity(), 7);
+    EXPECT_FLOAT_EQ(machine()->spawnTime(), 1.f);
+    ASSERT_EQ(machine()->placementPoints().size(), 3u);
+    EXPECT_EQ(machine()->placementPoints()[0].Get(), FindAny("T2a"));
     EXPECT_FALSE(Active("Tray1"));
     EXPECT_TRUE(Active("Tray2"));
     EXPECT_FALSE(Active("Tray3"));
-    EXPECT_EQ(PlayerController::Instance()->capacity, 3);
+    EXPECT_EQ(PlayerController::Instance()->capacity(), 3);
     EXPECT_FLOAT_EQ(Get<JoystickMovement>("Worker")->speed, 6.f);
 }
 
@@ -167,26 +167,26 @@ TEST_F(UpgradeFixture, PurchasesApplyAtOnceToWhatTheyUpgrade) {
     Start();
     SetWallet(1000);
     um()->UpgradePrinterCapacity(1);
-    EXPECT_EQ(Get<Printer>("PrinterM1")->materialCapacity, 20) << "locked printers too";
-    EXPECT_EQ(Get<Printer>("PrinterM2")->materialCapacity, 20);
-    EXPECT_EQ(Get<Printer>("PrinterS")->materialCapacity, 4);
-    EXPECT_EQ(Get<Printer>("PrinterL")->materialCapacity, 0);
+    EXPECT_EQ(Get<Printer>("PrinterM1")->materialCapacity(), 20) << "locked printers too";
+    EXPECT_EQ(Get<Printer>("PrinterM2")->materialCapacity(), 20);
+    EXPECT_EQ(Get<Printer>("PrinterS")->materialCapacity(), 4);
+    EXPECT_EQ(Get<Printer>("PrinterL")->materialCapacity(), 0);
     um()->UpgradePrinterSpeed(1);
-    EXPECT_FLOAT_EQ(Get<Printer>("PrinterM2")->printSpeed, 0.75f);
-    EXPECT_FLOAT_EQ(Get<Printer>("PrinterS")->printSpeed, 1.f);
+    EXPECT_FLOAT_EQ(Get<Printer>("PrinterM2")->GetPrintSpeed(), 0.75f);
+    EXPECT_FLOAT_EQ(Get<Printer>("PrinterS")->GetPrintSpeed(), 1.f);
 
     EXPECT_TRUE(Active("Tray1"));
     um()->UpgradeMachineCapacity();
-    EXPECT_EQ(machine()->capacity, 7);
+    EXPECT_EQ(machine()->capacity(), 7);
     EXPECT_FALSE(Active("Tray1"));
     EXPECT_TRUE(Active("Tray2"));
-    EXPECT_EQ(machine()->placementPoints.size(), 3u);
+    EXPECT_EQ(machine()->placementPoints().size(), 3u);
     um()->UpgradeMachineSpeed();
-    EXPECT_FLOAT_EQ(machine()->spawnTime, 1.5f);
+    EXPECT_FLOAT_EQ(machine()->spawnTime(), 1.5f);
 
     um()->UpgradePlayerCapacity();
     um()->UpgradePlayerSpeed();
-    EXPECT_EQ(PlayerController::Instance()->capacity, 5);
+    EXPECT_EQ(PlayerController::Instance()->capacity(), 5);
     EXPECT_FLOAT_EQ(Get<JoystickMovement>("Worker")->speed, 6.f);
     EXPECT_FLOAT_EQ(Wallet(), 1000.f - 60 - 40 - 70 - 30 - 25 - 20);
 }
@@ -200,10 +200,10 @@ TEST_F(UpgradeFixture, BoughtLevelsSurviveAReloadAndARestart) {
     EXPECT_EQ(Table(UpgradeTypes::Machine)->capacityLevel, 2);
     EXPECT_EQ(Row("McCap"), (Texts{"7", "9", "$140"}));
     EXPECT_EQ(Row("SCap"), (Texts{"6", "8", "$80"}));
-    EXPECT_EQ(machine()->capacity, 7);
+    EXPECT_EQ(machine()->capacity(), 7);
     Restart();
     EXPECT_EQ(Row("McCap"), (Texts{"7", "9", "$140"}));
-    EXPECT_EQ(Get<Printer>("PrinterS")->materialCapacity, 6);
+    EXPECT_EQ(Get<Printer>("PrinterS")->materialCapacity(), 6);
     EXPECT_FLOAT_EQ(Wallet(), 1000.f - 70 - 50);
 }
 

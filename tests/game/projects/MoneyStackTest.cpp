@@ -11,7 +11,7 @@ struct MoneyStackFixture : ProjectsFixture {
         Load();
         engine.Step(1);
     }
-    Vec3 PieceAt(size_t i) { return pm->moneys[i]->transform().position(); }
+    Vec3 PieceAt(size_t i) { return pm->moneys()[i]->transform().position(); }
     float Wallet() { return MoneyManager::Instance()->GetTotalMoney(); }
 };
 
@@ -19,19 +19,19 @@ struct MoneyStackFixture : ProjectsFixture {
 // layers 0.1 high.
 TEST_F(MoneyStackFixture, APaymentFillsLinesThenLayersAlongTheWorldAxes) {
     pm->CreateMoneyStack(75);
-    EXPECT_EQ(pm->moneys.size(), 1u) << "one piece at once, then one per spawnDelay";
+    EXPECT_EQ(pm->moneys().size(), 1u) << "one piece at once, then one per spawnDelay";
     engine.RunFor(0.5);
-    ASSERT_EQ(pm->moneys.size(), 7u);
+    ASSERT_EQ(pm->moneys().size(), 7u);
     const Vec3 expected[] = {{0, 0, 0},       {0.5f, 0, 0}, {1, 0, 0},   {0, 0, 0.4f},
                              {0.5f, 0, 0.4f}, {1, 0, 0.4f}, {0, 0.1f, 0}};
     float worth = 0;
     for (size_t i = 0; i < 7; ++i) {
         SCOPED_TRACE(i);
         ExpectNear(PieceAt(i), expected[i]);
-        ExpectNear(pm->moneys[i]->transform().eulerAngles(), Vec3(0, 20, 0), 0.05f);
-        EXPECT_EQ(pm->moneys[i]->transform().parent(), &Find("StackParent")->transform());
-        EXPECT_FLOAT_EQ(pm->moneys[i]->amount, 75.f / 7.f);
-        worth += pm->moneys[i]->amount;
+        ExpectNear(pm->moneys()[i]->transform().eulerAngles(), Vec3(0, 20, 0), 0.05f);
+        EXPECT_EQ(pm->moneys()[i]->transform().parent(), &Find("StackParent")->transform());
+        EXPECT_FLOAT_EQ(pm->moneys()[i]->amount, 75.f / 7.f);
+        worth += pm->moneys()[i]->amount;
     }
     EXPECT_NEAR(worth, 75.f, 1e-4f);
     EXPECT_FLOAT_EQ(Wallet(), 0.f) << "money in the stack is not in the wallet yet";
@@ -47,8 +47,8 @@ TEST_F(MoneyStackFixture, PiecesPerPrice) {
         pm->TakeMoneys();
         pm->CreateMoneyStack(c.price);
         engine.RunFor(0.6);
-        EXPECT_EQ(pm->moneys.size(), c.pieces);
-        for (auto& m : pm->moneys) EXPECT_FLOAT_EQ(m->amount, c.price / float(c.pieces));
+        EXPECT_EQ(pm->moneys().size(), c.pieces);
+        for (auto& m : pm->moneys()) EXPECT_FLOAT_EQ(m->amount, c.price / float(c.pieces));
     }
 }
 
@@ -58,7 +58,7 @@ TEST_F(MoneyStackFixture, ALaterPaymentContinuesAtTheNextFreeSlot) {
     engine.RunFor(0.2);
     pm->CreateMoneyStack(20);
     engine.RunFor(0.2);
-    ASSERT_EQ(pm->moneys.size(), 5u);
+    ASSERT_EQ(pm->moneys().size(), 5u);
     const Vec3 expected[] = {{2, 0, 5}, {2.5f, 0, 5}, {3, 0, 5}, {2, 0, 5.4f}, {2.5f, 0, 5.4f}};
     for (size_t i = 0; i < 5; ++i) ExpectNear(PieceAt(i), expected[i]);
 }
@@ -67,9 +67,9 @@ TEST_F(MoneyStackFixture, TwoPaymentsAtOnceInterleaveInOneGrid) {
     pm->CreateMoneyStack(20);
     pm->CreateMoneyStack(30);
     engine.RunFor(0.3);
-    ASSERT_EQ(pm->moneys.size(), 5u);
-    EXPECT_FLOAT_EQ(pm->moneys[0]->amount, 10.f);
-    EXPECT_FLOAT_EQ(pm->moneys[1]->amount, 10.f) << "the second payment's first piece";
+    ASSERT_EQ(pm->moneys().size(), 5u);
+    EXPECT_FLOAT_EQ(pm->moneys()[0]->amount, 10.f);
+    EXPECT_FLOAT_EQ(pm->moneys()[1]->amount, 10.f) << "the second payment's first piece";
     ExpectNear(PieceAt(1), {0.5f, 0, 0});
     ExpectNear(PieceAt(3), {0, 0, 0.4f});
 }
@@ -77,15 +77,15 @@ TEST_F(MoneyStackFixture, TwoPaymentsAtOnceInterleaveInOneGrid) {
 TEST_F(MoneyStackFixture, CollectingTakesThePiecesLaidSoFarAndCreditsEachOnce) {
     pm->CreateMoneyStack(60);
     engine.RunFor(0.12);  // three pieces laid
-    ASSERT_EQ(pm->moneys.size(), 3u);
-    std::vector<Ref<Money>> first(pm->moneys.begin(), pm->moneys.end());
+    ASSERT_EQ(pm->moneys().size(), 3u);
+    std::vector<Ref<Money>> first(pm->moneys().begin(), pm->moneys().end());
     pm->TakeMoneys();
-    EXPECT_TRUE(pm->moneys.empty());
-    for (auto& m : first) EXPECT_TRUE(m->isAnimationStarted);
+    EXPECT_TRUE(pm->moneys().empty());
+    for (auto& m : first) EXPECT_TRUE(m->isAnimationStarted());
 
     // The rest of the payment starts again at the start point.
     engine.RunFor(0.04);
-    ASSERT_FALSE(pm->moneys.empty());
+    ASSERT_FALSE(pm->moneys().empty());
     ExpectNear(PieceAt(0), Vec3(0.f));
     // Leaving and entering again while the first pieces are in the air collects only what lies
     // in the stack; nothing is credited twice.
@@ -123,20 +123,20 @@ struct WorkerFixture : ProjectsFixture {
 TEST_F(WorkerFixture, WalkingIntoTheZoneCollectsAndReEntryNeverPaysTwice) {
     pm->CreateMoneyStack(30);
     engine.RunFor(0.2);
-    ASSERT_EQ(pm->moneys.size(), 3u);
-    std::vector<Ref<Money>> first(pm->moneys.begin(), pm->moneys.end());
+    ASSERT_EQ(pm->moneys().size(), 3u);
+    std::vector<Ref<Money>> first(pm->moneys().begin(), pm->moneys().end());
     WalkTo({0, 0, 0});
-    EXPECT_TRUE(pm->moneys.empty()) << "collected on entry";
-    for (auto& m : first) EXPECT_TRUE(m->isAnimationStarted);
+    EXPECT_TRUE(pm->moneys().empty()) << "collected on entry";
+    for (auto& m : first) EXPECT_TRUE(m->isAnimationStarted());
 
     // A payment laid while the worker stands in the zone stays until it leaves and comes back.
     pm->CreateMoneyStack(30);
     engine.RunFor(0.2);
-    EXPECT_EQ(pm->moneys.size(), 3u);
+    EXPECT_EQ(pm->moneys().size(), 3u);
     WalkTo({20, 0, 20});
-    EXPECT_EQ(pm->moneys.size(), 3u);
+    EXPECT_EQ(pm->moneys().size(), 3u);
     WalkTo({0.5f, 0, 0.5f});
-    EXPECT_TRUE(pm->moneys.empty());
+    EXPECT_TRUE(pm->moneys().empty());
     WalkTo({20, 0, 20});
     WalkTo({0, 0, 0});  // in and out again while the pieces are still in the air
     engine.RunFor(3.0);

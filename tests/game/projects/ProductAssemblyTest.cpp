@@ -13,7 +13,7 @@ struct AssemblyFixture : ProjectsFixture {
         engine.Step(1);
         pm->SpawnProduct(Catalogue(name));
         engine.Step(1);  // the copy starts: price and silhouettes
-        return pm->currentProduct.Get();
+        return pm->currentProduct();
     }
     SceneObject* Point(Product* p, size_t i) { return p->productPartPlacementReferences[i].point.Get(); }
 };
@@ -28,7 +28,7 @@ TEST_F(AssemblyFixture, APlacedPartIsTickedOffAtOnceAndFliesIntoItsSilhouette) {
     engine.Step(1);
 
     part->PlaceThePart(product);
-    const auto& list = pm->remainingPartProperties;
+    const auto& list = pm->remainingPartProperties();
     EXPECT_TRUE(list[0].isDone);
     EXPECT_FALSE(list[1].isDone);
     EXPECT_EQ(list[0].uI->GetComponent<UiImage>()->sprite, "merged.png") << "the background changes";
@@ -63,12 +63,12 @@ TEST_F(AssemblyFixture, APlacedPartIsTickedOffAtOnceAndFliesIntoItsSilhouette) {
     EXPECT_GT(wobble, 0.02f);
     engine.RunFor(0.2);
     ExpectNear(part->transform().localScale(), Vec3(1.f));
-    EXPECT_FALSE(product->isComplete);
+    EXPECT_FALSE(product->isComplete());
 }
 
 TEST_F(AssemblyFixture, TheProductCompletesWhenTheLastFlightLands) {
     Product* product = StartProject("Stool");
-    EXPECT_FLOAT_EQ(product->price, 60.f) << "10 + 15 + 15 + 20";
+    EXPECT_FLOAT_EQ(product->price(), 60.f) << "10 + 15 + 15 + 20";
     const char* parts[] = {"PartA", "PartB", "PartC", "PartD"};
     std::vector<ProductPart*> printed;
     for (int i = 0; i < 4; ++i) printed.push_back(PrintedPart(parts[i], Vec3(float(i), 0, -3)));
@@ -77,24 +77,24 @@ TEST_F(AssemblyFixture, TheProductCompletesWhenTheLastFlightLands) {
     for (int i = 0; i < 3; ++i) printed[size_t(i)]->PlaceThePart(product);
     engine.RunFor(0.25);
     printed[3]->PlaceThePart(product);
-    EXPECT_FALSE(product->isComplete) << "put down is not landed";
-    for (const auto& e : pm->remainingPartProperties) EXPECT_TRUE(e.isDone) << e.name;
+    EXPECT_FALSE(product->isComplete()) << "put down is not landed";
+    for (const auto& e : pm->remainingPartProperties()) EXPECT_TRUE(e.isDone) << e.name;
 
     engine.RunFor(0.3);  // the first three have landed, the last one is still in the air
     EXPECT_EQ(product->productPartPlacementReferences.size(), 1u);
-    EXPECT_FALSE(product->isComplete);
-    EXPECT_FALSE(CustomerManager::Instance()->currentCustomer);
+    EXPECT_FALSE(product->isComplete());
+    EXPECT_FALSE(CustomerManager::Instance()->currentCustomer());
     engine.RunFor(0.25);
-    EXPECT_TRUE(product->isComplete);
+    EXPECT_TRUE(product->isComplete());
     EXPECT_TRUE(product->productPartPlacementReferences.empty());
-    EXPECT_TRUE(CustomerManager::Instance()->currentCustomer) << "a customer is called";
+    EXPECT_TRUE(CustomerManager::Instance()->currentCustomer()) << "a customer is called";
     engine.RunFor(1.0);
     EXPECT_EQ(InfoLines(), std::vector<std::string>{"PRODUCT COMPLETE!!!"}) << "logged once, and nothing else";
 }
 
 TEST_F(AssemblyFixture, PartsOfOneNameFillTheirPlacesInOrder) {
     Product* table = StartProject("Table");
-    ASSERT_EQ(pm->remainingPartProperties.size(), 2u);
+    ASSERT_EQ(pm->remainingPartProperties().size(), 2u);
     const Vec3 first = Point(table, 0)->transform().position();
     const Vec3 second = Point(table, 1)->transform().position();
     ProductPart* leg1 = PrintedPart("Leg", Vec3(0, 0, -4));
@@ -102,15 +102,15 @@ TEST_F(AssemblyFixture, PartsOfOneNameFillTheirPlacesInOrder) {
     engine.Step(1);
 
     leg1->PlaceThePart(table);
-    EXPECT_TRUE(pm->remainingPartProperties[0].isDone);
-    EXPECT_FALSE(pm->remainingPartProperties[1].isDone);
+    EXPECT_TRUE(pm->remainingPartProperties()[0].isDone);
+    EXPECT_FALSE(pm->remainingPartProperties()[1].isDone);
     engine.RunFor(0.6);
     leg2->PlaceThePart(table);
-    EXPECT_TRUE(pm->remainingPartProperties[1].isDone);
+    EXPECT_TRUE(pm->remainingPartProperties()[1].isDone);
     engine.RunFor(0.6);
     ExpectNear(leg1->transform().position(), first);
     ExpectNear(leg2->transform().position(), second);
-    EXPECT_TRUE(table->isComplete);
+    EXPECT_TRUE(table->isComplete());
 }
 
 TEST_F(AssemblyFixture, PlacementsWithoutAnOpenPlaceOrProductChangeNothingElse) {
@@ -122,8 +122,8 @@ TEST_F(AssemblyFixture, PlacementsWithoutAnOpenPlaceOrProductChangeNothingElse) 
     orphan->PlaceThePart(nullptr);
     engine.RunFor(0.7);
     EXPECT_EQ(table->productPartPlacementReferences.size(), 2u);
-    EXPECT_FALSE(pm->remainingPartProperties[0].isDone);
-    EXPECT_FALSE(table->isComplete);
+    EXPECT_FALSE(pm->remainingPartProperties()[0].isDone);
+    EXPECT_FALSE(table->isComplete());
     ExpectNear(stray->transform().position(), Vec3(1, 0, -4));
     EXPECT_EQ(stray->transform().parent(), &table->transform()) << "the worker has let go of it";
     EXPECT_EQ(orphan->transform().parent(), nullptr);
@@ -133,15 +133,15 @@ TEST_F(AssemblyFixture, ANewListReplacesTheOldOne) {
     StartProject("Stool");
     EXPECT_EQ(LiveChildren("RemainingList"), 4);
     pm->UpdateRemainigParts("A");
-    pm->currentProduct = nullptr;
+    pm->AbandonProject();
     pm->SpawnProduct(Catalogue("Table"));
-    ASSERT_EQ(pm->remainingPartProperties.size(), 2u);
-    EXPECT_EQ(pm->remainingPartProperties[0].name, "Leg");
-    EXPECT_FALSE(pm->remainingPartProperties[0].isDone);
+    ASSERT_EQ(pm->remainingPartProperties().size(), 2u);
+    EXPECT_EQ(pm->remainingPartProperties()[0].name, "Leg");
+    EXPECT_FALSE(pm->remainingPartProperties()[0].isDone);
     engine.Step(1);
     EXPECT_EQ(LiveChildren("RemainingList"), 2);
     pm->ClearRemainingParts();
-    EXPECT_TRUE(pm->remainingPartProperties.empty());
+    EXPECT_TRUE(pm->remainingPartProperties().empty());
     EXPECT_EQ(LiveChildren("RemainingList"), 0) << "destroyed objects read as gone at once";
 }
 

@@ -76,8 +76,8 @@ TEST_F(IconsFixture, EachProductIsDrawnOnceAtStartFromItsPlacementPointsFarFromT
     PrinterManager::Instance()->AddSize(PartSize::S);
     engine.Step(1);
     int cards = 0;
-    for (auto& b : pm->productButtons) {
-        if (!b || !b->product || b->product->productName != "Stool") continue;
+    for (auto& b : pm->productButtons()) {
+        if (!b || !b->product() || b->product()->productName != "Stool") continue;
         EXPECT_EQ(b->productImage->sprite, ProductIcons::RenderedName("Stool"));
         ++cards;
     }

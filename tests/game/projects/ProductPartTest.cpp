@@ -46,7 +46,7 @@ struct ProductPartFixture : ::testing::Test {
         // on its own.
         printer = engine.scene().Create({.name = "Printer"})->AddComponent<Printer>();
         printer->SetEnabled(false);
-        printer->printSpeed = 1.f;
+        printer->SetPrintSpeed(1.f);
     }
     void TearDown() override { Log::SetEcho(true); }
 
@@ -54,7 +54,7 @@ struct ProductPartFixture : ::testing::Test {
         SceneObject* copy = engine.scene().Instantiate(*engine.scene().FindTemplate(name));
         ProductPart* p = copy->GetComponent<ProductPart>();
         p->SetPrinter(printer);
-        printer->productPart = p;
+        printer->SetPrintingPart(p);
         return p;
     }
     static Vec4 Clip(ProductPart* p, size_t i) { return (*p->mats())[i].GetVector("_ClippingCentre"); }
@@ -71,33 +71,33 @@ TEST_F(ProductPartFixture, RevealRisesAtThePrintSpeedAndCompletesOnce) {
     for (int i = 0; i < 10; ++i) gear->OnPrint();  // 10 steps of 0.02 s at 1 unit/s
     EXPECT_NEAR(Clip(gear, 0).y, -0.8f, 1e-5f);
     EXPECT_NEAR(Clip(gear, 1).y, -0.3f, 1e-5f);
-    EXPECT_FALSE(gear->isPrintDone);
+    EXPECT_FALSE(gear->isPrintDone());
 
     // The first material to reach 1.0 completes the print: the one that started highest (the
     // third keeps its asset's start height).
     const float highestStart = std::max(-0.5f, assetDefault.y);
     int steps = 10;
-    while (!gear->isPrintDone && steps < 400) {
+    while (!gear->isPrintDone() && steps < 400) {
         gear->OnPrint();
         ++steps;
     }
     EXPECT_NEAR(steps, (1.f - highestStart) / 0.02f, 1.f);
-    EXPECT_EQ(printer->completedProductPart.Get(), gear);
-    EXPECT_FALSE(printer->productPart);
+    EXPECT_EQ(printer->completedProductPart(), gear);
+    EXPECT_FALSE(printer->productPart());
     for (size_t i = 0; i < 3; ++i) EXPECT_GE(Clip(gear, i).y, 100.f) << i;
     EXPECT_FLOAT_EQ(Clip(gear, 0).x, 0.25f) << "x and z are carried unchanged";
     EXPECT_FLOAT_EQ(Clip(gear, 0).z, 0.5f);
 
     // Further steps report nothing more (a second report would empty the printer's slot).
     gear->OnPrint();
-    EXPECT_EQ(printer->completedProductPart.Get(), gear);
+    EXPECT_EQ(printer->completedProductPart(), gear);
 }
 
 TEST_F(ProductPartFixture, SeveralMaterialsPassingTogetherReportOnce) {
     ProductPart* twin = Make("Twin");
     for (int i = 0; i < 5; ++i) twin->OnPrint();
-    EXPECT_TRUE(twin->isPrintDone);
-    EXPECT_EQ(printer->completedProductPart.Get(), twin);
+    EXPECT_TRUE(twin->isPrintDone());
+    EXPECT_EQ(printer->completedProductPart(), twin);
     EXPECT_GE(Clip(twin, 0).y, 100.f);
     EXPECT_GE(Clip(twin, 1).y, 100.f);
 }

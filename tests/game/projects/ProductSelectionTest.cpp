@@ -39,8 +39,8 @@ TEST(ProductAvailability, NeedsEveryPrinterSizeUpToTheProductsOwn) {
 
 struct SelectionFixture : ProjectsFixture {
     ProductButton* ButtonFor(const char* productName) {
-        for (auto& b : pm->productButtons)
-            if (b && b->product && b->product->productName == productName) return b.Get();
+        for (auto& b : pm->productButtons())
+            if (b && b->product() && b->product()->productName == productName) return b.Get();
         return nullptr;
     }
     bool Shown(const Ref<SceneObject>& o) { return o && o->activeSelf(); }
@@ -51,7 +51,7 @@ TEST_F(SelectionFixture, ButtonLooksFollowThePrinterSizesAndTheTutorial) {
     PrinterManager::Instance()->AddSize(PartSize::S);
     engine.Step(1);  // the buttons start: their look is decided now
     TutorialManager* tm = TutorialManager::Instance();
-    ASSERT_EQ(pm->productButtons.size(), 3u);
+    ASSERT_EQ(pm->productButtons().size(), 3u);
     EXPECT_EQ(LiveChildren("ButtonList"), 3);
 
     ProductButton* stool = ButtonFor("Stool");
@@ -88,8 +88,8 @@ TEST_F(SelectionFixture, CategoryButtonsListOneSizeAndHighlightIt) {
     Load();
     engine.Step(1);
     ASSERT_TRUE(Get<Button>("CatM")->Click());
-    ASSERT_EQ(pm->productButtons.size(), 1u);
-    EXPECT_EQ(pm->productButtons[0]->product->productName, "Table");
+    ASSERT_EQ(pm->productButtons().size(), 1u);
+    EXPECT_EQ(pm->productButtons()[0]->product()->productName, "Table");
     struct Look {
         const char* button;
         const char* text;
@@ -108,13 +108,13 @@ TEST_F(SelectionFixture, CategoryButtonsListOneSizeAndHighlightIt) {
     // Opening the panel again lists the whole catalogue and keeps the highlight.
     pm->SpawnAllProductButtons();
     engine.Step(1);
-    ASSERT_EQ(pm->productButtons.size(), 3u);
+    ASSERT_EQ(pm->productButtons().size(), 3u);
     EXPECT_EQ(Get<Text>("CatMText")->color, on);
     EXPECT_EQ(LiveChildren("ButtonList"), 3);
 
     // A category index without a button clears the highlight and lists nothing.
     pm->SpawnProductButtons(7);
-    EXPECT_TRUE(pm->productButtons.empty());
+    EXPECT_TRUE(pm->productButtons().empty());
     EXPECT_EQ(Get<Text>("CatMText")->color, off);
 }
 
@@ -127,21 +127,21 @@ TEST_F(SelectionFixture, ChoosingStartsTheProjectAtTheMergeArea) {
     ProductButton* stool = ButtonFor("Stool");
     ASSERT_TRUE(stool->button->GetComponent<Button>()->Click());
 
-    Product* copy = pm->currentProduct.Get();
+    Product* copy = pm->currentProduct();
     ASSERT_NE(copy, nullptr);
     EXPECT_NE(copy, Catalogue("Stool")) << "the project is a copy";
     EXPECT_EQ(copy->transform().parent(), &Find("MergeArea")->transform());
     ExpectNear(copy->transform().position(), Vec3(5, 0, 2));
     ExpectNear(copy->transform().eulerAngles(), Vec3(0, 30, 0));  // the template's own rotation
-    ASSERT_EQ(pm->remainingPartProperties.size(), 4u) << "the list is there in the same frame";
-    EXPECT_EQ(pm->remainingPartProperties[2].name, "C");
-    EXPECT_EQ(pm->remainingPartProperties[2].uI->partIcon->sprite, "c.png");
-    EXPECT_EQ(tm->currentTutorialName, "go_to_material_productor");
+    ASSERT_EQ(pm->remainingPartProperties().size(), 4u) << "the list is there in the same frame";
+    EXPECT_EQ(pm->remainingPartProperties()[2].name, "C");
+    EXPECT_EQ(pm->remainingPartProperties()[2].uI->partIcon->sprite, "c.png");
+    EXPECT_EQ(tm->currentTutorialName(), "go_to_material_productor");
     EXPECT_TRUE(GameManager::Instance()->gameData.IsTutorialCompleted("select_project"));
 
     // At its start the copy prices itself and turns its placement points into silhouettes.
     engine.Step(1);
-    EXPECT_FLOAT_EQ(copy->price, 60.f);
+    EXPECT_FLOAT_EQ(copy->price(), 60.f);
     for (const auto& ref : copy->productPartPlacementReferences) {
         ASSERT_TRUE(ref.point);
         EXPECT_TRUE(ref.point->transform().IsChildOf(&copy->transform())) << "points are the copy's own";
@@ -162,13 +162,13 @@ TEST_F(SelectionFixture, ChoosingStartsTheProjectAtTheMergeArea) {
     // While the project runs every button says so and no click starts another one.
     pm->SpawnAllProductButtons();
     engine.Step(1);
-    for (auto& b : pm->productButtons) {
+    for (auto& b : pm->productButtons()) {
         EXPECT_TRUE(Shown(b->finishTheProject));
         EXPECT_FALSE(Shown(b->button));
         EXPECT_FALSE(Shown(b->require));
     }
     ButtonFor("Stool")->OnClick();
-    EXPECT_EQ(pm->currentProduct.Get(), copy);
+    EXPECT_EQ(pm->currentProduct(), copy);
     EXPECT_EQ(Find("MergeArea")->transform().childCount(), 1);
 }
 

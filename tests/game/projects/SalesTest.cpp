@@ -14,17 +14,17 @@ struct SalesFixture : ProjectsFixture {
     Product* CompleteProject(const char* name) {
         pm->SpawnProduct(Catalogue(name));
         engine.Step(1);
-        Product* product = pm->currentProduct.Get();
+        Product* product = pm->currentProduct();
         std::vector<ProductPart*> parts;
         for (auto& t : product->productPartsToPrint)
             parts.push_back(PrintedPart(t->gameObject().name.c_str(), Vec3(0, 0, -3)));
         engine.Step(1);
         for (ProductPart* p : parts) p->PlaceThePart(product);
         engine.RunFor(0.55);
-        EXPECT_TRUE(product->isComplete);
+        EXPECT_TRUE(product->isComplete());
         return product;
     }
-    Customer* Current() { return CustomerManager::Instance()->currentCustomer.Get(); }
+    Customer* Current() { return CustomerManager::Instance()->currentCustomer(); }
     void SetUp() override {
         Load();
         engine.Step(1);
@@ -66,7 +66,7 @@ TEST_F(SalesFixture, NoTwoCustomersInARowShareALookAndEveryLookComes) {
         EXPECT_NE(look, previous) << "customer " << i;
         seen.insert(look);
         previous = look;
-        cm->currentCustomer.Reset();
+        cm->CustomerLeft(c);
         engine.scene().Destroy(&c->gameObject());
         engine.Step(1);
     }
@@ -99,9 +99,9 @@ TEST_F(SalesFixture, ACustomerWalksInWhenTheProductCompletesAndLeavesWithIt) {
     customer->transform().SetEulerAngles({0, 225, 0});
     const Vec3 facing = customer->transform().forward();
     pm->SellProduct();
-    EXPECT_FALSE(pm->currentProduct);
+    EXPECT_FALSE(pm->currentProduct());
     EXPECT_EQ(Current(), nullptr) << "released at the sale";
-    EXPECT_TRUE(pm->remainingPartProperties.empty());
+    EXPECT_TRUE(pm->remainingPartProperties().empty());
     EXPECT_EQ(anim->GetInteger("CarrySize"), 1);
     EXPECT_EQ(product->transform().parent(), &customer->carryPoint->transform());
     engine.RunFor(0.25);
@@ -162,14 +162,14 @@ TEST_F(SalesFixture, ACustomerWhoLeftComesBackFromThePoolAsANewOne) {
         SCOPED_TRACE(visit);
         // The product: parked with the customer, and taken again as a new copy of its template.
         pm->SpawnProduct(Catalogue("Stool"));
-        Product* fresh = pm->currentProduct.Get();
+        Product* fresh = pm->currentProduct();
         ASSERT_NE(fresh, nullptr);
         if (visit == 0) {
             firstProduct = &fresh->gameObject();
         } else {
             EXPECT_EQ(&fresh->gameObject(), firstProduct) << "the parked product, not a new one";
-            EXPECT_FALSE(fresh->isComplete);
-            EXPECT_TRUE(fresh->printedPartsCopy.empty());
+            EXPECT_FALSE(fresh->isComplete());
+            EXPECT_TRUE(fresh->printedPartsCopy().empty());
             EXPECT_EQ(fresh->productPartsToPrint.size(), stool->productPartsToPrint.size());
             ASSERT_EQ(fresh->productPartPlacementReferences.size(), stool->productPartPlacementReferences.size());
             for (const auto& place : fresh->productPartPlacementReferences) {
@@ -183,8 +183,8 @@ TEST_F(SalesFixture, ACustomerWhoLeftComesBackFromThePoolAsANewOne) {
         engine.Step(1);
         float parts = 0;
         for (auto& t : stool->productPartsToPrint) parts += t->price;
-        EXPECT_FLOAT_EQ(fresh->price, parts) << "priced once at its start";
-        pm->currentProduct.Reset();
+        EXPECT_FLOAT_EQ(fresh->price(), parts) << "priced once at its start";
+        pm->AbandonProject();
         ObjectPool::Give(&fresh->gameObject());
 
         Product* product = CompleteProject("Stool");
@@ -226,7 +226,7 @@ TEST_F(SalesFixture, SellAreaShowsOnlyWhenThereIsSomethingToSell) {
     pm->SpawnProduct(Catalogue("Crane"));
     engine.Step(2);
     EXPECT_FALSE(area->activeSelf()) << "an unfinished project with empty hands";
-    pm->currentProduct = nullptr;
+    pm->AbandonProject();
     CompleteProject("Crane");
     engine.Step(1);
     EXPECT_TRUE(area->activeSelf()) << "a complete product";
@@ -244,7 +244,7 @@ TEST_F(SalesFixture, SellAreaShowsWhileTheWorkerCarriesAPart) {
     pm->SpawnProduct(Catalogue("Stool"));
     engine.Step(2);
     EXPECT_FALSE(area->activeSelf());
-    worker->carriedProductPart = PrintedPart("PartA", Vec3(0, 0, -3));
+    worker->SetCarriedProductPart(PrintedPart("PartA", Vec3(0, 0, -3)));
     engine.Step(1);
     EXPECT_TRUE(area->activeSelf());
     worker->PlaceCarriedProductPart();
@@ -259,11 +259,11 @@ TEST_F(SalesFixture, ASinglePartPaysItsPriceWithoutPanelOrCustomer) {
     part->price = 40;
     pm->SellProductPart(part);
     engine.RunFor(0.5);
-    EXPECT_EQ(pm->moneys.size(), 4u);
-    EXPECT_FLOAT_EQ(pm->moneys[0]->amount, 10.f);
+    EXPECT_EQ(pm->moneys().size(), 4u);
+    EXPECT_FLOAT_EQ(pm->moneys()[0]->amount, 10.f);
     ExpectNear(Find("SoldPanel")->transform().localScale(), Vec3(0.f));
     EXPECT_EQ(Current(), nullptr);
-    EXPECT_TRUE(pm->currentProduct) << "the project goes on";
+    EXPECT_TRUE(pm->currentProduct()) << "the project goes on";
 }
 
 TEST_F(SalesFixture, ASaleWithNoCustomerEndsTheProjectAndRemovesTheProduct) {
@@ -271,10 +271,10 @@ TEST_F(SalesFixture, ASaleWithNoCustomerEndsTheProjectAndRemovesTheProduct) {
     Ref<Product> ref = product;
     engine.scene().Destroy(&Current()->gameObject());
     pm->SellProduct();
-    EXPECT_FALSE(pm->currentProduct);
+    EXPECT_FALSE(pm->currentProduct());
     EXPECT_FALSE(ref);
     engine.RunFor(1.0);
-    EXPECT_EQ(pm->moneys.size(), 1u) << "the sale is paid all the same";
+    EXPECT_EQ(pm->moneys().size(), 1u) << "the sale is paid all the same";
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ TEST_F(JoystickFixture, WalksSpeedHundredthsOfAUnitPerFixedStepAndStopsAtAWall) 
     // The wall's face is at x 2.5 and the controller's radius 0.45: it slides no further.
     Steps(60);
     EXPECT_NEAR(worker->transform().position().x, 2.05f, 0.02f);
-    EXPECT_EQ(walk->moveState, MoveState::Moving) << "pushing against the wall is still walking";
+    EXPECT_EQ(walk->moveState(), MoveState::Moving) << "pushing against the wall is still walking";
 
     // A faster worker covers more per step; the displacement is not scaled by the step's length.
     walk->speed = 25;
@@ -112,7 +112,7 @@ TEST_F(JoystickFixture, FacingAndWalkingDirectionFollowTheStickAndTheCamerasHead
         anim->SetFloat("MoveSpeed", 0);
         Stick(c.stick.x, c.stick.y);
         Steps(3);
-        EXPECT_EQ(walk->moveState, c.state);
+        EXPECT_EQ(walk->moveState(), c.state);
         const Vec3 p0 = worker->transform().position();
         Steps(5);
         ExpectNear(worker->transform().position() - p0, c.perStep * 5.f, 1e-4f);
@@ -135,17 +135,17 @@ TEST_F(JoystickFixture, ReleasingStopsAtOnceAndClearsMoveOnlyWhenTheAnimatorIsCo
         anim->SetBool("Move", false);
         Steps(2);
         EXPECT_FALSE(anim->GetBool("Move")) << "at rest nothing sets it";
-        EXPECT_EQ(walk->moveState, MoveState::NotMoving);
+        EXPECT_EQ(walk->moveState(), MoveState::NotMoving);
 
         Stick(0.7f, 0);
         Steps(3);
         EXPECT_TRUE(anim->GetBool("Move")) << "walking sets it either way";
         EXPECT_NEAR(anim->GetFloat("MoveSpeed"), 0.7f, 1e-4f);
-        EXPECT_EQ(walk->moveState, MoveState::Moving);
+        EXPECT_EQ(walk->moveState(), MoveState::Moving);
 
         Stick(0, 0);
         Steps(1);  // the frame that sees the stick at rest
-        EXPECT_EQ(walk->moveState, MoveState::NotMoving);
+        EXPECT_EQ(walk->moveState(), MoveState::NotMoving);
         const Vec3 p0 = worker->transform().position();
         Steps(5);
         ExpectNear(worker->transform().position(), p0, 1e-5f);

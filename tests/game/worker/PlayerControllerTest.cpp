@@ -12,8 +12,8 @@ struct WorkerFixture : FloorFixture {
     void SetUp() override { Load(); }
 
     void FillMachine(int n) {
-        for (int i = 0; i < 2000 && int(machine->materialObjs.size()) < n; ++i) Steps(1);
-        ASSERT_GE(int(machine->materialObjs.size()), n);
+        for (int i = 0; i < 2000 && int(machine->materialObjs().size()) < n; ++i) Steps(1);
+        ASSERT_GE(int(machine->materialObjs().size()), n);
         Steps(15);  // the last hop lands
     }
     int Carried() const { return worker->carriedMaterialCount(); }
@@ -21,10 +21,10 @@ struct WorkerFixture : FloorFixture {
     // A printed part of `templateName` waiting in `p`, taken into the hands in its zone.
     ProductPart* TakePartFrom(Printer* p, const char* templateName, Vec3 zone) {
         ProductPart* part = PrintedPart(templateName, p);
-        p->completedProductPart = part;
+        p->SetCompletedPart(part);
         Teleport(zone);
         Steps(3);
-        EXPECT_EQ(worker->carriedProductPart.Get(), part);
+        EXPECT_EQ(worker->carriedProductPart(), part);
         return part;
     }
     // Walks from `from` along `dir` (a unit stick direction) for `steps` fixed steps.
@@ -42,8 +42,7 @@ struct WorkerFixture : FloorFixture {
         auto& waiting = product->productPartsToPrint;
         for (size_t i = 0; i < waiting.size(); ++i)
             if (waiting[i]->partName == partName) {
-                product->printedPartsCopy.push_back(waiting[i]);
-                waiting.erase(waiting.begin() + long(i));
+                product->TakePartToPrint(i);
                 return;
             }
         ADD_FAILURE() << "no waiting part " << partName;
@@ -51,7 +50,7 @@ struct WorkerFixture : FloorFixture {
 };
 
 TEST_F(WorkerFixture, TakesABlockPerTakeTimeUpToCapacityThenShowsTheFullSignUntilItLeaves) {
-    EXPECT_EQ(worker->capacity, 5) << "the worker's capacity level 1";
+    EXPECT_EQ(worker->capacity(), 5) << "the worker's capacity level 1";
     FillMachine(10);
     TutorialManager::Instance()->OpenTutorial("go_to_material_productor");
     SceneObject* sign = worker->maxUI.Get();
@@ -75,9 +74,9 @@ TEST_F(WorkerFixture, TakesABlockPerTakeTimeUpToCapacityThenShowsTheFullSignUnti
 
     ASSERT_TRUE(sign->activeSelf());
     ExpectNear(sign->transform().position(),
-               worker->carriedMaterials.back()->transform().position() + Vec3(0, 0.5f, 0));
+               worker->carriedMaterials().back()->transform().position() + Vec3(0, 0.5f, 0));
     ExpectNear(sign->transform().localScale(), Vec3(1.f));
-    EXPECT_GT(machine->materialObjs.size(), 0u) << "the machine has more, the worker takes none";
+    EXPECT_GT(machine->materialObjs().size(), 0u) << "the machine has more, the worker takes none";
 
     // Leaving the machine shrinks the sign away over 0.2 s.
     Teleport(kNowhere);
@@ -93,24 +92,24 @@ TEST_F(WorkerFixture, TakesABlockPerTakeTimeUpToCapacityThenShowsTheFullSignUnti
 TEST_F(WorkerFixture, TheStackTrailsTheWorkerAndSettlesIntoAColumnOnTheCarryPoint) {
     walk->lookAtJoystickDir = false;
     GiveBlocks(4);
-    worker->carriedMaterials[2]->transform().SetLocalScale(Vec3(0.5f));
+    worker->carriedMaterials()[2]->transform().SetLocalScale(Vec3(0.5f));
     Steps(100);
     auto expectColumn = [&] {
-        ExpectNear(worker->carriedMaterials[0]->transform().position(), CarryPoint(), 1e-5f);
+        ExpectNear(worker->carriedMaterials()[0]->transform().position(), CarryPoint(), 1e-5f);
         for (size_t i = 1; i < 4; ++i)
-            ExpectNear(worker->carriedMaterials[i]->transform().position(),
-                       worker->carriedMaterials[i - 1]->transform().position() + Vec3(0, 0.25f, 0), 1e-3f);
+            ExpectNear(worker->carriedMaterials()[i]->transform().position(),
+                       worker->carriedMaterials()[i - 1]->transform().position() + Vec3(0, 0.25f, 0), 1e-3f);
     };
     expectColumn();
-    ExpectNear(worker->carriedMaterials[2]->transform().localScale(), Vec3(1.f), 1e-6f);
+    ExpectNear(worker->carriedMaterials()[2]->transform().localScale(), Vec3(1.f), 1e-6f);
 
     Stick(-1, 0);  // walk along -x: the upper blocks lag behind (towards +x)
     Steps(10);
     // The bottom block follows the carry point in the step's FixedUpdate, before the physics
     // moves the worker: it trails by at most one step's displacement (0.1 at speed 10).
-    EXPECT_LE(glm::length(worker->carriedMaterials[0]->transform().position() - CarryPoint()), 0.1f + 1e-4f);
-    const float lag1 = worker->carriedMaterials[1]->transform().position().x - CarryPoint().x;
-    const float lag3 = worker->carriedMaterials[3]->transform().position().x - CarryPoint().x;
+    EXPECT_LE(glm::length(worker->carriedMaterials()[0]->transform().position() - CarryPoint()), 0.1f + 1e-4f);
+    const float lag1 = worker->carriedMaterials()[1]->transform().position().x - CarryPoint().x;
+    const float lag3 = worker->carriedMaterials()[3]->transform().position().x - CarryPoint().x;
     EXPECT_GT(lag1, 0.05f);
     EXPECT_GT(lag3, lag1) << "the higher, the further behind";
 
@@ -134,14 +133,14 @@ TEST_F(WorkerFixture, WalkingThroughAPrinterDropsABlockPerDropTimeUntilThePrinte
         Steps(1);
         if (Carried() != before) {
             droppedAt.push_back(step);
-            EXPECT_EQ(walk->moveState, MoveState::Moving) << "dropped while walking";
+            EXPECT_EQ(walk->moveState(), MoveState::Moving) << "dropped while walking";
         }
     }
     EXPECT_GT(worker->transform().position().z, 10.f) << "walked right through";
     ASSERT_EQ(droppedAt.size(), 4u) << "the printer holds 4";
     for (size_t i = 1; i < droppedAt.size(); ++i) EXPECT_EQ(droppedAt[i] - droppedAt[i - 1], 5) << i;
-    EXPECT_EQ(printerS->materialCount, 4);
-    EXPECT_EQ(printerS->matObjs.size(), 4u);
+    EXPECT_EQ(printerS->materialCount(), 4);
+    EXPECT_EQ(printerS->matObjs().size(), 4u);
     EXPECT_EQ(Carried(), 1);
     EXPECT_FALSE(sign->activeSelf()) << "hidden at the first drop";
     EXPECT_EQ(Tutorial(), " ") << "go_to_printer closed";
@@ -151,17 +150,17 @@ TEST_F(WorkerFixture, WalkingThroughAPrinterDropsABlockPerDropTimeUntilThePrinte
 TEST_F(WorkerFixture, APrintersFinishedPartGoesToEmptyHandsOnlyAndSetsTheCarrySize) {
     // With a block on the back the block goes in and the part stays.
     ProductPart* waiting = PrintedPart("PartS", printerS);
-    printerS->completedProductPart = waiting;
+    printerS->SetCompletedPart(waiting);
     GiveBlocks(1);
     Teleport(kAtPrinterS);
     Steps(1 + 5);  // the enter step, then 0.1 s of stays drops the block
     EXPECT_EQ(Carried(), 0);
-    EXPECT_EQ(printerS->materialCount, 1);
-    EXPECT_EQ(printerS->completedProductPart.Get(), waiting);
-    EXPECT_FALSE(worker->carriedProductPart);
+    EXPECT_EQ(printerS->materialCount(), 1);
+    EXPECT_EQ(printerS->completedProductPart(), waiting);
+    EXPECT_FALSE(worker->carriedProductPart());
     Steps(1);
-    EXPECT_EQ(worker->carriedProductPart.Get(), waiting) << "then, with empty hands, the part";
-    worker->carriedProductPart.Reset();
+    EXPECT_EQ(worker->carriedProductPart(), waiting) << "then, with empty hands, the part";
+    worker->SetCarriedProductPart(nullptr);
     engine.scene().Destroy(&waiting->gameObject());
 
     struct Case {
@@ -177,7 +176,7 @@ TEST_F(WorkerFixture, APrintersFinishedPartGoesToEmptyHandsOnlyAndSetsTheCarrySi
         Teleport(kNowhere);
         Steps(2);
         ProductPart* part = TakePartFrom(c.printer, c.part, c.zone);
-        EXPECT_FALSE(c.printer->completedProductPart) << "the printer's slot is empty";
+        EXPECT_FALSE(c.printer->completedProductPart()) << "the printer's slot is empty";
         EXPECT_EQ(anim->GetInteger("CarrySize"), c.carrySize);
         EXPECT_EQ(part->transform().parent(), &worker->carryPoint->transform());
         engine.RunFor(0.32);
@@ -185,12 +184,12 @@ TEST_F(WorkerFixture, APrintersFinishedPartGoesToEmptyHandsOnlyAndSetsTheCarrySi
         ExpectNear(part->transform().localEulerAngles(), part->carryLocalEuler, 0.05f);
         // A second finished part is not taken while the hands are full.
         ProductPart* another = PrintedPart(c.part, c.printer);
-        c.printer->completedProductPart = another;
+        c.printer->SetCompletedPart(another);
         Steps(3);
-        EXPECT_EQ(worker->carriedProductPart.Get(), part);
-        EXPECT_EQ(c.printer->completedProductPart.Get(), another);
-        c.printer->completedProductPart.Reset();
-        worker->carriedProductPart.Reset();
+        EXPECT_EQ(worker->carriedProductPart(), part);
+        EXPECT_EQ(c.printer->completedProductPart(), another);
+        c.printer->TakeCompletedPart();
+        worker->SetCarriedProductPart(nullptr);
     }
     EXPECT_EQ(Tutorial(), "go_to_merge_area");
 }
@@ -201,7 +200,7 @@ TEST_F(WorkerFixture, TheRecycleBinTakesBlocksOnlyWhileTheWorkerStandsStill) {
     EXPECT_GT(worker->transform().position().z, 2.f);
     EXPECT_EQ(Carried(), 3) << "walking through throws nothing";
 
-    Ref<SceneObject> top = worker->carriedMaterials.back();
+    Ref<SceneObject> top = worker->carriedMaterials().back();
     Teleport(kAtBin);
     Steps(1 + 5);
     EXPECT_EQ(Carried(), 2) << "one per 0.1 s of standing";
@@ -242,7 +241,7 @@ TEST_F(WorkerFixture, EachPanelOpensOncePerVisitAndOnlyWhileStandingStill) {
         Teleport(c.zone);
         Steps(3);
         EXPECT_TRUE(panel->activeSelf());
-        EXPECT_TRUE(worker->panelOpened);
+        EXPECT_TRUE(worker->panelOpened());
         if (c.zone == kAtSelect) {
             EXPECT_EQ(Tutorial(), "select_project");
         }
@@ -255,7 +254,7 @@ TEST_F(WorkerFixture, EachPanelOpensOncePerVisitAndOnlyWhileStandingStill) {
 
         Teleport(kNowhere);
         Steps(2);
-        EXPECT_FALSE(worker->panelOpened);
+        EXPECT_FALSE(worker->panelOpened());
         engine.RunFor(0.15);
         ExpectNear(zone->transform().localScale(), Vec3(1.f));
 
@@ -273,26 +272,26 @@ TEST_F(WorkerFixture, TheSalesDeskSellsAPartInHandAndPutsItBackInTheQueue) {
     Product* kit = StartKit();
     Steps(1);
     MarkTaken(kit, "S1");
-    ProductPart* partTemplate = kit->printedPartsCopy.back().Get();
+    ProductPart* partTemplate = kit->printedPartsCopy().back().Get();
     Ref<ProductPart> part = TakePartFrom(printerS, "PartS", kAtPrinterS);
 
     WalkThrough({-3, 0, -8}, {1, 0}, 60);
     EXPECT_TRUE(part) << "walking through sells nothing";
-    EXPECT_EQ(worker->carriedProductPart, part);
-    EXPECT_TRUE(pm->moneys.empty());
+    EXPECT_EQ(worker->carriedProductPart(), part);
+    EXPECT_TRUE(pm->moneys().empty());
 
     Teleport(kAtSell);
     Steps(3);
     EXPECT_FALSE(part) << "the sold part is gone";
-    EXPECT_FALSE(worker->carriedProductPart);
+    EXPECT_FALSE(worker->carriedProductPart());
     EXPECT_EQ(anim->GetInteger("CarrySize"), 0);
     ASSERT_FALSE(kit->productPartsToPrint.empty());
     EXPECT_EQ(kit->productPartsToPrint.back().Get(), partTemplate) << "queued to be printed again";
-    EXPECT_TRUE(kit->printedPartsCopy.empty());
-    EXPECT_EQ(pm->currentProduct.Get(), kit) << "the project goes on";
+    EXPECT_TRUE(kit->printedPartsCopy().empty());
+    EXPECT_EQ(pm->currentProduct(), kit) << "the project goes on";
     engine.RunFor(0.2);
     float laid = 0;
-    for (auto& m : pm->moneys) laid += m->amount;
+    for (auto& m : pm->moneys()) laid += m->amount;
     EXPECT_FLOAT_EQ(laid, 40.f) << "a money stack worth the part's price";
 }
 
@@ -304,31 +303,31 @@ TEST_F(WorkerFixture, TheCompleteProductIsPickedUpAtTheMergeAreaAndSoldCarriedOr
         Product* kit = StartKit();
         Steps(1);
         Ref<Product> kitRef = kit;
-        const float price = kit->price;
-        kit->isComplete = true;  // as when its last part lands
+        const float price = kit->price();
+        kit->MarkComplete();  // as when its last part lands
         if (pickUp) {
             GiveBlocks(1);
             Teleport(kAtMerge);
             Steps(3);
-            EXPECT_FALSE(worker->carriedProduct) << "not with a block on the back";
-            worker->carriedMaterials.clear();
+            EXPECT_FALSE(worker->carriedProduct()) << "not with a block on the back";
+            worker->ClearCarriedMaterials();
             Steps(1);
-            EXPECT_EQ(worker->carriedProduct.Get(), kit);
+            EXPECT_EQ(worker->carriedProduct(), kit);
             EXPECT_EQ(anim->GetInteger("CarrySize"), 2) << "an M product";
             EXPECT_EQ(Tutorial(), "sell_product");
             EXPECT_EQ(kit->transform().parent(), &worker->carryPoint->transform());
             engine.RunFor(0.32);
             ExpectNear(kit->transform().localPosition(), kit->carryLocalPosition);
         }
-        pm->moneys.clear();
+        pm->TakeLaidMoneys();
         Teleport(kAtSell);
         Steps(3);
-        EXPECT_FALSE(pm->currentProduct) << "sold";
-        EXPECT_FALSE(worker->carriedProduct);
+        EXPECT_FALSE(pm->currentProduct()) << "sold";
+        EXPECT_FALSE(worker->carriedProduct());
         EXPECT_EQ(anim->GetInteger("CarrySize"), 0);
         engine.RunFor(0.3);
         float laid = 0;
-        for (auto& m : pm->moneys) laid += m->amount;
+        for (auto& m : pm->moneys()) laid += m->amount;
         EXPECT_FLOAT_EQ(laid, price);
         EXPECT_FALSE(kitRef) << "no customer: the product leaves with the sale";
     }
@@ -337,18 +336,18 @@ TEST_F(WorkerFixture, TheCompleteProductIsPickedUpAtTheMergeAreaAndSoldCarriedOr
 TEST_F(WorkerFixture, WalkingThroughTheMergeAreaHandsThePartToTheProjectButNeverWithoutOne) {
     ProductPart* part = TakePartFrom(printerS, "PartS", kAtPrinterS);
     WalkThrough({8, 0, -3}, {0, 1}, 60);
-    EXPECT_EQ(worker->carriedProductPart.Get(), part) << "no project: the part stays in the hands";
+    EXPECT_EQ(worker->carriedProductPart(), part) << "no project: the part stays in the hands";
     EXPECT_EQ(anim->GetInteger("CarrySize"), 1);
 
     Product* kit = StartKit();
     MarkTaken(kit, "S1");
     TutorialManager::Instance()->OpenTutorial("go_to_merge_area");
     WalkThrough({8, 0, -3}, {0, 1}, 60);
-    EXPECT_FALSE(worker->carriedProductPart) << "handed over without stopping";
+    EXPECT_FALSE(worker->carriedProductPart()) << "handed over without stopping";
     EXPECT_EQ(anim->GetInteger("CarrySize"), 0);
     EXPECT_EQ(part->transform().parent(), &kit->transform());
-    ASSERT_FALSE(pm->remainingPartProperties.empty());
-    EXPECT_TRUE(pm->remainingPartProperties.front().isDone);
+    ASSERT_FALSE(pm->remainingPartProperties().empty());
+    EXPECT_TRUE(pm->remainingPartProperties().front().isDone);
     EXPECT_EQ(Tutorial(), " ");
 }
 
@@ -357,7 +356,7 @@ TEST_F(WorkerFixture, TheGuideArrowShowsAtTheWorkerOnlyWhileItsTargetIsOffScreen
     SceneObject* arrow = worker->tutorialArrow.Get();
     SceneObject* target = &Find("PrinterS")->transform().Find("Body")->gameObject();
     worker->OpenTutorialArrow(target);
-    ExpectNear(worker->arrowTargetLookPos, Vec3(0, 0.2f, 8));
+    ExpectNear(worker->arrowTargetLookPos(), Vec3(0, 0.2f, 8));
     Steps(2);
     EXPECT_FALSE(arrow->activeSelf()) << "the target is on screen";
 
@@ -382,7 +381,7 @@ TEST_F(WorkerFixture, AWorkerUpgradeRaisesItsCapacityAndSpeed) {
     money->SetMoney(20);
     UpgradeManager::Instance()->UpgradePlayerCapacity();
     UpgradeManager::Instance()->UpgradePlayerSpeed();
-    EXPECT_EQ(worker->capacity, 7);
+    EXPECT_EQ(worker->capacity(), 7);
     EXPECT_FLOAT_EQ(walk->speed, 15.f);
 }
 
