@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "platform/ReplacedNew.h"
+
 #if defined(__GLIBC__)
 #include <execinfo.h>
 #include <unistd.h>
@@ -155,29 +157,5 @@ int posix_memalign(void** out, std::size_t align, std::size_t n) {
 }
 #endif
 
-void* operator new(std::size_t n) {
-    if (void* p = pw::AllocationCounter::Allocate(n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) {
-    if (void* p = pw::AllocationCounter::Allocate(n)) return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return pw::AllocationCounter::Allocate(n); }
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept { return pw::AllocationCounter::Allocate(n); }
-void* operator new(std::size_t n, std::align_val_t a) {
-    if (void* p = pw::AllocationCounter::Allocate(n, std::size_t(a))) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t n, std::align_val_t a) {
-    if (void* p = pw::AllocationCounter::Allocate(n, std::size_t(a))) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+// The global operator new and delete (platform/ReplacedNew.h) allocate through the counter.
+void* pw::ReplacedNewAllocate(std::size_t n, std::size_t align) { return pw::AllocationCounter::Allocate(n, align); }
