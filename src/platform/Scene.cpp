@@ -499,6 +499,24 @@ SceneObject* Scene::FindTemplate(std::string_view name) const {
 // ============================================================================================
 // Copies: Instantiate and its handle map
 
+SceneObject* Scene::NewObjectLike(const SceneObject& src, Transform* parent) {
+    auto* o = new SceneObject(this);
+    o->name = src.name;
+    o->tag = src.tag;
+    o->layer = src.layer;
+    o->activeSelf_ = src.activeSelf_;
+    o->index_ = objects_.size();
+    objects_.emplace_back(o);
+    o->transform_.localPosition_ = src.transform_.localPosition_;
+    o->transform_.localRotation_ = src.transform_.localRotation_;
+    o->transform_.localScale_ = src.transform_.localScale_;
+    if (parent) {
+        o->transform_.parent_ = parent;
+        parent->children_.push_back(&o->transform_);
+    }
+    return o;
+}
+
 SceneObject* Scene::Instantiate(const SceneObject& original, const InstantiateDesc& desc) {
     auto& map = cloneMap_;
     auto& made = cloneMade_;
@@ -506,20 +524,7 @@ SceneObject* Scene::Instantiate(const SceneObject& original, const InstantiateDe
     made.clear();
     // Build the copy detached and inactive; it comes alive once it sits where it belongs.
     auto cloneRec = [&](auto& self, const SceneObject& src, Transform* parent) -> SceneObject* {
-        auto* o = new SceneObject(this);
-        o->name = src.name;
-        o->tag = src.tag;
-        o->layer = src.layer;
-        o->activeSelf_ = src.activeSelf_;
-        o->index_ = objects_.size();
-        objects_.emplace_back(o);
-        o->transform_.localPosition_ = src.transform_.localPosition_;
-        o->transform_.localRotation_ = src.transform_.localRotation_;
-        o->transform_.localScale_ = src.transform_.localScale_;
-        if (parent) {
-            o->transform_.parent_ = parent;
-            parent->children_.push_back(&o->transform_);
-        }
+        SceneObject* o = NewObjectLike(src, parent);
         map.emplace_back(src.handle(), o->handle());
         for (auto& sc : src.components_) {
             if (!sc->IsAlive()) continue;

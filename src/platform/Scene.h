@@ -421,6 +421,9 @@ private:
     // objects that belong to no list of the scene (never active, never found).
     void CapturePlan(size_t firstRoot);
     void InstantiatePlan();
+    // A new object with `src`'s name, tag, layer, own activity and local transform, as the last
+    // child of `parent` (nullptr: detached, not yet a root). Components are the caller's.
+    SceneObject* NewObjectLike(const SceneObject& src, Transform* parent);
     void ClearPlan();
 
     std::vector<std::unique_ptr<SceneObject>> objects_;

@@ -85,24 +85,10 @@ void Scene::InstantiatePlan() {
     // As Instantiate copies a template, but as one unit for all roots, keeping the template flag,
     // and with the per-type index filled afterwards in the loader's creation order.
     auto copy = [&](auto& self, const SceneObject& src, Transform* parent) -> SceneObject* {
-        auto* o = new SceneObject(this);
-        o->name = src.name;
-        o->tag = src.tag;
-        o->layer = src.layer;
+        SceneObject* o = NewObjectLike(src, parent);
         o->dontDestroyOnLoad = src.dontDestroyOnLoad;
-        o->activeSelf_ = src.activeSelf_;
         o->isTemplate_ = src.isTemplate_;
-        o->index_ = objects_.size();
-        objects_.emplace_back(o);
-        o->transform_.localPosition_ = src.transform_.localPosition_;
-        o->transform_.localRotation_ = src.transform_.localRotation_;
-        o->transform_.localScale_ = src.transform_.localScale_;
-        if (parent) {
-            o->transform_.parent_ = parent;
-            parent->children_.push_back(&o->transform_);
-        } else {
-            AddRoot(&o->transform_);
-        }
+        if (!parent) AddRoot(&o->transform_);
         map.emplace_back(src.handle(), o->handle());
         for (auto& sc : src.components_) {
             const ComponentTypeInfo* info = ComponentTypes::Get(sc->typeId_);
