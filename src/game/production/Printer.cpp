@@ -24,6 +24,11 @@
 #include "platform/Ui.h"
 #include "util/Format.h"
 
+// Sections: fields and the frame (Visit, Start, FixedUpdate); save state and configuration
+// (levels, speeds, materials, the work-state light); the material store (blocks fed in, the MAX
+// sign, the floor lift); printing (using material, choosing and revealing a part, the empty
+// wrapper); the print head's motion; purchase (price tag, buying and unlocking).
+
 namespace pw {
 
 PW_COMPONENT(Printer);

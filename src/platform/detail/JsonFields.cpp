@@ -11,6 +11,10 @@
 #include "platform/Scene.h"
 #include "platform/Utf8.h"
 
+// Sections: number conversions (float narrowing); JsonReader (the strict field reader with
+// field-path errors); JsonWriter (a JSON tree of a record); JsonTextWriter (the record written as
+// text straight into a kept buffer, byte for byte what nlohmann's serializer makes of the tree).
+
 namespace pw::detail {
 
 std::string ShortestFloat(float v) {
@@ -38,6 +42,7 @@ std::optional<float> FloatFromDouble(double d) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// JsonReader
 JsonReader::JsonReader(const Json& root, std::string basePath, std::vector<std::string>& errors, bool strict)
     : Fields(Mode::Read), errors_(errors), strict_(strict) {
     stack_.push_back({&root, std::move(basePath), false, 0, {}});
@@ -389,6 +394,7 @@ void JsonReader::Element(size_t index) { stack_.back().element = index; }
 void JsonReader::EndList() { stack_.pop_back(); }
 
 // ---------------------------------------------------------------------------------------------
+// JsonWriter
 JsonWriter::JsonWriter() : Fields(Mode::Write) { stack_.push_back(Json::object()); }
 
 void JsonWriter::Put(const char* name, Json value) {
@@ -457,6 +463,7 @@ bool JsonWriter::BeginList(const char* name, size_t&) {
 void JsonWriter::EndList() { EndRecord(); }
 
 // ---------------------------------------------------------------------------------------------
+// JsonTextWriter
 JsonTextWriter::JsonTextWriter(std::string& out) : Fields(Mode::Write), out_(out) {
     out_.clear();
     out_ += '{';
