@@ -8,6 +8,7 @@
 #include "platform/Render.h"
 #include "platform/Screen.h"
 #include "platform/backend/GlRenderer.h"
+#include "platform/backend/OffscreenGl.h"
 #include "platform/backend/Window.h"
 
 using namespace pw;
@@ -15,30 +16,16 @@ using namespace pw;
 namespace {
 constexpr int kW = 160, kH = 120;
 
-struct GlParticlesFixture : ::testing::Test {
-    std::unique_ptr<Window> window;
-    std::unique_ptr<Engine> engine;
-    GlRenderer renderer;
-    RenderTexture target;
-    Camera* cam = nullptr;
-
+struct GlParticlesFixture : OffscreenGlFixture {
     void SetUp() override {
-        std::string why;
-        window = Window::Open({.width = kW, .height = kH, .forceOffscreen = true}, &why);
-        if (!window) GTEST_SKIP() << "no OpenGL 3.3 context can be created here: " << why;
-        window->MakeCurrent();
-        ASSERT_TRUE(renderer.Init(&why)) << why;
-        ASSERT_TRUE(target.Create(kW, kH, &why)) << why;
-        Screen::Set(kW, kH, 96.f);
-        engine = std::make_unique<Engine>(EngineConfig{.dataDir = ::testing::TempDir() + "/glparticles-test"});
-        SceneObject* c = engine->scene().Create({.name = "Camera", .localPosition = {0, 0, -6}, .tag = "MainCamera"});
-        cam = c->AddComponent<Camera>();
-        cam->backgroundColor = Color{0, 0, 0, 1};
-        cam->fieldOfView = 50;
-    }
-    void TearDown() override {
-        engine.reset();
-        Screen::Reset();
+        Open({.windowWidth = kW,
+              .windowHeight = kH,
+              .targetWidth = kW,
+              .targetHeight = kH,
+              .dataDir = "glparticles-test",
+              .cameraAt = {0, 0, -6},
+              .background = Color{0, 0, 0, 1},
+              .fieldOfView = 50});
     }
 
     // A still cloud of `count` particles of one colour and size around `at`.

@@ -11,6 +11,7 @@
 #include "platform/backend/GlRenderer.h"
 #include "platform/backend/GlSnapshot.h"
 #include "platform/backend/GlUi.h"
+#include "platform/backend/OffscreenGl.h"
 #include "platform/backend/Window.h"
 
 using namespace pw;
@@ -47,32 +48,22 @@ Stats Around(const Image& img, const Camera& cam, Vec3 world, int half = 2) {
 
 float Distance(Color a, Color b) { return std::abs(a.r - b.r) + std::abs(a.g - b.g) + std::abs(a.b - b.b); }
 
-struct GlFixture : ::testing::Test {
-    std::unique_ptr<Window> window;
-    std::unique_ptr<Engine> engine;
-    GlRenderer renderer;
-    RenderTexture target;
-    Camera* cam = nullptr;
+struct GlFixture : OffscreenGlFixture {
     const Color background{0.2f, 0.3f, 0.8f, 1};
 
     void SetUp() override {
-        std::string why;
-        window = Window::Open({.width = kW, .height = kH, .forceOffscreen = true}, &why);
-        if (!window) GTEST_SKIP() << "no OpenGL 3.3 context can be created here: " << why;
-        window->MakeCurrent();
-        ASSERT_TRUE(renderer.Init(&why)) << why;
-        ASSERT_TRUE(target.Create(kW, kH, &why)) << why;
-        Screen::Set(kW, kH, 96.f);
-        engine = std::make_unique<Engine>(EngineConfig{.dataDir = ::testing::TempDir() + "/glrender-test"});
-        SceneObject* c = engine->scene().Create({.name = "Camera", .localPosition = {0, 1, -6}, .tag = "MainCamera"});
-        cam = c->AddComponent<Camera>();
-        cam->backgroundColor = background;
-        cam->fieldOfView = 50;
+        Open({.windowWidth = kW,
+              .windowHeight = kH,
+              .targetWidth = kW,
+              .targetHeight = kH,
+              .dataDir = "glrender-test",
+              .cameraAt = {0, 1, -6},
+              .background = background,
+              .fieldOfView = 50});
     }
     void TearDown() override {
         Device::SetQualityLevel(2);  // the level a fresh process has
-        engine.reset();
-        Screen::Reset();
+        OffscreenGlFixture::TearDown();
     }
 
     MeshRenderer* Add(const char* mesh, const char* material, Vec3 pos, Vec3 scale, Color color) {

@@ -5,6 +5,7 @@
 #include "platform/Render.h"
 #include "platform/Screen.h"
 #include "platform/backend/GlRenderer.h"
+#include "platform/backend/OffscreenGl.h"
 #include "platform/backend/Window.h"
 #include "util/Extensions.h"
 #include "util/UtilScript.h"
@@ -12,19 +13,23 @@
 using namespace pw;
 using U = UtilScript;
 
-TEST(RenderTextureReadBack, RenderTextureReadBackKeepsTheBottomLeftCorner) {
-    std::string why;
-    std::unique_ptr<Window> window = Window::Open({.width = 64, .height = 64, .forceOffscreen = true}, &why);
-    if (!window) GTEST_SKIP() << "no OpenGL 3.3 context can be created here: " << why;
-    window->MakeCurrent();
-    GlRenderer renderer;
-    ASSERT_TRUE(renderer.Init(&why)) << why;
-    RenderTexture target;
-    ASSERT_TRUE(target.Create(8, 6, &why)) << why;
-    Engine engine{EngineConfig{.dataDir = ::testing::TempDir() + "/texture-helpers-gl"}};
-    Camera* cam = engine.scene().Create({.name = "Camera", .tag = "MainCamera"})->AddComponent<Camera>();
-    cam->backgroundColor = {1, 0, 0, 1};
-    ASSERT_TRUE(renderer.RenderFrame(engine.System<RenderWorld>(), 8, 6, &target));
+namespace {
+// Each test opens its own target size; the context is 64 × 64 and the camera paints red.
+struct RenderTextureReadBack : OffscreenGlFixture {
+    bool OpenWith(int targetWidth, int targetHeight, const char* dataDir) {
+        return Open({.windowWidth = 64,
+                     .windowHeight = 64,
+                     .targetWidth = targetWidth,
+                     .targetHeight = targetHeight,
+                     .dataDir = dataDir,
+                     .background = {1, 0, 0, 1}});
+    }
+};
+}  // namespace
+
+TEST_F(RenderTextureReadBack, RenderTextureReadBackKeepsTheBottomLeftCorner) {
+    if (!OpenWith(8, 6, "texture-helpers-gl")) return;
+    ASSERT_TRUE(renderer.RenderFrame(engine->System<RenderWorld>(), 8, 6, &target));
 
     // 10 × 8 from an 8 × 6 target: the two top rows and the two right columns stay clear.
     const auto img = U::ToTexture2D(target, 10, 8);
@@ -44,28 +49,20 @@ TEST(RenderTextureReadBack, RenderTextureReadBackKeepsTheBottomLeftCorner) {
 
     RenderTexture never;
     EXPECT_FALSE(U::ToTexture2D(never, 4, 4).has_value());
-    Screen::Reset();
 }
 
-TEST(RenderTextureReadBack, SetRenderTextureColorClearsTheTextureAndKeepsTheActiveTarget) {
+TEST_F(RenderTextureReadBack, SetRenderTextureColorClearsTheTextureAndKeepsTheActiveTarget) {
+    if (!OpenWith(8, 8, "render-texture-colour")) return;
+    RenderTexture& active = target;
+    RenderTexture cleared;
     std::string why;
-    std::unique_ptr<Window> window = Window::Open({.width = 64, .height = 64, .forceOffscreen = true}, &why);
-    if (!window) GTEST_SKIP() << "no OpenGL 3.3 context can be created here: " << why;
-    window->MakeCurrent();
-    GlRenderer renderer;
-    ASSERT_TRUE(renderer.Init(&why)) << why;
-    RenderTexture cleared, active;
     ASSERT_TRUE(cleared.Create(6, 4, &why)) << why;
-    ASSERT_TRUE(active.Create(8, 8, &why)) << why;
-    Engine engine{EngineConfig{.dataDir = ::testing::TempDir() + "/render-texture-colour"}};
-    Camera* cam = engine.scene().Create({.name = "Camera", .tag = "MainCamera"})->AddComponent<Camera>();
-    cam->backgroundColor = {1, 0, 0, 1};
 
     active.Bind();
     const Color green{0, 1, 0, 1};
     Extensions::SetRenderTextureColor(cleared, green);
     // A frame drawn into "the framebuffer bound now" still lands in the target bound before.
-    ASSERT_TRUE(renderer.RenderFrame(engine.System<RenderWorld>(), 8, 8));
+    ASSERT_TRUE(renderer.RenderFrame(engine->System<RenderWorld>(), 8, 8));
 
     Image a, b;
     ASSERT_TRUE(cleared.ReadPixels(a));
@@ -85,5 +82,4 @@ TEST(RenderTextureReadBack, SetRenderTextureColorClearsTheTextureAndKeepsTheActi
 
     RenderTexture never;
     Extensions::SetRenderTextureColor(never, green);  // no target: nothing to clear, no GL error
-    Screen::Reset();
 }
