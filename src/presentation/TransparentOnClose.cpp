@@ -26,7 +26,7 @@ void FadeGraphic(Graphic* g, float alpha, float duration) {
 }  // namespace
 
 void AbstractTranparentOnClose::FadeTo(float alpha) {
-    for (const Ref<MeshRenderer>& r : RenderersToMakeTransparent) {
+    for (const Ref<MeshRenderer>& r : renderersToMakeTransparent_) {
         MeshRenderer* renderer = r.Get();
         if (!renderer) continue;
         std::vector<Material>& materials = renderer->materials();
@@ -41,7 +41,7 @@ void AbstractTranparentOnClose::FadeTo(float alpha) {
                 renderer->handle());
         }
     }
-    for (const Ref<UiImage>& image : ImagesToMakeTransparent) FadeGraphic(image.Get(), alpha, AlphaTransitionDuration);
+    for (const Ref<UiImage>& image : imagesToMakeTransparent_) FadeGraphic(image.Get(), alpha, AlphaTransitionDuration);
     for (const Ref<Text>& text : TextToMakeTransparent) FadeGraphic(text.Get(), alpha, AlphaTransitionDuration);
     for (const Ref<Text>& text : TMPTextToMakeTransparent) FadeGraphic(text.Get(), alpha, AlphaTransitionDuration);
 }

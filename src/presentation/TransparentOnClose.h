@@ -3,6 +3,7 @@
 // TransperentTrigger sits on the object with the trigger volume and tells the
 // ITranparentOnClose component of whatever enters it to fade (alpha 0.2) and, when it leaves,
 // to come back (alpha 1).
+#include <utility>
 #include <vector>
 
 #include "platform/Scene.h"
@@ -24,9 +25,6 @@ class AbstractTranparentOnClose : public Component, public ITranparentOnClose {
 public:
     static constexpr float kTransparentAlpha = 0.2f;
 
-    // Filled by code only (not authored).
-    std::vector<Ref<MeshRenderer>> RenderersToMakeTransparent;  // every material's main colour fades
-    std::vector<Ref<UiImage>> ImagesToMakeTransparent;
     // Authored.
     std::vector<Ref<Text>> TextToMakeTransparent;
     std::vector<Ref<Text>> TMPTextToMakeTransparent;
@@ -45,10 +43,18 @@ public:
 
     float alphaTransitionDuration() const { return AlphaTransitionDuration; }
 
+    // The lists filled by code only (not authored, not copied).
+    void AddRendererToMakeTransparent(Ref<MeshRenderer> r) { renderersToMakeTransparent_.push_back(std::move(r)); }
+    void AddImageToMakeTransparent(Ref<UiImage> image) { imagesToMakeTransparent_.push_back(std::move(image)); }
+    const std::vector<Ref<MeshRenderer>>& renderersToMakeTransparent() const { return renderersToMakeTransparent_; }
+    const std::vector<Ref<UiImage>>& imagesToMakeTransparent() const { return imagesToMakeTransparent_; }
+
 private:
     // Tweens every colour to the same colour with `alpha` over AlphaTransitionDuration.
     void FadeTo(float alpha);
-    float AlphaTransitionDuration = 0.1f;  // seconds
+    float AlphaTransitionDuration = 0.1f;                        // seconds
+    std::vector<Ref<MeshRenderer>> renderersToMakeTransparent_;  // every material's main colour fades
+    std::vector<Ref<UiImage>> imagesToMakeTransparent_;
 };
 
 class TransperentTrigger final : public Component {

@@ -41,7 +41,7 @@ void UIMover::MakeWait() {
 
 void UIMover::RaiseComplete() {
     if (OnComplete) OnComplete.Invoke();
-    onComplete.Invoke();
+    onComplete_.Invoke();
 }
 
 SceneObject* UIMover::MakeCopy(Transform* parent) {

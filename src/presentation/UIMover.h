@@ -1,6 +1,9 @@
 #pragma once
 // Flies a widget, or a burst of copies of it, to a target widget and then raises OnComplete
 // (coins flying to a counter). The target's world position is read when each flight starts.
+#include <functional>
+#include <utility>
+
 #include "platform/Ease.h"
 #include "platform/Scene.h"
 #include "platform/Sequence.h"
@@ -20,9 +23,6 @@ public:
     int totalObjectCount = 2;                // copies in a burst
     float delayBetweenToMove = 0.2f;         // seconds between two copies of a burst
 
-    // Handlers added in code, raised after the authored one.
-    UiEvent onComplete;
-
     UIMover() = default;
     UIMover(const UIMover& o);
 
@@ -33,6 +33,8 @@ public:
     void Fly();
     // Flies one node: stops its tweens and moves it to the target's world position.
     void MoveObject(SceneObject& movingObject);
+    // Adds a handler in code, raised after the authored OnComplete on every arrival.
+    void AddCompleteListener(std::function<void()> f) { onComplete_.AddListener(std::move(f)); }
 
 private:
     Task Burst();
@@ -40,6 +42,7 @@ private:
     void RaiseComplete();
 
     void MakeWait();
+    UiEvent onComplete_;      // handlers added in code; a copy starts without them
     float burstWait_ = 0.2f;  // delayBetweenToMove as it was at start (or at the first Fly before it)
     bool waitMade_ = false;
 };

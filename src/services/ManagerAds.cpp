@@ -84,8 +84,8 @@ void ManagerAds::LoadRewardBasedVideo() {
 void ManagerAds::Setup(const std::string&) { LoadRewardBasedVideo(); }
 
 void ManagerAds::SetRBVideoSourceAndShow(std::string source) {
-    rewardVideoSource = std::move(source);
-    hasRewardedShowWanted = true;
+    rewardVideoSource_ = std::move(source);
+    hasRewardedShowWanted_ = true;
 }
 
 void ManagerAds::BannerVisibility(bool willOpen) {
@@ -100,7 +100,7 @@ void ManagerAds::LoadInterstitial() {
 }
 
 void ManagerAds::RewardBasedVideoRewarded() {
-    UtilScript::Log(logTag, "RewardBasedVideoRewarded, Source: " + rewardVideoSource);
+    UtilScript::Log(logTag, "RewardBasedVideoRewarded, Source: " + rewardVideoSource_);
     if (Maintainer* m = Maintainer::Instance()) m->Loading(false);
     LoadRewardBasedVideo();
 }

@@ -16,9 +16,6 @@ public:
     static constexpr std::string_view logTag = "ManagerAds";
     enum class CheckType : int32_t { Date = 0, GameCount = 1, EveryTime = 2 };
 
-    std::string rewardVideoSource;       // caller-given label of the last rewarded request
-    bool hasRewardedShowWanted = false;  // never reset
-
     void CheckInterstitial(CheckType checkType);
     void RequestInterstitial();
     void Setup(const std::string& msg);
@@ -29,12 +26,18 @@ public:
     void Vosk120SecInterstitial() { CheckInterstitial(CheckType::EveryTime); }
     void LoadInterstitial();
     void ShowInterstitial() {}
-    void RequestRewardBasedVideo() { hasRewardedShowWanted = true; }
+    void RequestRewardBasedVideo() { hasRewardedShowWanted_ = true; }
     void RewardBasedVideoRewarded();
     void BannerDestroy();
 
+    const std::string& rewardVideoSource() const { return rewardVideoSource_; }
+    bool hasRewardedShowWanted() const { return hasRewardedShowWanted_; }
+
 private:
     void LoadRewardBasedVideo();
+
+    std::string rewardVideoSource_;       // caller-given label of the last rewarded request
+    bool hasRewardedShowWanted_ = false;  // never reset
 };
 
 // Waits for the SDK to report that it is initialised, survives scene loads once started,

@@ -40,8 +40,8 @@ TEST_F(FadeFixture, EverythingFadesWhileTheObjectStandsInTheTriggerVolume) {
     mesh->materials()[1].SetColor({0, 0, 1, 1});
     fader->TextToMakeTransparent.push_back(text);
     fader->TMPTextToMakeTransparent.push_back(richText);
-    fader->ImagesToMakeTransparent.push_back(image);
-    fader->RenderersToMakeTransparent.push_back(mesh);
+    fader->AddImageToMakeTransparent(image);
+    fader->AddRendererToMakeTransparent(mesh);
 
     engine.Step(3);
     EXPECT_EQ(text->color.a, 1.f);

@@ -76,7 +76,7 @@ TEST_F(MoverFixture, SingleModeFliesTheWidgetItselfOrACopy) {
     UIMover* mover = Mover();
     mover->isSingleMode = true;
     int codeListeners = 0;
-    mover->onComplete.AddListener([&] { ++codeListeners; });
+    mover->AddCompleteListener([&] { ++codeListeners; });
     const Vec3 home = Coin()->transform().position();
 
     mover->Fly();

@@ -103,8 +103,8 @@ TEST_F(ManagerAdsTest, EveryTimeAndTheOtherHooks) {
     ads->BannerDestroy();
     ads->Setup("ignored");
     ads->SetRBVideoSourceAndShow("shop");
-    EXPECT_EQ(ads->rewardVideoSource, "shop");
-    EXPECT_TRUE(ads->hasRewardedShowWanted);
+    EXPECT_EQ(ads->rewardVideoSource(), "shop");
+    EXPECT_TRUE(ads->hasRewardedShowWanted());
     ads->RewardBasedVideoRewarded();  // no Maintainer in this scene: the popup step is skipped
     const std::vector<std::string> want = {
         "#ManagerAds: RequestInterstitial",  "#ManagerAds: BannerVisibility. willOpen?: True",

@@ -32,23 +32,23 @@ void ProjectDesk::UpdateSelectProjectArea() {
     SceneObject* mark = selectProjectAreaExclamationMark.Get();
     SceneObject* area = selectProjectArea.Get();
     if (!project) {
-        hasProject = false;
+        hasProject_ = false;
         ScalePopAnimation(area);
         if (mark && !mark->activeSelf()) mark->SetActive(true);
-    } else if (!hasProject) {
+    } else if (!hasProject_) {
         if (mark && mark->activeSelf()) mark->SetActive(false);
         if (area && area->transform().localScale() != Vec3(1.f)) area->transform().SetLocalScale(Vec3(1.f));
-        hasProject = true;
+        hasProject_ = true;
     }
 }
 
 void ProjectDesk::ScalePopAnimation(SceneObject* popT) {
-    if (!popT || !canShakeSelectProjectAreaScale) return;
-    canShakeSelectProjectAreaScale = false;
+    if (!popT || !canShakeSelectProjectAreaScale_) return;
+    canShakeSelectProjectAreaScale_ = false;
     Ref<SceneObject> node = popT;
     Tweens::Get().Scale(node, Vec3(1.1f), 0.2f).Owner(this).OnComplete([this, node] {
         Tweens::Get().Scale(node, Vec3(1.f), 0.2f).Owner(this).OnComplete([this] {
-            canShakeSelectProjectAreaScale = true;
+            canShakeSelectProjectAreaScale_ = true;
         });
     });
 }

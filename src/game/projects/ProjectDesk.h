@@ -11,8 +11,6 @@ public:
     Ref<SceneObject> sellArea;                          // holds the "SellProductArea" zone
     Ref<SceneObject> selectProjectArea;                 // pulsed while no project is chosen
     Ref<SceneObject> selectProjectAreaExclamationMark;  // shown while no project is chosen
-    bool hasProject = false;                            // a project existed in the last frame. Not authored.
-    bool canShakeSelectProjectAreaScale = true;         // no pulse is running. Not authored.
 
     void Visit(Fields& f) override {
         f("sellArea", sellArea);
@@ -25,6 +23,13 @@ public:
     void UpdateSelectProjectArea();
     // One pulse of the node's scale to 1.1 and back (0.2 s each way); ignored while one runs.
     void ScalePopAnimation(SceneObject* popT);
+
+    bool hasProject() const { return hasProject_; }
+    bool canShakeSelectProjectAreaScale() const { return canShakeSelectProjectAreaScale_; }
+
+private:
+    bool hasProject_ = false;                     // a project existed in the last frame
+    bool canShakeSelectProjectAreaScale_ = true;  // no pulse is running
 };
 
 }  // namespace pw
