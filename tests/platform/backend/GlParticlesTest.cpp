@@ -20,8 +20,6 @@ struct GlParticlesFixture : OffscreenGlFixture {
     void SetUp() override {
         Open({.windowWidth = kW,
               .windowHeight = kH,
-              .targetWidth = kW,
-              .targetHeight = kH,
               .dataDir = "glparticles-test",
               .cameraAt = {0, 0, -6},
               .background = Color{0, 0, 0, 1},

@@ -54,8 +54,6 @@ struct GlFixture : OffscreenGlFixture {
     void SetUp() override {
         Open({.windowWidth = kW,
               .windowHeight = kH,
-              .targetWidth = kW,
-              .targetHeight = kH,
               .dataDir = "glrender-test",
               .cameraAt = {0, 1, -6},
               .background = background,

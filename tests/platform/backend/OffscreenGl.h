@@ -18,7 +18,7 @@ namespace pw {
 
 struct OffscreenGlSetup {
     int windowWidth = 0, windowHeight = 0;  // pixels; the screen takes this size at 96 dpi
-    int targetWidth = 0, targetHeight = 0;  // pixels of `target`
+    int targetWidth = 0, targetHeight = 0;  // pixels of `target`; 0 takes the window's
     std::string dataDir;                    // under the test's temporary directory
     Vec3 cameraAt{};                        // the main camera's local position
     Color background{0.49f, 0.70f, 0.90f, 1.f};
@@ -45,7 +45,9 @@ protected:
             return false;
         }
         window->MakeCurrent();
-        if (!renderer.Init(&why) || !target.Create(s.targetWidth, s.targetHeight, &why)) {
+        const int targetWidth = s.targetWidth ? s.targetWidth : s.windowWidth;
+        const int targetHeight = s.targetHeight ? s.targetHeight : s.windowHeight;
+        if (!renderer.Init(&why) || !target.Create(targetWidth, targetHeight, &why)) {
             [&] { FAIL() << why; }();
             return false;
         }
