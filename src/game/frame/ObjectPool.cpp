@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Render.h"
+
 namespace pw {
 
 PW_COMPONENT(PooledCopy);
@@ -115,6 +117,7 @@ SceneObject* ObjectPool::Take(Scene& scene, const SceneObject& tmpl, const Insta
 
 void ObjectPool::Prewarm(Scene& scene) {
     if (!KeptFor(scene)) return;
+    std::vector<MeshRenderer*> renderers;
     for (size_t i = 0; i < P().peaks.size(); ++i) {
         SceneObject* tmpl = scene.FindTemplate(P().peaks[i].name);
         if (!tmpl) continue;
@@ -122,6 +125,10 @@ void ObjectPool::Prewarm(Scene& scene) {
         while (BinFor(tmpl->handle()).made < want) {
             SceneObject* o = scene.Instantiate(*tmpl, {.parent = &Holder(scene), .active = false});
             o->AddComponent<PooledCopy>()->source = tmpl->handle();
+            // The material instances its renderers' Awake would make when the copy is first taken.
+            renderers.clear();
+            o->GetComponentsInChildren(renderers, true);
+            for (MeshRenderer* r : renderers) r->materials();
             ++BinFor(tmpl->handle()).made;
             Give(o);
         }
