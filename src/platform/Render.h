@@ -423,6 +423,11 @@ public:
     // Applies the pose for the animator's current values after `dt` seconds.
     void Pose(float dt);
 
+    // Builds the rig now if the object has none yet (Awake builds it otherwise), even on an
+    // inactive object or a template. A template's rig built once at load is carried by every
+    // copy, so showing a copy's look for the first time creates nothing.
+    void BuildRig() { Build(); }
+
 private:
     enum Part { kBody, kTorso, kArmL, kArmR, kLegL, kLegR, kPartCount };
     Transform* pivot(Part p) const;

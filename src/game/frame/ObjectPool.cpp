@@ -1,6 +1,10 @@
 #include "game/frame/ObjectPool.h"
 
+#include <algorithm>
+#include <string>
 #include <vector>
+
+#include "platform/Render.h"
 
 namespace pw {
 
@@ -12,10 +16,21 @@ namespace {
 struct Bin {
     Handle source;
     std::vector<Ref<SceneObject>> parked;
+    int made = 0;  // copies Take made of this template (each is in use or parked)
+};
+// The most copies of each scene template (by name) a level of the scene has needed, for the
+// next level to make them all at its start.
+struct Peak {
+    std::string name;
+    int copies = 0;
 };
 struct Pools {
     std::vector<Bin> bins;
     Ref<SceneObject> holder;  // the parent of parked copies in the current scene
+    // Peaks belong to the scene `keeper` lives in: it survives the scene's reloads and goes with
+    // the scene, so the peaks of another (or a later) scene are never used.
+    Ref<SceneObject> keeper;
+    std::vector<Peak> peaks;
 };
 Pools& P() {
     static Pools p;
@@ -35,6 +50,7 @@ Bin& BinFor(Handle source) {
         if (!Resolve(b.source)) {
             b.source = source;
             b.parked.clear();
+            b.made = 0;
             return b;
         }
     P().bins.push_back({source, {}});
@@ -48,6 +64,28 @@ Transform& Holder(Scene& scene) {
         P().holder = h;
     }
     return h->transform();
+}
+
+bool KeptFor(const Scene& scene) {
+    const SceneObject* k = P().keeper.Get();
+    return k && &k->scene() == &scene;
+}
+
+// Remembers that a level needed `copies` copies of the scene template `tmpl` at once.
+void NotePeak(Scene& scene, const SceneObject& tmpl, int copies) {
+    if (scene.FindTemplate(tmpl.name) != &tmpl) return;  // only templates have a next level's twin
+    if (!KeptFor(scene)) {
+        P().peaks.clear();
+        SceneObject* k = scene.Create({.name = "ObjectPoolPeaks", .active = false});
+        k->dontDestroyOnLoad = true;
+        P().keeper = k;
+    }
+    for (Peak& p : P().peaks)
+        if (p.name == tmpl.name) {
+            p.copies = std::max(p.copies, copies);
+            return;
+        }
+    P().peaks.push_back({tmpl.name, copies});
 }
 }  // namespace
 
@@ -72,8 +110,29 @@ SceneObject* ObjectPool::Take(Scene& scene, const SceneObject& tmpl, const Insta
     }
     SceneObject* o = scene.Instantiate(tmpl, desc);
     o->AddComponent<PooledCopy>()->source = tmpl.handle();
+    NotePeak(scene, tmpl, ++BinFor(tmpl.handle()).made);
     if (reused) *reused = false;
     return o;
+}
+
+void ObjectPool::Prewarm(Scene& scene) {
+    if (!KeptFor(scene)) return;
+    std::vector<MeshRenderer*> renderers;
+    for (size_t i = 0; i < P().peaks.size(); ++i) {
+        SceneObject* tmpl = scene.FindTemplate(P().peaks[i].name);
+        if (!tmpl) continue;
+        const int want = P().peaks[i].copies;
+        while (BinFor(tmpl->handle()).made < want) {
+            SceneObject* o = scene.Instantiate(*tmpl, {.parent = &Holder(scene), .active = false});
+            o->AddComponent<PooledCopy>()->source = tmpl->handle();
+            // The material instances its renderers' Awake would make when the copy is first taken.
+            renderers.clear();
+            o->GetComponentsInChildren(renderers, true);
+            for (MeshRenderer* r : renderers) r->materials();
+            ++BinFor(tmpl->handle()).made;
+            Give(o);
+        }
+    }
 }
 
 namespace {

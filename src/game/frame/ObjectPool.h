@@ -32,6 +32,12 @@ public:
     // Parks a copy made by Take as Give does but without offering it to Take yet (it is to be
     // made whole again first; Give offers it then). Anything else is destroyed.
     static void Hold(SceneObject* object);
+    // Makes and parks, for each template of the scene, as many copies as a previous level of the
+    // same scene (before a reload) had made of its namesake, less those made already, so that
+    // the level's play takes parked copies instead of making them. Nothing before the first
+    // reload. The copies are made inactive and not awoken (their renderers' material instances
+    // are made already), as a copy made later would be.
+    static void Prewarm(Scene& scene);
     // Parked copies of `tmpl` in this scene.
     static int ParkedCount(const Scene& scene, const SceneObject& tmpl);
 };

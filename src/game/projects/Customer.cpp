@@ -6,6 +6,7 @@
 #include "game/projects/Product.h"
 #include "platform/Animator.h"
 #include "platform/Random.h"
+#include "platform/Render.h"
 #include "platform/Tweens.h"
 
 namespace pw {
@@ -40,6 +41,12 @@ void Customer::PickRandomModel() {
     }
     if (cm) cm->RememberModel(pick);
     if (SceneObject* o = models[size_t(pick)].Get()) o->SetActive(true);
+}
+
+void Customer::BuildLooks() {
+    for (Ref<SceneObject>& m : models)
+        if (SceneObject* o = m.Get())
+            if (ProceduralCharacter* pc = o->GetComponent<ProceduralCharacter>()) pc->BuildRig();
 }
 
 void Customer::SetMove(bool move) {

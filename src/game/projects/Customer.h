@@ -26,6 +26,9 @@ public:
 
     // Activates one of `models` at random (all the others inactive).
     void PickRandomModel();
+    // Builds the character rig of every look now (the manager does it on the template at load),
+    // so that the copies carry every look ready to show instead of building it when first drawn.
+    void BuildLooks();
     // Walks to the manager's desk point over 1 s, then turns to face the world point (0, 0, 1).
     void GoToSalesDesk();
     // Takes the product into its hands and, 1 s later, walks out to −20 × its forward direction

@@ -6,6 +6,11 @@ namespace pw {
 
 PW_COMPONENT(CustomerManager);
 
+void CustomerManager::Awake() {
+    if (!Register()) return;
+    if (Customer* tmpl = customer.Get()) tmpl->BuildLooks();
+}
+
 Customer* CustomerManager::currentCustomer() const { return currentCustomer_.Get(); }
 
 void CustomerManager::CustomerLeft(const Customer* c) {

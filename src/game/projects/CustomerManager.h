@@ -19,6 +19,9 @@ public:
         f("customer", customer);
     }
 
+    // Registers, then builds every look of the customer template once, so that a customer copy
+    // (made or taken from the pool) never builds a look when it first shows it.
+    void Awake() override;
     // Creates a customer at the spawn point (no parent) unless one is already waiting.
     void SpawnCustomer();
     // A customer that took its product walks out: it is no longer the one waiting, so the next

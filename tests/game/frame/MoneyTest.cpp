@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "game/GameFixture.h"
+#include "game/frame/ObjectPool.h"
 #include "platform/Random.h"
 #include "support/SceneBuilder.h"
 
@@ -50,6 +51,36 @@ TEST_F(MoneyFixture, TheStartGrantIsAddedAtEveryLoadAndTheWalletPersists) {
     Restart();
     EXPECT_FLOAT_EQ(Wallet(), 2750.f);
     EXPECT_EQ(TextOf("MoneyText"), "2750");
+}
+
+TEST_F(MoneyFixture, AfterAReloadThePoolHoldsAsManyPiecesAsAnEarlierLevelHadOutAndNoMore) {
+    Start();
+    auto parked = [&] { return ObjectPool::ParkedCount(scene(), *mm()->moneyPiece); };
+    EXPECT_EQ(parked(), 0) << "nothing is known before the first level ends";
+    for (int i = 0; i < 3; ++i) Piece({float(i), 0, 0}, 1.f);
+    Reload();
+    EXPECT_EQ(parked(), 3);
+    // The level needs four at once: three were made already, the fourth is new.
+    const size_t objects = scene().objectCount();
+    std::vector<Money*> out;
+    for (int i = 0; i < 4; ++i) out.push_back(Piece({float(i), 0, 2}, 2.5f));
+    EXPECT_EQ(parked(), 0);
+    EXPECT_GT(scene().objectCount(), objects) << "only the fourth piece is a new object";
+    // A piece made ahead is placed and grows in as a new one does.
+    ExpectNear(out[0]->transform().position(), Vec3(0, 0, 2));
+    EXPECT_FLOAT_EQ(out[0]->amount, 2.5f);
+    EXPECT_TRUE(out[0]->gameObject().activeInHierarchy());
+    engine->RunFor(0.2);
+    ExpectNear(out[0]->transform().localScale(), mm()->moneyPiece->transform().localScale());
+    // The largest level counts: one needing fewer does not lower what the next one gets.
+    Reload();
+    EXPECT_EQ(parked(), 4);
+    Piece({0, 0, 0}, 1.f);
+    Reload();
+    EXPECT_EQ(parked(), 4);
+    // A new run of the program starts from nothing.
+    Restart();
+    EXPECT_EQ(parked(), 0);
 }
 
 TEST_F(MoneyFixture, CreateMoneyPlacesAPieceThatGrowsIn) {

@@ -73,6 +73,38 @@ TEST_F(SalesFixture, NoTwoCustomersInARowShareALookAndEveryLookComes) {
     EXPECT_EQ(seen.size(), 3u) << "the draw still reaches every look";
 }
 
+TEST_F(ProjectsFixture, EveryLookIsBuiltOnTheTemplateAtLoadSoShowingALookCreatesNothing) {
+    std::string text = kProjectsScene;
+    for (const char* look : {"LookA", "LookB", "LookC"}) {
+        const std::string plain = std::string("{\"name\": \"") + look + "\"}";
+        const size_t at = text.find(plain);
+        ASSERT_NE(at, std::string::npos) << look;
+        text.replace(
+            at, plain.size(),
+            std::string("{\"name\": \"") + look + "\", \"components\": [{\"type\": \"ProceduralCharacter\"}]}");
+    }
+    Load(text);
+    engine.Step(1);
+    CustomerManager* cm = CustomerManager::Instance();
+    for (const auto& m : cm->customer->models) EXPECT_NE(m->transform().Find("CharacterRig"), nullptr) << m->name;
+    cm->SpawnCustomer();
+    engine.Step(1);
+    Customer* c = cm->currentCustomer();
+    ASSERT_NE(c, nullptr);
+    const size_t objects = engine.scene().objectCount();
+    for (const auto& shown : c->models) {
+        SCOPED_TRACE(shown->name);
+        for (const auto& m : c->models) m->SetActive(m == shown);
+        engine.Step(1);
+        EXPECT_EQ(engine.scene().objectCount(), objects) << "the copy carried the rig";
+        const ProceduralCharacter* pc = shown->GetComponent<ProceduralCharacter>();
+        ASSERT_NE(pc, nullptr);
+        ASSERT_NE(pc->body(), nullptr);
+        EXPECT_TRUE(pc->body()->IsChildOf(&shown->transform())) << "posing its own copy of the rig";
+        EXPECT_TRUE(pc->body()->gameObject().activeInHierarchy());
+    }
+}
+
 TEST_F(SalesFixture, ACustomerWalksInWhenTheProductCompletesAndLeavesWithIt) {
     Product* product = CompleteProject("Stool");
     Customer* customer = Current();
