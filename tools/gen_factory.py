@@ -442,10 +442,17 @@ def hand_at_start():
 
 
 def product_button_template():
+    # The card writes "small, medium, printer required" from these words in the player's language.
+    words = {"smallKey": ("size.small", "small", "küçük"), "mediumKey": ("size.medium", "medium", "orta"),
+             "largeKey": ("size.large", "large", "büyük"), "requireKey": ("product.require", "printer required",
+                                                                          "yazıcı gerekli")}
+    for key, en, tr in words.values():
+        LOCALIZED[key] = (en, tr)
     return rect("ProductButton", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (280, 300),
                 [image("#FFFFFF"),
                  c("ProductButton", buttonName="Name", button="Start", require="Require",
-                   finishTheProject="Busy", tutorialHand="Hand", productImage="Icon", requireText="Require")],
+                   finishTheProject="Busy", tutorialHand="Hand", productImage="Icon", requireText="Require",
+                   **{field: key for field, (key, _, _) in words.items()})],
                 [rect("Icon", (0.5, 1), None, (0.5, 1), (0, -12), (120, 120), [image("#FFFFFF", raycast=False)]),
                  label("Name", "Product", (0, 8), (260, 50), 36, "#333344"),
                  rect("Start", (0.5, 0), None, (0.5, 0), (0, 20), (220, 80),

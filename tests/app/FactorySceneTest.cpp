@@ -6,6 +6,7 @@
 
 #include "app/App.h"
 #include "game/frame/GameManager.h"
+#include "game/frame/UIManager.h"
 #include "game/production/Printer.h"
 #include "game/production/PrinterManager.h"
 #include "game/progression/TutorialManager.h"
@@ -13,6 +14,7 @@
 #include "game/progression/UpgradeManager.h"
 #include "game/projects/Customer.h"
 #include "game/projects/Product.h"
+#include "game/projects/ProductButton.h"
 #include "game/projects/ProductManager.h"
 #include "game/projects/ProjectDesk.h"
 #include "platform/Audio.h"
@@ -172,6 +174,10 @@ std::optional<NameKind> KindOf(const std::string& type, const std::string& field
         {"ManagerSound", "clipClick", NameKind::Clip},
         {"Text", "localizationKey", NameKind::TextKey},
         {"LanguageSetterText", "key", NameKind::TextKey},
+        {"ProductButton", "smallKey", NameKind::TextKey},
+        {"ProductButton", "mediumKey", NameKind::TextKey},
+        {"ProductButton", "largeKey", NameKind::TextKey},
+        {"ProductButton", "requireKey", NameKind::TextKey},
     };
     for (const auto& e : kTable)
         if (type == e.type && field == e.field) return e.kind;
@@ -265,6 +271,35 @@ TEST_F(FactoryScene, EveryMeshMaterialSpriteClipAndTextKeyTheSceneNamesExists) {
 
     // The characters build their rigs in code: their materials are assets too.
     for (const char* m : {"Cloth", "Skin", "Unlit", "Rubber"}) EXPECT_NE(MaterialLibrary::Find(m), nullptr) << m;
+}
+
+// The card of a product that needs a missing printer size says so in the player's language.
+TEST_F(FactoryScene, TheCardsPrinterRequiredTextIsInThePlayersLanguage) {
+    ProductManager* pm = ProductManager::Instance();
+    UIManager* ui = UIManager::Instance();
+    ASSERT_TRUE(pm && ui);
+    ui->OpenPanel(ui->productSelectPanel.Get());  // the cards decide their look once shown
+    for (const char* lang : {"tr", "en"}) {
+        SCOPED_TRACE(lang);
+        ASSERT_TRUE(Localization::SetLanguage(lang));
+        if (std::string(lang) == "tr") {
+            EXPECT_NE(Localization::GetText("product.require"), "printer required");
+        }
+        pm->SpawnAllProductButtons();
+        engine.Step(1);
+        int shown = 0;
+        for (auto& b : pm->productButtons()) {
+            if (!b || !b->require || !b->require->activeSelf()) continue;
+            ++shown;
+            const std::string text = b->requireText->text();
+            const std::string required = Localization::GetText("product.require");
+            ASSERT_GE(text.size(), required.size());
+            EXPECT_EQ(text.substr(text.size() - required.size()), required) << text;
+            EXPECT_NE(text.find(Localization::GetText("size.small")), std::string::npos) << text;
+        }
+        EXPECT_GT(shown, 0) << "at start no printer is owned yet: every card asks for a small one";
+    }
+    Localization::SetLanguage("en");
 }
 
 TEST_F(FactoryScene, CustomersComeInAndGoOutThroughTheDoorNotThroughAWall) {

@@ -104,6 +104,13 @@ TEST_P(ShippedScene, AtStartEveryStationIsInsideTheViewWithAMarginAndTheWorkerIn
     const Vec3 w = cam->WorldToViewportPoint(worker->transform().position() + Vec3(0, 1, 0));
     EXPECT_GT(w.y, 0.25f);
     EXPECT_LT(w.y, 0.75f);
+    // The floor reaches near the bottom, where the thumb steers: on tall phones the spare height
+    // goes to the top, behind the HUD, rather than to a band of lawn under the floor.
+    {
+        const Bounds floor = Find("Floor")->GetComponent<MeshRenderer>()->bounds();
+        const Vec3 nearEdge = cam->WorldToViewportPoint({w.x, floor.max().y, floor.min().z});
+        EXPECT_LT(nearEdge.y, 0.22f) << "a band of background under the floor";
+    }
 
     // Walking keeps the worker in the middle band: the rig follows it in depth; sideways it holds
     // still where the floor's whole width is in view, so no background opens at the sides.

@@ -230,6 +230,9 @@ void CameraManager::FrameForScreen() {
         topLimit = std::min(limit, bottomPx / h * 2.f - 1.f - std::clamp(frameMargin, 0.f, 0.5f));
     }
 
+    const float lowBand = 0.18f + std::clamp((0.5f - aspect) * 4.f, 0.f, 0.2f);  // view units below the middle
+    // The lower band needs the aim to reach further towards the far wall: more steps that way.
+    const int aimSteps = lowBand > 0.18f ? 14 : 8;
     float bestScore = 1e30f;
     Vec3 bestOffset = preset.offset, bestEuler = preset.constantRotation;
     float bestFov = baseFov_;
@@ -242,7 +245,7 @@ void CameraManager::FrameForScreen() {
             const Vec3 euler{pitch, yawRoll.y, yawRoll.z};
             const Quat q = QuatFromEuler(euler);
             const Pose pose{q * Vec3(1, 0, 0), q * Vec3(0, 1, 0), q * Vec3(0, 0, 1), tanH, tanV};
-            for (int si = -8; si <= 8; ++si) {
+            for (int si = -8; si <= aimSteps; ++si) {
                 // Aim point shifted along the floor's depth axis; the camera backs off along its view.
                 const Vec3 aim = focus + Vec3(0, 0, 0.75f * float(si));
                 auto fits = [&](float dist) {
@@ -272,7 +275,17 @@ void CameraManager::FrameForScreen() {
                 }
                 const Vec3 eye = aim - pose.fwd * hi;
                 const Vec3 worker = Project(pose, eye, focus);
-                if (std::abs(worker.y) > 0.18f || std::abs(worker.x) > 0.3f) continue;  // the middle band
+                // The middle band. On screens taller than 9:18 the stations' width sets the size and
+                // the floor cannot fill the height: the band reaches lower there, so the view can
+                // move towards the far wall and the floor, not the lawn, fills the bottom.
+                // A view that the lower band alone allows still keeps the floor's far edge in the top
+                // quarter, as the follow does: the lawn under the floor is not traded for a wide band
+                // of it over the wall.
+                if (worker.y > 0.18f || worker.y < -lowBand || std::abs(worker.x) > 0.3f) continue;
+                if (haveFloor && (worker.y < -0.18f || si > 8)) {
+                    const Vec3 e = Project(pose, eye, farEdge);
+                    if (e.z <= 0 || e.y < 0.5f) continue;
+                }
                 // Share of the screen's height past the floor's edges. Where the floor cannot fill a
                 // tall screen, the spare height goes to the top, behind the HUD and the hint band,
                 // rather than under the thumb at the bottom.

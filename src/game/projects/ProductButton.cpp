@@ -9,6 +9,7 @@
 #include "game/progression/TutorialManager.h"
 #include "game/projects/ProductIcons.h"
 #include "game/projects/ProductManager.h"
+#include "platform/Localization.h"
 #include "platform/Ui.h"
 
 namespace pw {
@@ -24,6 +25,10 @@ void ProductButton::Visit(Fields& f) {
     f("tutorialHand", tutorialHand);
     f("productImage", productImage);
     f("requireText", requireText);
+    f("smallKey", smallKey);
+    f("mediumKey", mediumKey);
+    f("largeKey", largeKey);
+    f("requireKey", requireKey);
 }
 
 Product* ProductButton::product() const { return product_.Get(); }
@@ -43,19 +48,41 @@ void SetActive(const Ref<SceneObject>& o, bool on) {
 }
 }  // namespace
 
-std::string ProductButton::RequireText(PartSize productSize, const std::vector<PartSize>& sizesCanProduct) {
+std::string ProductButton::RequireText(PartSize productSize, const std::vector<PartSize>& sizesCanProduct,
+                                       const RequireWords& words) {
     std::string text;
-    RequireText(productSize, sizesCanProduct, text);
+    RequireText(productSize, sizesCanProduct, words, text);
     return text;
 }
 
-void ProductButton::RequireText(PartSize productSize, const std::vector<PartSize>& sizesCanProduct, std::string& text) {
+void ProductButton::RequireText(PartSize productSize, const std::vector<PartSize>& sizesCanProduct,
+                                const RequireWords& words, std::string& text) {
     text.clear();
-    if (!Has(sizesCanProduct, PartSize::S)) text += "small, ";
+    auto add = [&text](const std::string& word) {
+        text += word;
+        text += ", ";
+    };
+    if (!Has(sizesCanProduct, PartSize::S)) add(words.small);
     if (!Has(sizesCanProduct, PartSize::M) && (productSize == PartSize::M || productSize == PartSize::L))
-        text += "medium, ";
-    if (!Has(sizesCanProduct, PartSize::L) && productSize == PartSize::L) text += "large, ";
-    text += "printer required";
+        add(words.medium);
+    if (!Has(sizesCanProduct, PartSize::L) && productSize == PartSize::L) add(words.large);
+    text += words.required;
+}
+
+std::string ProductButton::RequireText(PartSize productSize, const std::vector<PartSize>& sizesCanProduct) {
+    return RequireText(productSize, sizesCanProduct, RequireWords{});
+}
+
+ProductButton::RequireWords ProductButton::LocalizedRequireWords() const {
+    RequireWords words;
+    auto read = [](const std::string& key, std::string& word) {
+        if (!key.empty() && Localization::HasText(key)) word = Localization::GetText(key);
+    };
+    read(smallKey, words.small);
+    read(mediumKey, words.medium);
+    read(largeKey, words.large);
+    read(requireKey, words.required);
+    return words;
 }
 
 void ProductButton::OnListed(bool handShownInTemplate) {
@@ -83,7 +110,7 @@ void ProductButton::CheckForIsRequireBigPrinter() {
         static const std::vector<PartSize> kNone;
         PrinterManager* printers = PrinterManager::Instance();
         const std::vector<PartSize>& sizes = printers ? printers->sizesCanProduct() : kNone;
-        RequireText(p->productSize, sizes, requireTextBuffer_);
+        RequireText(p->productSize, sizes, LocalizedRequireWords(), requireTextBuffer_);
         if (Text* t = requireText.Get()) t->SetText(requireTextBuffer_);
         const bool available = IsAvailable(p->productSize, sizes);
         SetActive(button, available);

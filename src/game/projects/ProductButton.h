@@ -25,6 +25,9 @@ public:
     Ref<SceneObject> tutorialHand;      // only ever shown by the code
     Ref<UiImage> productImage;
     Ref<Text> requireText;  // lists the missing printer sizes
+    // Localisation keys of the words the "printer required" text is made of; a key left empty
+    // or missing from the tables reads as the English word.
+    std::string smallKey, mediumKey, largeKey, requireKey;
 
     void Visit(Fields& f) override;
     void Start() override;
@@ -39,11 +42,22 @@ public:
     // Starts the project of this button unless one is in progress, and closes the panel.
     void OnClick();
 
+    // The words of the "printer required" text, in the player's language.
+    struct RequireWords {
+        std::string small = "small", medium = "medium", large = "large", required = "printer required";
+    };
+    // The words that the keys above name in the current language (English where one is missing).
+    RequireWords LocalizedRequireWords() const;
+
     // The "printer required" text for a product of `productSize` given the sizes that the
-    // unlocked printers can print, and whether those sizes suffice.
+    // unlocked printers can print: the missing sizes, then `words.required`, comma-separated.
+    static std::string RequireText(PartSize productSize, const std::vector<PartSize>& sizesCanProduct,
+                                   const RequireWords& words);
+    // In English.
     static std::string RequireText(PartSize productSize, const std::vector<PartSize>& sizesCanProduct);
     // The same text written into `out` (its storage reused).
-    static void RequireText(PartSize productSize, const std::vector<PartSize>& sizesCanProduct, std::string& out);
+    static void RequireText(PartSize productSize, const std::vector<PartSize>& sizesCanProduct,
+                            const RequireWords& words, std::string& out);
     static bool IsAvailable(PartSize productSize, const std::vector<PartSize>& sizesCanProduct);
 
     // The catalogue product this copy lists (never in the scene file: the lister sets it).
