@@ -824,6 +824,16 @@ struct Tweens::State {
         const double now[2] = {x.now[0], x.now[1]};  // locals, not reread after every callback
         const uint32_t epoch = x.epoch;
         for (size_t r = b; r < e; ++r) {
+            if (x.w == r && x.trusted && HandleInvalidations() == epoch) {
+                // A row of place slots in a tight loop: their stores run no code, so trust and
+                // the slots' positions hold to its end, and no slot needs moving.
+                const size_t q = PlaceRow<E>(v, r, e, now);
+                if (q > r) {
+                    x.w = q;
+                    r = q - 1;
+                    continue;
+                }
+            }
             const uint8_t mode = v.mode[r];  // kSlow also when a callback changed the record
             if (mode != kSlow) {
                 const uint8_t bits = v.bits[r];
@@ -861,6 +871,45 @@ struct Tweens::State {
             v = lane.Look();
         }
     }
+    // Advances place slots from r on, up to e or the first slot that is not a running place
+    // slot; returns where it stopped. The fraction is Run's.
+    template <int E>
+    static size_t PlaceRow(const Lane::View& v, size_t r, size_t e, const double (&now)[2]) {
+        // Locals, not the view's members: the stores through `place` could alias those, and
+        // the compiler would read every array pointer again after each store.
+        const uint8_t *modes = v.mode, *bitsOf = v.bits;
+        const double* start = v.start;
+        const float *endAt = v.endAt, *invDuration = v.invDuration;
+        const Vec4 *from = v.from, *to = v.to;
+        void* const* target = v.target;
+        const double clock[2] = {now[0], now[1]};
+        for (; r < e; ++r) {
+            const uint8_t mode = modes[r];
+            if (mode < kFloatAt || mode > kColorAt) break;
+            const uint8_t bits = bitsOf[r];
+            const double t = clock[(bits >> 2) & 1] - start[r];
+            if (!(t < double(endAt[r]))) break;
+            const float cycles = std::min(float(std::max(t, 0.0)) * invDuration[r], 1e9f);
+            const int k = int(cycles);
+            const float frac = cycles - float(k);
+            const int flip = k & bits & kHotYoyo;
+            const float p = Evaluate(pw::Ease(E), float(flip) + float(1 - 2 * flip) * frac);
+            const float s = (bits & kHotIncremental) ? p + float(k) : p;
+            const Vec4 from4 = from[r], to4 = to[r];
+            void* place = target[r];
+            if (mode == kFloatAt) {
+                *static_cast<float*>(place) = s == 1.f ? to4.x : from4.x + (to4.x - from4.x) * s;
+                continue;
+            }
+            const Vec4 value = s == 1.f ? to4 : from4 + (to4 - from4) * s;
+            Store(mode == kVec2At    ? ValueKind::Vec2
+                  : mode == kColorAt ? ValueKind::Color
+                                     : ValueKind::Vec3,
+                  place, value);
+        }
+        return r;
+    }
+
     template <int E = 0>
     void RunFor(int ease, Lane& lane, size_t b, size_t e, PassContext& x) {
         if constexpr (E + 1 < kEaseCount) {
