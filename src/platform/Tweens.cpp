@@ -164,6 +164,7 @@ struct Tweens::State {
     // target), with no call; kMove and after move the slot's Transform.
     enum : uint8_t { kSlow, kValue, kFloatAt, kVec2At, kVec3At, kColorAt, kMove, kLocalMove, kLocalMoveAxis, kScale };
     static constexpr bool MovesTransform(uint8_t mode) { return mode >= kMove; }
+    static constexpr bool IsPlace(uint8_t mode) { return mode >= kFloatAt && mode <= kColorAt; }
     enum : uint8_t { kHotYoyo = 1 << 0, kHotIncremental = 1 << 1, kHotRealtime = 1 << 2 };
     struct Lane {
         std::vector<uint32_t> index, generation;  // the record; a slot whose generation no longer
@@ -824,7 +825,7 @@ struct Tweens::State {
         const double now[2] = {x.now[0], x.now[1]};  // locals, not reread after every callback
         const uint32_t epoch = x.epoch;
         for (size_t r = b; r < e; ++r) {
-            if (x.w == r && x.trusted && HandleInvalidations() == epoch) {
+            if (IsPlace(v.mode[r]) && x.w == r && x.trusted && HandleInvalidations() == epoch) {
                 // A row of place slots in a tight loop: their stores run no code, so trust and
                 // the slots' positions hold to its end, and no slot needs moving.
                 const size_t q = PlaceRow<E>(v, r, e, now);
@@ -850,7 +851,7 @@ struct Tweens::State {
                     const int flip = k & bits & kHotYoyo;
                     const float p = Evaluate(pw::Ease(E), float(flip) + float(1 - 2 * flip) * frac);
                     const float s = p + float(k * ((bits & kHotIncremental) >> 1));
-                    if (mode >= kFloatAt && mode <= kColorAt) {
+                    if (IsPlace(mode)) {
                         // A store runs no code of ours or the game's: nothing can have changed.
                         StorePlace(v, r, mode, s);
                         Keep(lane, r, x.w++);
@@ -885,7 +886,7 @@ struct Tweens::State {
         const double clock[2] = {now[0], now[1]};
         for (; r < e; ++r) {
             const uint8_t mode = modes[r];
-            if (mode < kFloatAt || mode > kColorAt) break;
+            if (!IsPlace(mode)) break;
             const uint8_t bits = bitsOf[r];
             const double t = clock[(bits >> 2) & 1] - start[r];
             if (!(t < double(endAt[r]))) break;
