@@ -825,16 +825,6 @@ struct Tweens::State {
         const double now[2] = {x.now[0], x.now[1]};  // locals, not reread after every callback
         const uint32_t epoch = x.epoch;
         for (size_t r = b; r < e; ++r) {
-            if (IsPlace(v.mode[r]) && x.w == r && x.trusted && HandleInvalidations() == epoch) {
-                // A row of place slots in a tight loop: their stores run no code, so trust and
-                // the slots' positions hold to its end, and no slot needs moving.
-                const size_t q = PlaceRow<E>(v, r, e, now);
-                if (q > r) {
-                    x.w = q;
-                    r = q - 1;
-                    continue;
-                }
-            }
             const uint8_t mode = v.mode[r];  // kSlow also when a callback changed the record
             if (mode != kSlow) {
                 const uint8_t bits = v.bits[r];
@@ -855,6 +845,12 @@ struct Tweens::State {
                         // A store runs no code of ours or the game's: nothing can have changed.
                         StorePlace(v, r, mode, s);
                         Keep(lane, r, x.w++);
+                        // While targets are trusted and no slot was dropped, the place slots
+                        // that follow need no check and no move: a tight loop takes them.
+                        if (x.w == r + 1 && x.trusted && HandleInvalidations() == epoch) {
+                            x.w = PlaceRow<E>(v, r + 1, e, now);
+                            r = x.w - 1;
+                        }
                         continue;
                     }
                     ApplyFast(v, r, mode, s);
