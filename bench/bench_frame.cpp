@@ -4,7 +4,8 @@
 // Read the figures as ratios from one run, at each tween count (1k to 256k): items_per_second of
 // BM_TweensPass (transform tweens) against BM_TweenyTransforms and against BM_FloorTransforms (a
 // plain loop over arrays doing the same ease and write), and of BM_TweensValues (values written
-// into an array, no transforms) against BM_TweenyValues and BM_FloorValues.
+// into an array by a setter, no transforms) and BM_TweensValuesAt (the same stored into a place)
+// against BM_TweenyValues and BM_FloorValues.
 #include <benchmark/benchmark.h>
 #include <tweeny/tweeny.h>  // Debian installs it under tweeny/
 
@@ -227,6 +228,28 @@ void BM_TweensValues(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 BENCHMARK(BM_TweensValues)->Apply(TweenCounts);
+
+// The same value tweens storing into their array slots directly (a place, no setter call).
+void BM_TweensValuesAt(benchmark::State& state) {
+    const int n = int(state.range(0));
+    Engine engine(BenchConfig());
+    Tweens& tweens = Tweens::Get();
+    std::vector<Vec3> out(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        tweens.Vec3To(Home(i), Home(i) + Vec3(0, 1, 0), Duration(i), &out[size_t(i)]).Loops(-1, LoopType::Yoyo);
+    engine.Step(60, kDt);
+    TimeState& time = engine.time();
+    const uint64_t before = pw::AllocationCounter::Total();
+    for (auto _ : state) {
+        time.time += kDt;
+        time.unscaledTime += kDt;
+        tweens.Update(kDt, kDt);
+    }
+    benchmark::DoNotOptimize(out.data());
+    ReportAllocations(state, before);
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+BENCHMARK(BM_TweensValuesAt)->Apply(TweenCounts);
 
 void BM_TweenyValues(benchmark::State& state) {
     const int n = int(state.range(0));

@@ -151,6 +151,7 @@ struct Tweens::State {
         Vec4 from{0.f}, to{0.f};    // vectors, colours, Euler angles; quaternions as (x, y, z, w)
         double dFrom = 0, dTo = 0;  // Int, Long, Double
         Vec3 param{0.f};            // punch, shake strength, look-at point
+        void* place = nullptr;      // Value: where the value is written when there is no setter
     };
     // The pass keeps, for every tween of a clock, a slot in creation order in parallel arrays
     // (a Lane). A slot holds what the fast path reads for a running move, local move, one-axis
@@ -159,7 +160,11 @@ struct Tweens::State {
     // (mode kSlow) whenever an option, a kill or a completion changes the record. The pass
     // streams over the arrays in creation order, in runs of slots with the same curve, each run
     // one loop with its curve inlined; the fraction is computed in float, with no divide.
-    enum : uint8_t { kSlow, kValue, kMove, kLocalMove, kLocalMoveAxis, kScale };
+    // kValue calls the setter; kFloatAt .. kColorAt store into the tween's place (the slot's
+    // target), with no call; kMove and after move the slot's Transform.
+    enum : uint8_t { kSlow, kValue, kFloatAt, kVec2At, kVec3At, kColorAt, kMove, kLocalMove, kLocalMoveAxis, kScale };
+    static constexpr bool MovesTransform(uint8_t mode) { return mode >= kMove; }
+    static constexpr bool IsPlace(uint8_t mode) { return mode >= kFloatAt && mode <= kColorAt; }
     enum : uint8_t { kHotYoyo = 1 << 0, kHotIncremental = 1 << 1, kHotRealtime = 1 << 2 };
     struct Lane {
         std::vector<uint32_t> index, generation;  // the record; a slot whose generation no longer
@@ -545,10 +550,14 @@ struct Tweens::State {
     }
 
     static void ApplyValue(const Core& c, Setter& setter, float s) {
-        if (!setter) return;
+        if (!setter && !c.place) return;
         // The end lands exactly on the target value, not on from + (to - from) * 1 rounded.
         const Vec4 v = s == 1.f ? c.to : c.from + (c.to - c.from) * s;
         const double dv = s == 1.f ? c.dTo : c.dFrom + (c.dTo - c.dFrom) * double(s);
+        if (c.place) {
+            Store(ValueKind(c.sub), c.place, v);
+            return;
+        }
         switch (ValueKind(c.sub)) {
             case ValueKind::Float: {
                 const float x = v.x;
@@ -583,6 +592,24 @@ struct Tweens::State {
                 setter(&x);
                 break;
             }
+        }
+    }
+
+    // Writes value `v` of a place tween (Float, Vec2, Vec3 or Colour) into its place.
+    PW_EASE_INLINE static void Store(ValueKind kind, void* place, const Vec4& v) {
+        switch (kind) {
+            case ValueKind::Float:
+                *static_cast<float*>(place) = v.x;
+                break;
+            case ValueKind::Vec2:
+                *static_cast<Vec2*>(place) = Vec2(v);
+                break;
+            case ValueKind::Color:
+                *static_cast<Color*>(place) = Color::FromVec4(v);
+                break;
+            default:
+                *static_cast<Vec3*>(place) = Vec3(v);
+                break;
         }
     }
 
@@ -732,7 +759,13 @@ struct Tweens::State {
             case Kind::Value: {
                 const auto vk = ValueKind(c.sub);
                 if (vk == ValueKind::Int || vk == ValueKind::Long || vk == ValueKind::Double) return;
-                mode = kValue;
+                if (!c.place)
+                    mode = kValue;
+                else
+                    mode = vk == ValueKind::Float   ? kFloatAt
+                           : vk == ValueKind::Vec2  ? kVec2At
+                           : vk == ValueKind::Color ? kColorAt
+                                                    : kVec3At;
                 check = c.target;
                 if (c.owner.generation && !(c.owner == check)) {
                     if (check.generation) return;  // two handles to check: the general path
@@ -744,8 +777,8 @@ struct Tweens::State {
                 return;
         }
         if (c.kind != Kind::Value && c.target.generation && !(c.target == c.object)) return;
-        void* target = &setter(i);
-        if (mode != kValue) {
+        void* target = c.place ? c.place : static_cast<void*>(&setter(i));
+        if (MovesTransform(mode)) {
             Object* o = Resolve(check);
             if (!o) return;
             target = &static_cast<SceneObject*>(o)->transform();
@@ -807,7 +840,20 @@ struct Tweens::State {
                     // cycle count.
                     const int flip = k & bits & kHotYoyo;
                     const float p = Evaluate(pw::Ease(E), float(flip) + float(1 - 2 * flip) * frac);
-                    ApplyFast(v, r, mode, p + float(k * ((bits & kHotIncremental) >> 1)));
+                    const float s = p + float(k * ((bits & kHotIncremental) >> 1));
+                    if (IsPlace(mode)) {
+                        // A store runs no code of ours or the game's: nothing can have changed.
+                        StorePlace(v, r, mode, s);
+                        Keep(lane, r, x.w++);
+                        // While targets are trusted and no slot was dropped, the place slots
+                        // that follow need no check and no move: a tight loop takes them.
+                        if (x.w == r + 1 && x.trusted && HandleInvalidations() == epoch) {
+                            x.w = PlaceRow<E>(v, r + 1, e, now);
+                            r = x.w - 1;
+                        }
+                        continue;
+                    }
+                    ApplyFast(v, r, mode, s);
                     if (v.stamp != lane.stamp) v = lane.Look();  // a setter created tweens
                     // A setter that killed its tween sent the slot to the general path.
                     if (v.mode[r] == kSlow && !(core(lane.index[r]).flags & kAlive)) {
@@ -822,6 +868,45 @@ struct Tweens::State {
             v = lane.Look();
         }
     }
+    // Advances place slots from r on, up to e or the first slot that is not a running place
+    // slot; returns where it stopped. The fraction is Run's.
+    template <int E>
+    static size_t PlaceRow(const Lane::View& v, size_t r, size_t e, const double (&now)[2]) {
+        // Locals, not the view's members: the stores through `place` could alias those, and
+        // the compiler would read every array pointer again after each store.
+        const uint8_t *modes = v.mode, *bitsOf = v.bits;
+        const double* start = v.start;
+        const float *endAt = v.endAt, *invDuration = v.invDuration;
+        const Vec4 *from = v.from, *to = v.to;
+        void* const* target = v.target;
+        const double clock[2] = {now[0], now[1]};
+        for (; r < e; ++r) {
+            const uint8_t mode = modes[r];
+            if (!IsPlace(mode)) break;
+            const uint8_t bits = bitsOf[r];
+            const double t = clock[(bits >> 2) & 1] - start[r];
+            if (!(t < double(endAt[r]))) break;
+            const float cycles = std::min(float(std::max(t, 0.0)) * invDuration[r], 1e9f);
+            const int k = int(cycles);
+            const float frac = cycles - float(k);
+            const int flip = k & bits & kHotYoyo;
+            const float p = Evaluate(pw::Ease(E), float(flip) + float(1 - 2 * flip) * frac);
+            const float s = (bits & kHotIncremental) ? p + float(k) : p;
+            const Vec4 from4 = from[r], to4 = to[r];
+            void* place = target[r];
+            if (mode == kFloatAt) {
+                *static_cast<float*>(place) = s == 1.f ? to4.x : from4.x + (to4.x - from4.x) * s;
+                continue;
+            }
+            const Vec4 value = s == 1.f ? to4 : from4 + (to4 - from4) * s;
+            Store(mode == kVec2At    ? ValueKind::Vec2
+                  : mode == kColorAt ? ValueKind::Color
+                                     : ValueKind::Vec3,
+                  place, value);
+        }
+        return r;
+    }
+
     template <int E = 0>
     void RunFor(int ease, Lane& lane, size_t b, size_t e, PassContext& x) {
         if constexpr (E + 1 < kEaseCount) {
@@ -836,8 +921,20 @@ struct Tweens::State {
         if (!lane.check[r].generation) return true;
         Object* o = Resolve(lane.check[r]);
         if (!o) return false;
-        if (mode != kValue) lane.target[r] = &static_cast<SceneObject*>(o)->transform();
+        if (MovesTransform(mode)) lane.target[r] = &static_cast<SceneObject*>(o)->transform();
         return true;
+    }
+
+    // Writes the value of fraction `s` into the place of synced slot r (a place mode).
+    PW_EASE_INLINE static void StorePlace(const Lane::View& lane, size_t r, uint8_t mode, float s) {
+        const Vec4 from4 = lane.from[r], to4 = lane.to[r];
+        void* place = lane.target[r];
+        if (mode == kFloatAt) {  // the common case, without the vector maths
+            *static_cast<float*>(place) = s == 1.f ? to4.x : from4.x + (to4.x - from4.x) * s;
+            return;
+        }
+        const Vec4 v = s == 1.f ? to4 : from4 + (to4 - from4) * s;
+        Store(mode == kVec2At ? ValueKind::Vec2 : mode == kColorAt ? ValueKind::Color : ValueKind::Vec3, place, v);
     }
 
     // Writes the value of fraction `s` for synced slot r.
@@ -1114,7 +1211,7 @@ Tween Tweens::Path(Ref<SceneObject> target, std::span<const Vec3> points, float 
 }
 
 Tween Tweens::CreateValue(ValueKind kind, Vec4 from, Vec4 to, double dFrom, double dTo, float duration, Setter setter,
-                          Handle owner) {
+                          Handle owner, void* place) {
     const uint32_t i = s_->Begin(Kind::Value, Handle{}, owner, duration);
     if (i == kNone) return {};
     State::Core& c = s_->core(i);
@@ -1124,6 +1221,7 @@ Tween Tweens::CreateValue(ValueKind kind, Vec4 from, Vec4 to, double dFrom, doub
     c.dFrom = dFrom;
     c.dTo = dTo;
     c.owner = owner;
+    c.place = place;
     s_->setter(i) = std::move(setter);
     return Make(i);
 }

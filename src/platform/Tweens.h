@@ -287,6 +287,23 @@ public:
                            Wrap<Vec3>(std::forward<F>(setter)), owner);
     }
 
+    // Value tweens that write straight into `place` (no setter call per advance: the cheapest
+    // kind, for many values). `place` must outlive the tween or its owner: with an `owner`
+    // the tween ends, writing nothing more, once the owner is destroyed, so `place` may be a
+    // member of the owner. A null `place` makes a tween that writes nothing.
+    Tween Float(float from, float to, float duration, float* place, Handle owner = {}) {
+        return CreateValue(ValueKind::Float, Vec4(from, 0, 0, 0), Vec4(to, 0, 0, 0), 0, 0, duration, {}, owner, place);
+    }
+    Tween ColorTo(Color from, Color to, float duration, Color* place, Handle owner = {}) {
+        return CreateValue(ValueKind::Color, from.ToVec4(), to.ToVec4(), 0, 0, duration, {}, owner, place);
+    }
+    Tween Vec2To(Vec2 from, Vec2 to, float duration, Vec2* place, Handle owner = {}) {
+        return CreateValue(ValueKind::Vec2, Vec4(from, 0, 0), Vec4(to, 0, 0), 0, 0, duration, {}, owner, place);
+    }
+    Tween Vec3To(Vec3 from, Vec3 to, float duration, Vec3* place, Handle owner = {}) {
+        return CreateValue(ValueKind::Vec3, Vec4(from, 0), Vec4(to, 0), 0, 0, duration, {}, owner, place);
+    }
+
     // Ends every tween whose target (the moved object, the owner, or SetTarget's key) is
     // `target`, in creation order; with `complete` each first jumps to its end value and runs
     // OnComplete. Returns how many were ended.
@@ -328,7 +345,7 @@ private:
     Tween Make(uint32_t index);
     uint32_t BeginTransform(int kind, const Ref<SceneObject>& target, Vec3 to, float duration);
     Tween CreateValue(ValueKind kind, Vec4 from, Vec4 to, double dFrom, double dTo, float duration, Setter setter,
-                      Handle owner);
+                      Handle owner, void* place = nullptr);
 
     Engine& engine_;
     uint32_t id_;

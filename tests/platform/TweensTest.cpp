@@ -397,6 +397,77 @@ TEST_F(TweensFixture, TweenDroppedWhenItsCallbackDestroysTheTarget) {
     EXPECT_EQ(completions, 0);
 }
 
+// Value tweens that store into a place: the same timing, order and owner rules as a setter.
+TEST_F(TweensFixture, PlaceTweensStoreLikeSettersAndStopWithTheirOwner) {
+    // Of two tweens on one float the later decides, whichever way each one writes, on every
+    // frame and at the end; the end value is exact.
+    float setterThenPlace = -1, placeThenSetter = -1, placeThenPlace = -1;
+    tweens.Float(0.f, 10.f, 1.f, [&](float v) { setterThenPlace = v; });
+    tweens.Float(100.f, 110.f, 0.5f, &setterThenPlace);
+    tweens.Float(0.f, 10.f, 1.f, &placeThenSetter);
+    tweens.Float(100.f, 110.f, 0.5f, [&](float v) { placeThenSetter = v; });
+    tweens.Float(0.f, 10.f, 1.f, &placeThenPlace);
+    tweens.Float(100.f, 110.f, 0.5f, &placeThenPlace);
+    for (int f = 1; f <= 4; ++f) {
+        engine.Step(1, kDt);
+        const float later = 100.f + 10.f * Evaluate(kDefaultEase, float(f) * kDt / 0.5f);
+        EXPECT_NEAR(setterThenPlace, later, 1e-4f) << "frame " << f;
+        EXPECT_NEAR(placeThenSetter, later, 1e-4f) << "frame " << f;
+        EXPECT_NEAR(placeThenPlace, later, 1e-4f) << "frame " << f;
+    }
+    EXPECT_EQ(placeThenPlace, 110.f);
+    engine.Step(4, kDt);  // only the earlier ones run now, to their exact end
+    EXPECT_EQ(setterThenPlace, 10.f);
+    EXPECT_EQ(placeThenSetter, 10.f);
+    EXPECT_EQ(placeThenPlace, 10.f);
+
+    // Every kind of place, with an owner that a setter tween made before them destroys in the
+    // middle of a pass: from that pass on no place is written again, and nothing runs.
+    Holder* owner = Make()->AddComponent<Holder>();
+    float f = -1;
+    Vec2 v2(-1.f);
+    Vec3 v3(-1.f);
+    Color c{-1, -1, -1, -1};
+    int completions = 0;
+    tweens.Float(0.f, 1.f, 1.f, [&](float v) {
+        if (v >= 0.5f && owner) {
+            engine.scene().Destroy(&owner->gameObject());
+            owner = nullptr;
+        }
+    });
+    Tween ft = tweens.Float(0.f, 1.f, 1.f, &f, owner->handle()).OnComplete([&] { ++completions; });
+    tweens.Vec2To(Vec2(0.f), Vec2(1.f), 1.f, &v2, owner->handle());
+    tweens.Vec3To(Vec3(0.f), Vec3(1.f), 1.f, &v3, owner->handle()).Loops(-1, LoopType::Yoyo);
+    tweens.ColorTo(Color{0, 0, 0, 0}, Color{1, 1, 1, 1}, 1.f, &c, owner->handle());
+    float last = f;
+    int frames = 0;
+    while (owner && frames < 20) {
+        last = f;
+        engine.Step(1, kDt);
+        ++frames;
+    }
+    ASSERT_EQ(owner, nullptr);
+    EXPECT_GT(last, 0.f) << "the places were written while the owner lived";
+    EXPECT_LT(last, 0.5f);
+    EXPECT_EQ(f, last) << "not written in the pass where the owner died";
+    EXPECT_EQ(v2.x, last);
+    EXPECT_EQ(v3.x, last);
+    EXPECT_EQ(c.r, last);
+    EXPECT_FALSE(ft.IsActive());
+    engine.Step(12, kDt);
+    EXPECT_EQ(f, last);
+    EXPECT_EQ(v2, Vec2(last));
+    EXPECT_EQ(v3, Vec3(last));
+    EXPECT_EQ(c.a, last);
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(tweens.ActiveCount(), 0);
+
+    // A null place writes nothing and still completes.
+    tweens.Float(0.f, 1.f, 0.25f, static_cast<float*>(nullptr)).OnComplete([&] { ++completions; });
+    engine.Step(3, kDt);
+    EXPECT_EQ(completions, 1);
+}
+
 // ---------------------------------------------------------------------------------------------
 TEST_F(TweensFixture, RealtimeIgnoresTheTimeScale) {
     Time::SetTimeScale(0.5f);
