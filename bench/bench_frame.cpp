@@ -204,16 +204,20 @@ void BM_FloorTransforms(benchmark::State& state) {
 }
 BENCHMARK(BM_FloorTransforms)->Apply(TweenCounts);
 
-// Value tweens into a plain array: the cost of the tween machinery without transforms.
-void BM_TweensValues(benchmark::State& state) {
+// Value tweens into a plain array: the cost of the tween machinery without transforms, each
+// tween storing through a setter or (`byPlace`) into its array slot directly, with no setter call.
+void RunValueTweens(benchmark::State& state, bool byPlace) {
     const int n = int(state.range(0));
     Engine engine(BenchConfig());
     Tweens& tweens = Tweens::Get();
     std::vector<Vec3> out(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         Vec3* slot = &out[size_t(i)];
-        tweens.Vec3To(Home(i), Home(i) + Vec3(0, 1, 0), Duration(i), [slot](Vec3 v) { *slot = v; })
-            .Loops(-1, LoopType::Yoyo);
+        const Vec3 from = Home(i), to = Home(i) + Vec3(0, 1, 0);
+        if (byPlace)
+            tweens.Vec3To(from, to, Duration(i), slot).Loops(-1, LoopType::Yoyo);
+        else
+            tweens.Vec3To(from, to, Duration(i), [slot](Vec3 v) { *slot = v; }).Loops(-1, LoopType::Yoyo);
     }
     engine.Step(60, kDt);
     TimeState& time = engine.time();
@@ -227,28 +231,9 @@ void BM_TweensValues(benchmark::State& state) {
     ReportAllocations(state, before);
     state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
+void BM_TweensValues(benchmark::State& state) { RunValueTweens(state, false); }
 BENCHMARK(BM_TweensValues)->Apply(TweenCounts);
-
-// The same value tweens storing into their array slots directly (a place, no setter call).
-void BM_TweensValuesAt(benchmark::State& state) {
-    const int n = int(state.range(0));
-    Engine engine(BenchConfig());
-    Tweens& tweens = Tweens::Get();
-    std::vector<Vec3> out(static_cast<size_t>(n));
-    for (int i = 0; i < n; ++i)
-        tweens.Vec3To(Home(i), Home(i) + Vec3(0, 1, 0), Duration(i), &out[size_t(i)]).Loops(-1, LoopType::Yoyo);
-    engine.Step(60, kDt);
-    TimeState& time = engine.time();
-    const uint64_t before = pw::AllocationCounter::Total();
-    for (auto _ : state) {
-        time.time += kDt;
-        time.unscaledTime += kDt;
-        tweens.Update(kDt, kDt);
-    }
-    benchmark::DoNotOptimize(out.data());
-    ReportAllocations(state, before);
-    state.SetItemsProcessed(int64_t(state.iterations()) * n);
-}
+void BM_TweensValuesAt(benchmark::State& state) { RunValueTweens(state, true); }
 BENCHMARK(BM_TweensValuesAt)->Apply(TweenCounts);
 
 void BM_TweenyValues(benchmark::State& state) {
