@@ -87,6 +87,14 @@ void NotePeak(Scene& scene, const SceneObject& tmpl, int copies) {
         }
     P().peaks.push_back({tmpl.name, copies});
 }
+
+// A new copy of `tmpl` marked as the pool's; returns it with the count of copies made so far.
+SceneObject* NewCopy(Scene& scene, const SceneObject& tmpl, const InstantiateDesc& desc, int* made) {
+    SceneObject* o = scene.Instantiate(tmpl, desc);
+    o->AddComponent<PooledCopy>()->source = tmpl.handle();
+    *made = ++BinFor(tmpl.handle()).made;
+    return o;
+}
 }  // namespace
 
 SceneObject* ObjectPool::Take(Scene& scene, const SceneObject& tmpl, const InstantiateDesc& desc, bool* reused) {
@@ -108,9 +116,9 @@ SceneObject* ObjectPool::Take(Scene& scene, const SceneObject& tmpl, const Insta
             return o;
         }
     }
-    SceneObject* o = scene.Instantiate(tmpl, desc);
-    o->AddComponent<PooledCopy>()->source = tmpl.handle();
-    NotePeak(scene, tmpl, ++BinFor(tmpl.handle()).made);
+    int made = 0;
+    SceneObject* o = NewCopy(scene, tmpl, desc, &made);
+    NotePeak(scene, tmpl, made);
     if (reused) *reused = false;
     return o;
 }
@@ -122,14 +130,12 @@ void ObjectPool::Prewarm(Scene& scene) {
         SceneObject* tmpl = scene.FindTemplate(P().peaks[i].name);
         if (!tmpl) continue;
         const int want = P().peaks[i].copies;
-        while (BinFor(tmpl->handle()).made < want) {
-            SceneObject* o = scene.Instantiate(*tmpl, {.parent = &Holder(scene), .active = false});
-            o->AddComponent<PooledCopy>()->source = tmpl->handle();
+        for (int made = BinFor(tmpl->handle()).made; made < want;) {
+            SceneObject* o = NewCopy(scene, *tmpl, {.parent = &Holder(scene), .active = false}, &made);
             // The material instances its renderers' Awake would make when the copy is first taken.
             renderers.clear();
             o->GetComponentsInChildren(renderers, true);
             for (MeshRenderer* r : renderers) r->materials();
-            ++BinFor(tmpl->handle()).made;
             Give(o);
         }
     }
