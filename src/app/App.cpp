@@ -40,10 +40,8 @@ namespace {
 volatile std::sig_atomic_t gStop = 0;
 void OnSignal(int) { gStop = 1; }
 
-double WallSeconds() {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
+// The monotonic clock, the one the start-up trace reads, so frame and start-up times compare.
+double WallSeconds() { return StartupTrace::NowSeconds(); }
 
 bool DisplayAvailable() {
 #ifdef __EMSCRIPTEN__
