@@ -25,8 +25,15 @@ struct RefKind {
     int componentType = -1;  // -1: a SceneObject
 };
 
+// Defined for components in Scene.h, where the type registry lives. The scene-object case is
+// defined here so that code which sees only this header (records, field visitors) still links
+// when the optimiser inlines every other use and emits no out-of-line copy.
 template <class T>
 RefKind RefKindOf();
+template <>
+inline RefKind RefKindOf<SceneObject>() {
+    return RefKind{-1};
+}
 
 // A UI or scene binding: call a named method on a component of the target object.
 // Authored as {"target": "ProjectDesk", "call": "SelectProduct", "arg": 3}.

@@ -158,11 +158,7 @@ public:
 
 template <class T>
 RefKind RefKindOf() {
-    if constexpr (std::is_same_v<T, SceneObject>) {
-        return RefKind{-1};
-    } else {
-        return RefKind{ComponentTypes::Id<T>()};
-    }
+    return RefKind{ComponentTypes::Id<T>()};
 }
 
 // Named methods callable from bindings (button clicks in scene files).
