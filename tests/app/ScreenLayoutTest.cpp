@@ -309,8 +309,9 @@ TEST_P(ShippedScene, TheGuideMarksTheTargetPulsesItsPadAndPointsFromTheEdgeWhenI
 
     // A target far behind the right edge: the edge arrow shows at the right edge, pointing right.
     SceneObject* far = engine->scene().Create({.name = "FarTarget", .localPosition = {60, 0, 0}});
+    // One frame only: the arrow must already be in place in the frame that first shows it.
     PlayerController::Instance()->OpenTutorialArrow(far);
-    engine->Step(2);
+    engine->Step(1);
     EXPECT_NEAR(pad->transform().localScale().x, narrowest, narrowest * 0.01f) << "the old pad is back at rest";
     ASSERT_TRUE(guide->edgeArrowShown());
     const UiRect edge = Find("Canvas/EdgeArrow")->GetComponent<RectTransform>()->ScreenRect();

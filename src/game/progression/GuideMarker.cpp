@@ -92,6 +92,8 @@ void GuideMarker::LateUpdate() {
     RectTransform* edge = edgeArrow.Get();
     RectTransform* over = targetArrow.Get();
     bool show = false, overShown = false;
+    Vec3 overAt{0.f}, edgeAt{0.f};
+    float edgeAngle = 0;
     Camera* cam = target ? Camera::main() : nullptr;
     if (cam && (edge || over)) {
         const float w = float(Screen::width()), h = float(Screen::height());
@@ -111,7 +113,7 @@ void GuideMarker::LateUpdate() {
             const float sf = c ? c->scaleFactor() : 1.f;
             const float lift = (over->rect().height() * 0.5f + arrowBob * (0.5f + 0.5f * std::sin(phase))) * sf;
             const Vec3 head = cam->WorldToScreenPoint(at + Vec3(0, height, 0));
-            over->transform().SetPosition({head.x, head.y + lift, over->transform().position().z});
+            overAt = {head.x, head.y + lift, over->transform().position().z};
             overShown = head.z > 0 && head.x > -lift && head.x < w + lift && head.y > -lift && head.y < h + lift;
         }
         if (show) {
@@ -125,13 +127,30 @@ void GuideMarker::LateUpdate() {
             const float hx = std::max(1.f, w * 0.5f - inset), hy = std::max(1.f, top * 0.5f - inset);
             const float s = std::min(hx / std::max(std::abs(d.x), 1e-4f), hy / std::max(std::abs(d.y), 1e-4f));
             const Vec2 pos = centre + d * s;
-            edge->transform().SetPosition({pos.x, pos.y, edge->transform().position().z});
-            edge->transform().SetLocalRotation(QuatFromEuler({0, 0, std::atan2(d.y, d.x) * kRad2Deg}));
+            edgeAt = {pos.x, pos.y, edge->transform().position().z};
+            edgeAngle = std::atan2(d.y, d.x) * kRad2Deg;
         }
     }
     edgeShown_ = show;
-    if (edge && edge->gameObject().activeSelf() != show) edge->gameObject().SetActive(show);
-    if (over && over->gameObject().activeSelf() != overShown) over->gameObject().SetActive(overShown);
+    // An arrow that has just been shown is laid out before it is placed: the first layout of a
+    // rect puts it at its authored anchored position and would undo a position set before it (the
+    // very first frame showed the arrow at its anchor, off the target). Showing is rare, so the
+    // extra layout pass costs nothing in steady state.
+    bool shownNow = false;
+    if (edge && edge->gameObject().activeSelf() != show) {
+        edge->gameObject().SetActive(show);
+        shownNow |= show;
+    }
+    if (over && over->gameObject().activeSelf() != overShown) {
+        over->gameObject().SetActive(overShown);
+        shownNow |= overShown;
+    }
+    if (shownNow) Ui::ForceRebuildLayoutImmediate(show ? *edge : *over);
+    if (show) {
+        edge->transform().SetPosition(edgeAt);
+        edge->transform().SetLocalRotation(QuatFromEuler({0, 0, edgeAngle}));
+    }
+    if (overShown) over->transform().SetPosition(overAt);
 }
 
 }  // namespace pw
