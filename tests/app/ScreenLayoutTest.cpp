@@ -167,11 +167,20 @@ TEST_P(ShippedScene, TheHintBandCoversNoStationItCouldName) {
     Text* text = Find("Canvas/TutorialPanel/TutorialText")->GetComponent<Text>();
     EXPECT_TRUE(text->wrap) << "the hint wraps on a narrow phone";
     Camera* cam = Camera::main();
-    for (const char* station : {"ProjectDesk", "MaterialMachine", "Printer1", "MergeTable", "SalesDesk"}) {
-        Vec2 lo, hi;
-        ASSERT_TRUE(ViewportBounds(*cam, *Find(station), lo, hi)) << station;
-        EXPECT_LT(hi.y * h, hint.min.y) << station << " reaches under the hint";
-    }
+    const auto expectClear = [&](const char* when) {
+        const UiRect band = panel->GetComponent<RectTransform>()->ScreenRect();
+        for (const char* station : {"ProjectDesk", "MaterialMachine", "Printer1", "MergeTable", "SalesDesk"}) {
+            Vec2 lo, hi;
+            ASSERT_TRUE(ViewportBounds(*cam, *Find(station), lo, hi)) << station << when;
+            EXPECT_LT(hi.y * h, band.min.y) << station << " reaches under the hint" << when;
+        }
+    };
+    expectClear("");
+    // A task bar or notch appears at the top: the band moves down with the safe area and the
+    // camera frames again in the next step, so the band still covers no station.
+    Screen::SetSafeInsets({.left = 0, .top = int(h * 0.08f), .right = 0, .bottom = 0});
+    engine->Step(1);
+    expectClear(" after the safe area grew at the top");
 }
 
 namespace {

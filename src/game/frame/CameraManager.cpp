@@ -196,7 +196,8 @@ void CameraManager::FrameForScreen() {
         anchored_ = true;
     }
     const float aspect = cam->aspect();
-    if (framed_ && aspect == framedAspect_) return;
+    const Screen::Insets insets = Screen::safeInsets();
+    if (framed_ && aspect == framedAspect_ && insets == framedInsets_) return;
 
     std::vector<Vec3> corners;
     for (const Ref<SceneObject>& t : frameTargets)
@@ -355,6 +356,7 @@ void CameraManager::FrameForScreen() {
     framedOffset_ = bestOffset;
     framedEuler_ = bestEuler;
     framedAspect_ = aspect;
+    framedInsets_ = insets;
     framed_ = true;
     cam->fieldOfView = bestFov;
     // Put the camera at the framed pose at once, so the first frame already shows every station.

@@ -7,6 +7,7 @@
 
 #include "game/frame/Singleton.h"
 #include "game/frame/Types.h"
+#include "platform/Screen.h"
 
 namespace pw {
 
@@ -85,6 +86,7 @@ private:
     float baseFov_ = 0;  // the camera's field of view before framing (tall-phone value included)
     uint32_t screenVersion_ = 0;
     float framedAspect_ = 0;
+    Screen::Insets framedInsets_;  // the safe area the framing was made for (it moves the hint band)
     Vec3 framedOffset_{0.f};
     Vec3 framedEuler_{0.f};
     float followMaxDz_ = 1e30f;                         // how far (scene z) the framed follow may move past its start
