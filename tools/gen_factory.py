@@ -1177,9 +1177,14 @@ def ui():
                                                                           [image("#FFFFFF", raycast=False)],
                                                                           active=False),
                                      (0, 0.6, 0), priority=1, world_size=1.0))
+        # A badge of its own (plate and text in the label), so that it reads over the printer's
+        # frame at phone size instead of white text on grey metal.
         followers.append(world_label(name + "NoProjectLabel", name + "/NoProject",
-                                     label("Content", "No project", (0, 0), (260, 60), 34, "#FFFFFF", key="printer.noproject"),
-                                     follow_active=True, priority=1, world_size=0.8))
+                                     rect("Content", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (232, 70),
+                                          [rounded("#E84A5F", raycast=False)], [
+                                              label("Text", "No project", (0, 0), (220, 62), 38, "#FFFFFF",
+                                                    key="printer.noproject")]),
+                                     follow_active=True, priority=1, world_size=1.1))
         followers.append(world_label(name + "MaxLabel", name + "/MaxSign",
                                      label("Content", "MAX", (0, 0), (140, 60), 40, "#FFFFFF", key="sign.max"),
                                      follow_active=True, priority=2, world_size=0.8))
