@@ -1121,7 +1121,9 @@ def ui():
         # light wall or the sky.
         rect("LevelBox", (1, 1), None, (1, 0.5), (-148, -95), (260, 110), [rounded("#00000066", raycast=False)]),
         label("LevelText", "Level 1", (-168, -95), (300, 90), 52, anchor=(1, 1), align=5, pivot=(1, 0.5)),
-        rect("RemainingParts", (1, 1), None, (1, 1), (-30, -330), (400, 110),
+        # Wide enough for the longest part list (six), right-aligned: a longer row would run off
+        # the screen, since a row that overflows its rect grows to the right.
+        rect("RemainingParts", (1, 1), None, (1, 1), (-30, -330), (600, 110),
              [c("HorizontalLayoutGroup", spacing=10, childAlignment=5, childControlWidth=False,
                 childControlHeight=False, childForceExpandWidth=False, childForceExpandHeight=False)]),
     ] + (settings_widgets()[:1] if HAVE_SERVICES else []))

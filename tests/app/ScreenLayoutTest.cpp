@@ -13,6 +13,8 @@
 #include "game/frame/WorldLabel.h"
 #include "game/production/ProductPart.h"
 #include "game/progression/GuideMarker.h"
+#include "game/projects/Product.h"
+#include "game/projects/ProductManager.h"
 #include "game/worker/PlayerController.h"
 #include "platform/Engine.h"
 #include "platform/Localization.h"
@@ -327,6 +329,33 @@ TEST_P(ShippedScene, TheGuideMarksTheTargetPulsesItsPadAndPointsFromTheEdgeWhenI
     EXPECT_GT(edge.center().x, Screen::width() * 0.75f);
     EXPECT_LE(edge.max.x, float(Screen::width()));
     EXPECT_GE(edge.min.y, 0.f);
+}
+
+TEST_P(ShippedScene, TheLongestPartListFitsOnTheScreenBesideTheHud) {
+    ProductManager* pm = ProductManager::Instance();
+    ASSERT_NE(pm, nullptr);
+    Product* longest = nullptr;
+    for (const Ref<Product>& p : pm->products)
+        if (Product* prod = p.Get())
+            if (!longest || prod->productPartsToPrint.size() > longest->productPartsToPrint.size()) longest = prod;
+    ASSERT_NE(longest, nullptr);
+    ASSERT_GE(longest->productPartsToPrint.size(), 5u) << "the catalogue's longest list";
+    pm->SpawnProduct(longest);
+    engine->Step(2);
+    ASSERT_EQ(pm->remainingPartProperties().size(), longest->productPartsToPrint.size());
+    const float w = float(Screen::width()), h = float(Screen::height());
+    const UiRect money = Find("Canvas/GamePlayPanel/MoneyBox")->GetComponent<RectTransform>()->ScreenRect();
+    const UiRect goal = Find("Canvas/GamePlayPanel/GoalBox")->GetComponent<RectTransform>()->ScreenRect();
+    for (const RemainingPartProperties& e : pm->remainingPartProperties()) {
+        ASSERT_NE(e.uI.Get(), nullptr);
+        const UiRect r = e.uI->GetComponent<RectTransform>()->ScreenRect();
+        EXPECT_GE(r.min.x, 0.f) << e.name;
+        EXPECT_LE(r.max.x, w) << e.name << " runs off the right edge";
+        EXPECT_GE(r.min.y, 0.f) << e.name;
+        EXPECT_LE(r.max.y, h) << e.name;
+        EXPECT_TRUE(Disjoint(r, money)) << e.name << " covers the wallet";
+        EXPECT_TRUE(Disjoint(r, goal)) << e.name << " covers the level goal";
+    }
 }
 
 TEST_P(ShippedScene, FullHandsAtTheMachineSayWhyNoBlocksAreTaken) {
