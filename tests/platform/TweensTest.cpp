@@ -469,6 +469,98 @@ TEST_F(TweensFixture, PlaceTweensStoreLikeSettersAndStopWithTheirOwner) {
 }
 
 // ---------------------------------------------------------------------------------------------
+TEST_F(TweensFixture, PlaceTweensInLongRowsMatchTheirSetterTwins) {
+    // Rows of place tweens longer than the pass's blocks, of every kind of place, loop type and
+    // clock, with ends inside a row: each place holds what a setter twin with the same options
+    // gives, on every frame, and lands exactly on its end. A later setter tween on one of the
+    // floats decides over its place tween in the middle of the row.
+    Time::SetTimeScale(0.5f);
+    struct Case {
+        int loops;
+        LoopType type;
+        bool realtime;
+    };
+    const Case cases[] = {{1, LoopType::Restart, false}, {2, LoopType::Restart, false},
+                          {3, LoopType::Yoyo, false},    {2, LoopType::Incremental, false},
+                          {-1, LoopType::Yoyo, false},   {1, LoopType::Restart, true},
+                          {3, LoopType::Yoyo, true},     {-1, LoopType::Incremental, true}};
+    constexpr int kFloats = 150, kVectors = 70;
+    std::vector<float> placeF(kFloats, -1.f), setterF(kFloats, -1.f);
+    std::vector<Vec3> placeV(kVectors, Vec3(-1.f)), setterV(kVectors, Vec3(-1.f));
+    std::vector<Color> placeC(kVectors, Color{-1, -1, -1, -1}), setterC(kVectors, Color{-1, -1, -1, -1});
+    auto options = [&](Tween t, int i) {
+        const Case& c = cases[size_t(i) % std::size(cases)];
+        t.Loops(c.loops, c.type).Realtime(c.realtime);
+    };
+    auto duration = [](int i) { return 0.25f + 0.0625f * float(i % 11); };
+    for (int i = 0; i < kFloats; ++i)
+        options(tweens.Float(float(i), float(i) + 2.f, duration(i), &placeF[size_t(i)]), i);
+    for (int i = 0; i < kVectors; ++i) {
+        options(tweens.Vec3To(Vec3(float(i)), Vec3(0.f, 1.f, -float(i)), duration(i + 3), &placeV[size_t(i)]), i);
+        options(tweens.ColorTo(Color{0, 0, 0, 1}, Color{1, 0.5f, 0.25f, 0}, duration(i + 5), &placeC[size_t(i)]), i);
+    }
+    for (int i = 0; i < kFloats; ++i)
+        options(tweens.Float(float(i), float(i) + 2.f, duration(i), [&, i](float v) { setterF[size_t(i)] = v; }), i);
+    for (int i = 0; i < kVectors; ++i) {
+        options(tweens.Vec3To(Vec3(float(i)), Vec3(0.f, 1.f, -float(i)), duration(i + 3),
+                              [&, i](Vec3 v) { setterV[size_t(i)] = v; }),
+                i);
+        options(tweens.ColorTo(Color{0, 0, 0, 1}, Color{1, 0.5f, 0.25f, 0}, duration(i + 5),
+                               [&, i](Color v) { setterC[size_t(i)] = v; }),
+                i);
+    }
+    constexpr int kOverridden = 100;  // mid-row in the floats' row; game time runs at half speed
+    tweens.Float(-50.f, -40.f, 0.5f, [&](float v) { placeF[kOverridden] = v; });
+    for (int f = 1; f <= 40; ++f) {
+        engine.Step(1, kDt);
+        for (int i = 0; i < kFloats; ++i) {
+            if (i == kOverridden && f <= 8) {
+                EXPECT_NEAR(placeF[size_t(i)], -50.f + 10.f * Evaluate(kDefaultEase, float(f) * kDt * 0.5f / 0.5f),
+                            1e-4f);
+                continue;
+            }
+            ASSERT_NEAR(placeF[size_t(i)], setterF[size_t(i)], 1e-5f) << "float " << i << ", frame " << f;
+        }
+        for (int i = 0; i < kVectors; ++i) {
+            ASSERT_NEAR(glm::length(placeV[size_t(i)] - setterV[size_t(i)]), 0.f, 1e-5f)
+                << "vec " << i << ", frame " << f;
+            ASSERT_NEAR(glm::length(placeC[size_t(i)].ToVec4() - setterC[size_t(i)].ToVec4()), 0.f, 1e-5f)
+                << "colour " << i << ", frame " << f;
+        }
+    }
+    EXPECT_EQ(placeF[0], 2.f) << "one cycle of 0.25 s, long over";
+    EXPECT_EQ(placeF[kOverridden], setterF[kOverridden]);
+    for (int i = 0; i < kFloats; ++i) {
+        if (cases[size_t(i) % std::size(cases)].loops > 0) {
+            EXPECT_EQ(placeF[size_t(i)], setterF[size_t(i)]) << i;
+        }
+    }
+}
+
+TEST_F(TweensFixture, PlaceTweensKeepTheirTimingPastMinutesOfClock) {
+    // A 100 s tween ends on the frame where 100 s have passed, and an endless yoyo follows its
+    // cycle, however far the clocks have run (they pass the minute marks where the pass moves
+    // its clock base up).
+    float once = -1, yoyo = -1;
+    int completions = 0;
+    tweens.Float(0.f, 100.f, 100.f, &once).Ease(Ease::Linear).OnComplete([&] { ++completions; });
+    tweens.Float(0.f, 1.f, 3.f, &yoyo).Ease(Ease::Linear).Loops(-1, LoopType::Yoyo);
+    for (int f = 1; f <= 1000; ++f) {
+        engine.Step(1, kDt);
+        const double t = double(f) * kDt;
+        if (f < 800) {
+            ASSERT_NEAR(once, float(t), 2e-3f) << "frame " << f;
+            ASSERT_EQ(completions, 0) << "frame " << f;
+        } else {
+            ASSERT_EQ(once, 100.f) << "frame " << f;
+            ASSERT_EQ(completions, 1) << "frame " << f;
+        }
+        const double cycles = t / 3.0;
+        const double k = std::floor(cycles), frac = cycles - k;
+        ASSERT_NEAR(yoyo, float(int64_t(k) % 2 ? 1.0 - frac : frac), 1e-4f) << "frame " << f;
+    }
+}
+
 TEST_F(TweensFixture, RealtimeIgnoresTheTimeScale) {
     Time::SetTimeScale(0.5f);
     float game = 0, real = 0;
