@@ -168,6 +168,9 @@ struct Tweens::State {
     enum : uint8_t { kSlow, kValue, kFloatAt, kVec2At, kVec3At, kColorAt, kMove, kLocalMove, kLocalMoveAxis, kScale };
     static constexpr bool MovesTransform(uint8_t mode) { return mode >= kMove; }
     static constexpr bool IsPlace(uint8_t mode) { return mode >= kFloatAt && mode <= kColorAt; }
+    // Stores into a place and transform setters run no code of ours or the game's: they can
+    // neither end tweens, nor create them, nor destroy objects.
+    static constexpr bool RunsNoCode(uint8_t mode) { return IsPlace(mode) || MovesTransform(mode); }
     enum : uint8_t { kHotYoyo = 1 << 0, kHotIncremental = 1 << 1, kHotRealtime = 1 << 2 };
     struct Lane {
         std::vector<uint32_t> index, generation;  // the record; a slot whose generation no longer
@@ -884,14 +887,17 @@ struct Tweens::State {
                     const int flip = k & bits & kHotYoyo;
                     const float p = Evaluate(pw::Ease(E), float(flip) + float(1 - 2 * flip) * frac);
                     const float s = p + float(k * ((bits & kHotIncremental) >> 1));
-                    if (IsPlace(mode)) {
-                        // A store runs no code of ours or the game's: nothing can have changed.
-                        StorePlace(v, r, mode, s);
+                    if (RunsNoCode(mode)) {
+                        // Nothing can have changed: no check after the write.
+                        if (IsPlace(mode))
+                            StorePlace(v, r, mode, s);
+                        else
+                            ApplyFast(v, r, mode, s);
                         Keep(lane, r, x.w++);
-                        // While targets are trusted and no slot was dropped, the place slots
-                        // that follow need no check and no move: a tight loop takes them.
+                        // While targets are trusted and no slot was dropped, the slots of the
+                        // same sort that follow need no check and no move: a tight loop takes them.
                         if (x.w == r + 1 && x.trusted && HandleInvalidations() == epoch) {
-                            x.w = PlaceRow<E>(v, r + 1, e, now);
+                            x.w = Row<E>(v, r + 1, e, now);
                             r = x.w - 1;
                         }
                         continue;
@@ -903,6 +909,10 @@ struct Tweens::State {
                         Release(lane.index[r]);
                     } else {
                         Keep(lane, r, x.w++);
+                        if (x.w == r + 1) {
+                            const size_t stop = SetterRow<E>(lane, v, r + 1, e, x);
+                            r = stop - 1;
+                        }
                     }
                     continue;
                 }
@@ -911,12 +921,44 @@ struct Tweens::State {
             v = lane.Look();
         }
     }
-    // The fractions of place slots [r, r + n): fraction[j] is what Run computes for slot r + j,
-    // running[j] whether that slot is a place slot of mode M the fast path may advance (not
-    // due, not sent to the general path). Branch-free and with no store through a place, so that with a
-    // constant `n` the loop compiles to vector code for the polynomial curves (the file is built
-    // without trapping maths, which would keep the compiler from computing both arms of a
-    // select).
+    // The setter slots from r on, while nothing calls for Run's checks: each slot is a running
+    // setter slot, targets are trusted, and no slot was dropped (x.w == r). Returns the first
+    // slot it did not advance. The fractions of a block are computed before its setters run;
+    // a setter that changes a later slot's record sends that slot to the general path (mode
+    // kSlow), which the row reads again before each call, so no stale fraction is used.
+    template <int E>
+    size_t SetterRow(Lane& lane, Lane::View& v, size_t r, size_t e, PassContext& x) {
+        constexpr size_t kBlock = 64;
+        const float gameClock = x.nowRel[0], realClock = x.nowRel[1];
+        const uint32_t epoch = x.epoch;
+        float fraction[kBlock];
+        int32_t running[kBlock];
+        while (r < e) {
+            const size_t n = std::min(kBlock, e - r);
+            if (n == kBlock)
+                Fractions<E, kValue, kBlock>(v, r, n, gameClock, realClock, fraction, running);
+            else
+                Fractions<E, kValue, 0>(v, r, n, gameClock, realClock, fraction, running);
+            for (size_t j = 0; j < n; ++j) {
+                const size_t q = r + j;
+                if (!running[j] || v.mode[q] != kValue || x.w != q || !x.trusted || HandleInvalidations() != epoch)
+                    return q;
+                ApplyFast(v, q, kValue, fraction[j]);
+                if (v.stamp != lane.stamp) v = lane.Look();  // a setter created tweens
+                if (v.mode[q] == kSlow && !(core(lane.index[q]).flags & kAlive))
+                    Release(lane.index[q]);  // the setter killed its tween: Run moves the rest
+                else
+                    ++x.w;  // kept where it is
+            }
+            r += n;
+        }
+        return r;
+    }
+    // The fractions of slots [r, r + n): fraction[j] is what Run computes for slot r + j,
+    // running[j] whether that slot is one of mode M (kMove: of any transform mode) that the
+    // fast path may advance (not due, not sent to the general path). Branch-free and with no store through a place, so
+    // that with a constant `n` the loop compiles to vector code for the polynomial curves (the file is built without
+    // trapping maths, which would keep the compiler from computing both arms of a select).
     template <int E, uint8_t M, size_t N>
     PW_EASE_INLINE static void Fractions(const Lane::View& v, size_t r, size_t n, float gameClock, float realClock,
                                          float* __restrict fraction, int32_t* __restrict running) {
@@ -940,31 +982,38 @@ struct Tweens::State {
             const int32_t flip = k & bits & kHotYoyo;
             const float p = Evaluate(pw::Ease(E), float(flip) + float(1 - 2 * flip) * frac);
             fraction[j] = p + float(k & -((bits & kHotIncremental) >> 1));
-            running[j] = int32_t(modes[j] == M) & int32_t(clock < endRel[j]);
+            const bool sort = M == kMove ? MovesTransform(modes[j]) : modes[j] == M;
+            running[j] = int32_t(sort) & int32_t(clock < endRel[j]);
         }
     }
 
-    // Advances place slots from r on, up to e or the first slot that is not a running place
-    // slot of the same kind of value as slot r; returns where it stopped (r when slot r is not
-    // a running place slot). By blocks: the fractions of a whole block first, then the stores.
+    // Advances the slots from r on that run no code, up to e or the first slot that is not a
+    // running slot of the same sort as slot r (a place of the same kind of value, or any
+    // transform); returns where it stopped (r when slot r is neither). By blocks: the fractions
+    // of a whole block first, then the writes.
     template <int E>
-    static size_t PlaceRow(const Lane::View& v, size_t r, size_t e, const float (&now)[2]) {
+    static size_t Row(const Lane::View& v, size_t r, size_t e, const float (&now)[2]) {
         if (r >= e) return r;
         switch (v.mode[r]) {
+            case kMove:
+            case kLocalMove:
+            case kLocalMoveAxis:
+            case kScale:
+                return RowOf<E, kMove>(v, r, e, now);
             case kFloatAt:
-                return PlaceRowOf<E, kFloatAt>(v, r, e, now);
+                return RowOf<E, kFloatAt>(v, r, e, now);
             case kVec2At:
-                return PlaceRowOf<E, kVec2At>(v, r, e, now);
+                return RowOf<E, kVec2At>(v, r, e, now);
             case kVec3At:
-                return PlaceRowOf<E, kVec3At>(v, r, e, now);
+                return RowOf<E, kVec3At>(v, r, e, now);
             case kColorAt:
-                return PlaceRowOf<E, kColorAt>(v, r, e, now);
+                return RowOf<E, kColorAt>(v, r, e, now);
             default:
                 return r;
         }
     }
     template <int E, uint8_t M>
-    static size_t PlaceRowOf(const Lane::View& v, size_t r, size_t e, const float (&now)[2]) {
+    static size_t RowOf(const Lane::View& v, size_t r, size_t e, const float (&now)[2]) {
         constexpr size_t kBlock = 64;
         // Locals, not the view's members: the stores through `place` could alias those, and
         // the compiler would read every array pointer again after each store.
@@ -985,7 +1034,9 @@ struct Tweens::State {
                 const float s = fraction[j];
                 void* place = target[q];
                 // The end lands exactly on the target value (see ApplyValue).
-                if constexpr (M == kFloatAt) {
+                if constexpr (M == kMove) {
+                    ApplyFast(v, q, v.mode[q], s);
+                } else if constexpr (M == kFloatAt) {
                     const float a = from[q].x, b = to[q].x;
                     *static_cast<float*>(place) = s == 1.f ? b : a + (b - a) * s;
                 } else {

@@ -561,6 +561,84 @@ TEST_F(TweensFixture, PlaceTweensKeepTheirTimingPastMinutesOfClock) {
     }
 }
 
+TEST_F(TweensFixture, LongRowsOfSettersAndTransformsSeeChangesMadeInTheRow) {
+    // A row of setter tweens longer than the pass's blocks, whose setters kill a later tween,
+    // change a later one's curve, destroy a later one's owner and create tweens in the middle of
+    // a pass; then a row of transform tweens with an object destroyed between frames. Every
+    // other tween keeps its curve.
+    constexpr int kSetters = 200;
+    auto expected = [](float from, float to, float d, int frame) {
+        const float cycles = float(frame) * kDt / d;
+        const int k = int(cycles);
+        const float f = cycles - float(k);
+        return from + (to - from) * Evaluate(kDefaultEase, (k & 1) ? 1.f - f : f);
+    };
+    auto duration = [](int i) { return 0.5f + 0.125f * float(i % 5); };
+    std::vector<float> value(kSetters, -1.f);
+    std::vector<Tween> handles;
+    Holder* owner = Make()->AddComponent<Holder>();
+    constexpr int kKiller = 70, kKilled = 90, kEaser = 75, kEased = 95, kDestroyer = 130, kOrphan = 150, kCreator = 160;
+    int created = 0, frame = 0;
+    for (int i = 0; i < kSetters; ++i) {
+        handles.push_back(tweens.Float(
+            0.f, float(i), duration(i),
+            [&, i](float v) {
+                value[size_t(i)] = v;
+                if (frame != 3) return;
+                if (i == kKiller) handles[kKilled].Kill();
+                if (i == kEaser) handles[kEased].Ease(Ease::Linear);
+                if (i == kDestroyer && owner) {
+                    engine.scene().Destroy(&owner->gameObject());
+                    owner = nullptr;
+                }
+                if (i == kCreator) {
+                    for (int c = 0; c < 300; ++c) tweens.Float(0.f, 1.f, 1.f, [&](float) { ++created; });
+                }
+            },
+            i == kOrphan ? owner->handle() : Handle{}));
+        handles.back().Loops(-1, LoopType::Yoyo);
+    }
+    std::vector<SceneObject*> objects;
+    for (int i = 0; i < 100; ++i) {
+        objects.push_back(Make(Vec3(float(i), 0, 0)));
+        tweens.LocalMove(objects.back(), Vec3(float(i), 1, 0), duration(i)).Loops(-1, LoopType::Yoyo);
+        tweens.Scale(objects.back(), 2.f, duration(i + 2)).Loops(-1, LoopType::Yoyo);
+    }
+    float killedAt = 0, orphanAt = 0, easedAt = 0;
+    for (frame = 1; frame <= 12; ++frame) {
+        engine.Step(1, kDt);
+        if (frame == 3) {
+            killedAt = value[kKilled];
+            orphanAt = value[kOrphan];
+            easedAt = value[kEased];
+        }
+        if (frame == 5) engine.scene().Destroy(objects[40]);
+        for (int i = 0; i < kSetters; ++i) {
+            const size_t u = size_t(i);
+            if (frame >= 3 && (i == kKilled || i == kOrphan)) continue;
+            if (frame >= 3 && i == kEased) continue;
+            ASSERT_NEAR(value[u], expected(0.f, float(i), duration(i), frame), 1e-4f * float(i + 1))
+                << "setter " << i << ", frame " << frame;
+        }
+        for (int i = 0; i < 100; ++i) {
+            if (frame >= 5 && i == 40) continue;
+            const Transform& t = objects[size_t(i)]->transform();
+            ASSERT_NEAR(t.localPosition().y, expected(0.f, 1.f, duration(i), frame), 1e-4f) << i << ", " << frame;
+            ASSERT_NEAR(t.localScale().z, expected(1.f, 2.f, duration(i + 2), frame), 1e-4f) << i << ", " << frame;
+        }
+    }
+    // Killed in the row before its turn: not written in that pass or after. Orphaned in the
+    // row: the same. The curve changed in the row applies from its turn in that very pass.
+    EXPECT_NEAR(killedAt, expected(0.f, float(kKilled), duration(kKilled), 2), 1e-3f);
+    EXPECT_EQ(value[kKilled], killedAt);
+    EXPECT_NEAR(orphanAt, expected(0.f, float(kOrphan), duration(kOrphan), 2), 1e-3f);
+    EXPECT_EQ(value[kOrphan], orphanAt);
+    const float linear = float(3) * kDt / duration(kEased);
+    EXPECT_NEAR(easedAt, float(kEased) * linear, 1e-3f);
+    EXPECT_FALSE(handles[kKilled].IsActive());
+    EXPECT_EQ(created, 300 * 8) << "created in frame 3 (0.375 s), advanced from frame 4 to its end in frame 11";
+}
+
 TEST_F(TweensFixture, RealtimeIgnoresTheTimeScale) {
     Time::SetTimeScale(0.5f);
     float game = 0, real = 0;
