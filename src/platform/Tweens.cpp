@@ -30,6 +30,14 @@ constexpr float kTwoPi = 6.28318530717959f;
 constexpr double kTimeSlack = 1e-6;
 // How far a lane's clocks may run past its base before the base moves up to them (seconds).
 constexpr double kRebaseSeconds = 64;
+// How many slots ahead the rows ask for the next setter or transform, which are not in the
+// lane's arrays, to be fetched into the cache.
+constexpr size_t kPrefetchAhead = 32;
+#if defined(__GNUC__) || defined(__clang__)
+#define PW_PREFETCH(address) __builtin_prefetch(address)
+#else
+#define PW_PREFETCH(address) ((void)0)
+#endif
 
 enum class Kind : uint8_t {
     Move,
@@ -921,6 +929,11 @@ struct Tweens::State {
             v = lane.Look();
         }
     }
+    // Asks for both cache lines a Setter may straddle.
+    static void PrefetchSetter(void* setter) {
+        PW_PREFETCH(setter);
+        PW_PREFETCH(static_cast<const char*>(setter) + sizeof(Setter) - 1);
+    }
     // The setter slots from r on, while nothing calls for Run's checks: each slot is a running
     // setter slot, targets are trusted, and no slot was dropped (x.w == r). Returns the first
     // slot it did not advance. The fractions of a block are computed before its setters run;
@@ -943,6 +956,7 @@ struct Tweens::State {
                 const size_t q = r + j;
                 if (!running[j] || v.mode[q] != kValue || x.w != q || !x.trusted || HandleInvalidations() != epoch)
                     return q;
+                if (q + kPrefetchAhead < e) PrefetchSetter(v.target[q + kPrefetchAhead]);
                 ApplyFast(v, q, kValue, fraction[j]);
                 if (v.stamp != lane.stamp) v = lane.Look();  // a setter created tweens
                 if (v.mode[q] == kSlow && !(core(lane.index[q]).flags & kAlive))
