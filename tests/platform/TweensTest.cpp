@@ -564,8 +564,8 @@ TEST_F(TweensFixture, PlaceTweensKeepTheirTimingPastMinutesOfClock) {
 TEST_F(TweensFixture, LongRowsOfSettersAndTransformsSeeChangesMadeInTheRow) {
     // A row of setter tweens longer than the pass's blocks, whose setters kill a later tween,
     // change a later one's curve, destroy a later one's owner and create tweens in the middle of
-    // a pass; then a row of transform tweens with an object destroyed between frames. Every
-    // other tween keeps its curve.
+    // a pass; then a row of transform tweens with an object destroyed by a setter earlier in the
+    // pass and one destroyed between frames. Every other tween keeps its curve.
     constexpr int kSetters = 200;
     auto expected = [](float from, float to, float d, int frame) {
         const float cycles = float(frame) * kDt / d;
@@ -576,6 +576,7 @@ TEST_F(TweensFixture, LongRowsOfSettersAndTransformsSeeChangesMadeInTheRow) {
     auto duration = [](int i) { return 0.5f + 0.125f * float(i % 5); };
     std::vector<float> value(kSetters, -1.f);
     std::vector<Tween> handles;
+    std::vector<SceneObject*> objects;
     Holder* owner = Make()->AddComponent<Holder>();
     constexpr int kKiller = 70, kKilled = 90, kEaser = 75, kEased = 95, kDestroyer = 130, kOrphan = 150, kCreator = 160;
     int created = 0, frame = 0;
@@ -590,6 +591,7 @@ TEST_F(TweensFixture, LongRowsOfSettersAndTransformsSeeChangesMadeInTheRow) {
                 if (i == kDestroyer && owner) {
                     engine.scene().Destroy(&owner->gameObject());
                     owner = nullptr;
+                    engine.scene().Destroy(objects[60]);  // its tweens come later in this pass
                 }
                 if (i == kCreator) {
                     for (int c = 0; c < 300; ++c) tweens.Float(0.f, 1.f, 1.f, [&](float) { ++created; });
@@ -598,7 +600,6 @@ TEST_F(TweensFixture, LongRowsOfSettersAndTransformsSeeChangesMadeInTheRow) {
             i == kOrphan ? owner->handle() : Handle{}));
         handles.back().Loops(-1, LoopType::Yoyo);
     }
-    std::vector<SceneObject*> objects;
     for (int i = 0; i < 100; ++i) {
         objects.push_back(Make(Vec3(float(i), 0, 0)));
         tweens.LocalMove(objects.back(), Vec3(float(i), 1, 0), duration(i)).Loops(-1, LoopType::Yoyo);
@@ -621,7 +622,7 @@ TEST_F(TweensFixture, LongRowsOfSettersAndTransformsSeeChangesMadeInTheRow) {
                 << "setter " << i << ", frame " << frame;
         }
         for (int i = 0; i < 100; ++i) {
-            if (frame >= 5 && i == 40) continue;
+            if ((frame >= 5 && i == 40) || (frame >= 3 && i == 60)) continue;
             const Transform& t = objects[size_t(i)]->transform();
             ASSERT_NEAR(t.localPosition().y, expected(0.f, 1.f, duration(i), frame), 1e-4f) << i << ", " << frame;
             ASSERT_NEAR(t.localScale().z, expected(1.f, 2.f, duration(i + 2), frame), 1e-4f) << i << ", " << frame;
