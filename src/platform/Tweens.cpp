@@ -942,30 +942,40 @@ struct Tweens::State {
     template <int E>
     size_t SetterRow(Lane& lane, Lane::View& v, size_t r, size_t e, PassContext& x) {
         constexpr size_t kBlock = 64;
+        if (!x.trusted || x.w != r) return r;
         const float gameClock = x.nowRel[0], realClock = x.nowRel[1];
         const uint32_t epoch = x.epoch;
+        // Locals, written back on the way out: a setter is opaque code, after which every
+        // member reached through a reference would be read again.
+        Lane::View view = v;
+        size_t w = r;  // x.w: every slot before w was kept in place
         float fraction[kBlock];
         int32_t running[kBlock];
         while (r < e) {
             const size_t n = std::min(kBlock, e - r);
             if (n == kBlock)
-                Fractions<E, kValue, kBlock>(v, r, n, gameClock, realClock, fraction, running);
+                Fractions<E, kValue, kBlock>(view, r, n, gameClock, realClock, fraction, running);
             else
-                Fractions<E, kValue, 0>(v, r, n, gameClock, realClock, fraction, running);
+                Fractions<E, kValue, 0>(view, r, n, gameClock, realClock, fraction, running);
             for (size_t j = 0; j < n; ++j) {
                 const size_t q = r + j;
-                if (!running[j] || v.mode[q] != kValue || x.w != q || !x.trusted || HandleInvalidations() != epoch)
+                if (!running[j] || view.mode[q] != kValue || w != q || HandleInvalidations() != epoch) {
+                    v = view;
+                    x.w = w;
                     return q;
-                if (q + kPrefetchAhead < e) PrefetchSetter(v.target[q + kPrefetchAhead]);
-                ApplyFast(v, q, kValue, fraction[j]);
-                if (v.stamp != lane.stamp) v = lane.Look();  // a setter created tweens
-                if (v.mode[q] == kSlow && !(core(lane.index[q]).flags & kAlive))
+                }
+                if (q + kPrefetchAhead < e) PrefetchSetter(view.target[q + kPrefetchAhead]);
+                ApplyFast(view, q, kValue, fraction[j]);
+                if (view.stamp != lane.stamp) view = lane.Look();  // a setter created tweens
+                if (view.mode[q] == kSlow && !(core(lane.index[q]).flags & kAlive))
                     Release(lane.index[q]);  // the setter killed its tween: Run moves the rest
                 else
-                    ++x.w;  // kept where it is
+                    ++w;  // kept where it is
             }
             r += n;
         }
+        v = view;
+        x.w = w;
         return r;
     }
     // The fractions of slots [r, r + n): fraction[j] is what Run computes for slot r + j,
