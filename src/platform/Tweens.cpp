@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/Random.h"
@@ -27,6 +28,16 @@ constexpr float kTwoPi = 6.28318530717959f;
 // Frame times are floats summed into double clocks, so 5 fixed steps of 0.02 s add up to a hair
 // under 0.1 s; this much slack lets such a tween end on the step where it is due.
 constexpr double kTimeSlack = 1e-6;
+// How far a lane's clocks may run past its base before the base moves up to them (seconds).
+constexpr double kRebaseSeconds = 64;
+// How many slots ahead the rows ask for the next setter or transform, which are not in the
+// lane's arrays, to be fetched into the cache.
+constexpr size_t kPrefetchAhead = 32;
+#if defined(__GNUC__) || defined(__clang__)
+#define PW_PREFETCH(address) __builtin_prefetch(address)
+#else
+#define PW_PREFETCH(address) ((void)0)
+#endif
 
 enum class Kind : uint8_t {
     Move,
@@ -165,6 +176,9 @@ struct Tweens::State {
     enum : uint8_t { kSlow, kValue, kFloatAt, kVec2At, kVec3At, kColorAt, kMove, kLocalMove, kLocalMoveAxis, kScale };
     static constexpr bool MovesTransform(uint8_t mode) { return mode >= kMove; }
     static constexpr bool IsPlace(uint8_t mode) { return mode >= kFloatAt && mode <= kColorAt; }
+    // Stores into a place and transform setters run no code of ours or the game's: they can
+    // neither end tweens, nor create them, nor destroy objects.
+    static constexpr bool RunsNoCode(uint8_t mode) { return IsPlace(mode) || MovesTransform(mode); }
     enum : uint8_t { kHotYoyo = 1 << 0, kHotIncremental = 1 << 1, kHotRealtime = 1 << 2 };
     struct Lane {
         std::vector<uint32_t> index, generation;  // the record; a slot whose generation no longer
@@ -177,35 +191,42 @@ struct Tweens::State {
         std::vector<double> start;                // clock at which progress is 0: creation clock + delay
         std::vector<float> endAt;                 // seconds after `start` at which the tween completes,
                                                   // rounded down; +inf if endless
-        std::vector<float> invDuration;           // 1 / seconds per cycle
-        std::vector<Vec4> from, to;               // the values at fraction 0 and 1
-        std::vector<void*> target;                // the moved Transform, or the value tween's Setter;
-                                                  // trusted only while `epoch` holds
-        std::vector<Handle> check;                // the object or owner whose death ends the tween
+        // What the pass reads instead of `start` and `endAt`: both relative to the lane's `base`
+        // for the slot's clock, in float. `endRel` is rounded down by more than the error of the
+        // float clock, so a slot the fast path takes is never due; the general path makes the end.
+        std::vector<float> startRel, endRel;
+        std::vector<float> invDuration;  // 1 / seconds per cycle
+        std::vector<Vec4> from, to;      // the values at fraction 0 and 1
+        std::vector<void*> target;       // the moved Transform, or the value tween's Setter;
+                                         // trusted only while `epoch` holds
+        std::vector<Handle> check;       // the object or owner whose death ends the tween
         // The handle invalidation count at which every fast slot's target was last confirmed
         // alive; 0 when not confirmed. While it holds, the pass resolves no handle.
         uint32_t epoch = 0;
         uint32_t stamp = 0;  // changes on every Push, which may move the arrays
+        // The clocks (game or fixed, real) that startRel and endRel count from. Moved up to the
+        // clocks every kRebaseSeconds, so the pass's clock relative to it stays small and exact
+        // to a few microseconds in float.
+        double base[2] = {0, 0};
 
         // The arrays the fast path reads, as pointers that stay valid until `stamp` changes.
         struct View {
             uint32_t stamp;
             uint8_t* mode;
             const uint8_t *bits, *sub;
-            const double* start;
-            const float *endAt, *invDuration;
+            const float *startRel, *endRel, *invDuration;
             const Vec4 *from, *to;
             void* const* target;
         };
         View Look() {
-            return {stamp,        mode.data(),        bits.data(), sub.data(), start.data(),
-                    endAt.data(), invDuration.data(), from.data(), to.data(),  target.data()};
+            return {stamp,         mode.data(),        bits.data(), sub.data(), startRel.data(),
+                    endRel.data(), invDuration.data(), from.data(), to.data(),  target.data()};
         }
 
         template <class F>
         void ForEachArray(F&& f) {
             f(index), f(generation), f(mode), f(ease), f(bits), f(sub), f(start), f(endAt);
-            f(invDuration), f(from), f(to), f(target), f(check);
+            f(startRel), f(endRel), f(invDuration), f(from), f(to), f(target), f(check);
         }
         size_t size() const { return index.size(); }
         // Appends a slot for the general path; returns its position.
@@ -796,6 +817,7 @@ struct Tweens::State {
         lane.bits[pos] = uint8_t((c.loopType == LoopType::Yoyo ? kHotYoyo : 0) |
                                  (c.loopType == LoopType::Incremental ? kHotIncremental : 0) |
                                  ((c.flags & kRealtime) ? kHotRealtime : 0));
+        SetRelative(lane, pos);
         lane.sub[pos] = c.sub;
         lane.from[pos] = c.from;
         lane.to[pos] = c.to;
@@ -804,13 +826,45 @@ struct Tweens::State {
         lane.mode[pos] = mode;
     }
 
+    // Derives slot `pos`'s startRel and endRel from its start and endAt and the lane's base.
+    static void SetRelative(Lane& lane, size_t pos) {
+        const double base = lane.base[(lane.bits[pos] >> 2) & 1];
+        const double start = lane.start[pos] - base;
+        lane.startRel[pos] = float(start);
+        const float endAt = lane.endAt[pos];
+        if (!std::isfinite(endAt)) {
+            lane.endRel[pos] = std::numeric_limits<float>::infinity();
+            return;
+        }
+        // The pass's clock is within kRebaseSeconds of the base, so float(now - base) is off by
+        // at most 4e-6 s; the margin also covers the rounding of the end itself.
+        const double end = start + double(endAt);
+        const double safe = end - (1e-4 + std::abs(end) * 0x1p-20);
+        float endRel = float(safe);
+        if (double(endRel) > safe) endRel = std::nextafter(endRel, -std::numeric_limits<float>::infinity());
+        lane.endRel[pos] = endRel;
+    }
+
+    // Moves the lane's base up to the clocks when they ran kRebaseSeconds past it (or back, as
+    // after a reset), re-deriving every synced slot's relative times.
+    static void Rebase(Lane& lane, const double (&now)[2]) {
+        if (now[0] - lane.base[0] <= kRebaseSeconds && now[0] >= lane.base[0] &&
+            now[1] - lane.base[1] <= kRebaseSeconds && now[1] >= lane.base[1])
+            return;
+        lane.base[0] = now[0];
+        lane.base[1] = now[1];
+        for (size_t r = 0; r < lane.size(); ++r)
+            if (lane.mode[r] != kSlow) SetRelative(lane, r);
+    }
+
     // What one pass over a lane carries from slot to slot.
     struct PassContext {
         bool fixedList;
-        double now[2];   // game (or fixed) clock, real clock: indexed by the kHotRealtime bit
-        uint32_t epoch;  // the handle invalidation count when the pass began
-        bool trusted;    // targets need no resolving: nothing invalidated since they were confirmed
-        size_t w = 0;    // slots kept so far
+        double now[2];    // game (or fixed) clock, real clock: indexed by the kHotRealtime bit
+        float nowRel[2];  // the same relative to the lane's base
+        uint32_t epoch;   // the handle invalidation count when the pass began
+        bool trusted;     // targets need no resolving: nothing invalidated since they were confirmed
+        size_t w = 0;     // slots kept so far
     };
 
     // Advances slots [b, e), which all use curve E, in creation order: a synced slot by its
@@ -822,16 +876,16 @@ struct Tweens::State {
     void Run(Lane& lane, size_t b, size_t e, PassContext& x) {
         static_assert(kHotYoyo == 1 && kHotIncremental == 2 && kHotRealtime == 4);
         Lane::View v = lane.Look();
-        const double now[2] = {x.now[0], x.now[1]};  // locals, not reread after every callback
+        const float now[2] = {x.nowRel[0], x.nowRel[1]};  // locals, not reread after every callback
         const uint32_t epoch = x.epoch;
         for (size_t r = b; r < e; ++r) {
             const uint8_t mode = v.mode[r];  // kSlow also when a callback changed the record
             if (mode != kSlow) {
                 const uint8_t bits = v.bits[r];
-                const double t = now[(bits >> 2) & 1] - v.start[r];
-                if (t < double(v.endAt[r]) &&
-                    ((x.trusted && HandleInvalidations() == epoch) || Alive(lane, r, mode, x))) {
-                    const float cycles = std::min(float(std::max(t, 0.0)) * v.invDuration[r], 1e9f);
+                const float clock = now[(bits >> 2) & 1];
+                if (clock < v.endRel[r] && ((x.trusted && HandleInvalidations() == epoch) || Alive(lane, r, mode, x))) {
+                    const float t = clock - v.startRel[r];
+                    const float cycles = std::min(std::max(t, 0.f) * v.invDuration[r], 1e9f);
                     const int k = int(cycles);  // >= 0, so truncation is floor
                     const float frac = cycles - float(k);
                     // Branch-free, as neighbouring tweens with other durations are on cycles of
@@ -841,14 +895,17 @@ struct Tweens::State {
                     const int flip = k & bits & kHotYoyo;
                     const float p = Evaluate(pw::Ease(E), float(flip) + float(1 - 2 * flip) * frac);
                     const float s = p + float(k * ((bits & kHotIncremental) >> 1));
-                    if (IsPlace(mode)) {
-                        // A store runs no code of ours or the game's: nothing can have changed.
-                        StorePlace(v, r, mode, s);
+                    if (RunsNoCode(mode)) {
+                        // Nothing can have changed: no check after the write.
+                        if (IsPlace(mode))
+                            StorePlace(v, r, mode, s);
+                        else
+                            ApplyFast(v, r, mode, s);
                         Keep(lane, r, x.w++);
-                        // While targets are trusted and no slot was dropped, the place slots
-                        // that follow need no check and no move: a tight loop takes them.
+                        // While targets are trusted and no slot was dropped, the slots of the
+                        // same sort that follow need no check and no move: a tight loop takes them.
                         if (x.w == r + 1 && x.trusted && HandleInvalidations() == epoch) {
-                            x.w = PlaceRow<E>(v, r + 1, e, now);
+                            x.w = Row<E>(v, r + 1, e, now);
                             r = x.w - 1;
                         }
                         continue;
@@ -860,6 +917,10 @@ struct Tweens::State {
                         Release(lane.index[r]);
                     } else {
                         Keep(lane, r, x.w++);
+                        if (x.w == r + 1) {
+                            const size_t stop = SetterRow<E>(lane, v, r + 1, e, x);
+                            r = stop - 1;
+                        }
                     }
                     continue;
                 }
@@ -868,41 +929,150 @@ struct Tweens::State {
             v = lane.Look();
         }
     }
-    // Advances place slots from r on, up to e or the first slot that is not a running place
-    // slot; returns where it stopped. The fraction is Run's.
+    // Asks for both cache lines a Setter may straddle.
+    static void PrefetchSetter(void* setter) {
+        PW_PREFETCH(setter);
+        PW_PREFETCH(static_cast<const char*>(setter) + sizeof(Setter) - 1);
+    }
+    // The setter slots from r on, while nothing calls for Run's checks: each slot is a running
+    // setter slot, targets are trusted, and no slot was dropped (x.w == r). Returns the first
+    // slot it did not advance. The fractions of a block are computed before its setters run;
+    // a setter that changes a later slot's record sends that slot to the general path (mode
+    // kSlow), which the row reads again before each call, so no stale fraction is used.
     template <int E>
-    static size_t PlaceRow(const Lane::View& v, size_t r, size_t e, const double (&now)[2]) {
+    size_t SetterRow(Lane& lane, Lane::View& v, size_t r, size_t e, PassContext& x) {
+        constexpr size_t kBlock = 64;
+        if (!x.trusted || x.w != r) return r;
+        const float gameClock = x.nowRel[0], realClock = x.nowRel[1];
+        const uint32_t epoch = x.epoch;
+        // Locals, written back on the way out: a setter is opaque code, after which every
+        // member reached through a reference would be read again.
+        Lane::View view = v;
+        size_t w = r;  // x.w: every slot before w was kept in place
+        float fraction[kBlock];
+        int32_t running[kBlock];
+        while (r < e) {
+            const size_t n = std::min(kBlock, e - r);
+            if (n == kBlock)
+                Fractions<E, kValue, kBlock>(view, r, n, gameClock, realClock, fraction, running);
+            else
+                Fractions<E, kValue, 0>(view, r, n, gameClock, realClock, fraction, running);
+            for (size_t j = 0; j < n; ++j) {
+                const size_t q = r + j;
+                if (!running[j] || view.mode[q] != kValue || w != q || HandleInvalidations() != epoch) {
+                    v = view;
+                    x.w = w;
+                    return q;
+                }
+                if (q + kPrefetchAhead < e) PrefetchSetter(view.target[q + kPrefetchAhead]);
+                ApplyFast(view, q, kValue, fraction[j]);
+                if (view.stamp != lane.stamp) view = lane.Look();  // a setter created tweens
+                if (view.mode[q] == kSlow && !(core(lane.index[q]).flags & kAlive))
+                    Release(lane.index[q]);  // the setter killed its tween: Run moves the rest
+                else
+                    ++w;  // kept where it is
+            }
+            r += n;
+        }
+        v = view;
+        x.w = w;
+        return r;
+    }
+    // The fractions of slots [r, r + n): fraction[j] is what Run computes for slot r + j,
+    // running[j] whether that slot is one of mode M (kMove: of any transform mode) that the
+    // fast path may advance (not due, not sent to the general path). Branch-free and with no store through a place, so
+    // that with a constant `n` the loop compiles to vector code for the polynomial curves (the file is built without
+    // trapping maths, which would keep the compiler from computing both arms of a select).
+    template <int E, uint8_t M, size_t N>
+    PW_EASE_INLINE static void Fractions(const Lane::View& v, size_t r, size_t n, float gameClock, float realClock,
+                                         float* __restrict fraction, int32_t* __restrict running) {
+        const uint8_t* __restrict modes = v.mode + r;
+        const uint8_t* __restrict bitsOf = v.bits + r;
+        const float* __restrict startRel = v.startRel + r;
+        const float* __restrict endRel = v.endRel + r;
+        const float* __restrict invDuration = v.invDuration + r;
+        if constexpr (N != 0) n = N;
+        for (size_t j = 0; j < n; ++j) {
+            const int32_t bits = bitsOf[j];
+            const float clock = (bits & kHotRealtime) ? realClock : gameClock;
+            // Selects, not std::min and std::max, whose references the vectoriser cannot follow.
+            const float t = clock - startRel[j];
+            const float uncapped = (t > 0.f ? t : 0.f) * invDuration[j];
+            const float cycles = uncapped < 1e9f ? uncapped : 1e9f;
+            const int32_t k = int32_t(cycles);  // >= 0, so truncation is floor
+            const float frac = cycles - float(k);
+            // `flip` is 1 for a yoyo on an odd cycle, and then the fraction runs backwards
+            // (exactly 1 - frac); incremental loops add the cycle count.
+            const int32_t flip = k & bits & kHotYoyo;
+            const float p = Evaluate(pw::Ease(E), float(flip) + float(1 - 2 * flip) * frac);
+            fraction[j] = p + float(k & -((bits & kHotIncremental) >> 1));
+            const bool sort = M == kMove ? MovesTransform(modes[j]) : modes[j] == M;
+            running[j] = int32_t(sort) & int32_t(clock < endRel[j]);
+        }
+    }
+
+    // Advances the slots from r on that run no code, up to e or the first slot that is not a
+    // running slot of the same sort as slot r (a place of the same kind of value, or any
+    // transform); returns where it stopped (r when slot r is neither). By blocks: the fractions
+    // of a whole block first, then the writes.
+    template <int E>
+    static size_t Row(const Lane::View& v, size_t r, size_t e, const float (&now)[2]) {
+        if (r >= e) return r;
+        switch (v.mode[r]) {
+            case kMove:
+            case kLocalMove:
+            case kLocalMoveAxis:
+            case kScale:
+                return RowOf<E, kMove>(v, r, e, now);
+            case kFloatAt:
+                return RowOf<E, kFloatAt>(v, r, e, now);
+            case kVec2At:
+                return RowOf<E, kVec2At>(v, r, e, now);
+            case kVec3At:
+                return RowOf<E, kVec3At>(v, r, e, now);
+            case kColorAt:
+                return RowOf<E, kColorAt>(v, r, e, now);
+            default:
+                return r;
+        }
+    }
+    template <int E, uint8_t M>
+    static size_t RowOf(const Lane::View& v, size_t r, size_t e, const float (&now)[2]) {
+        constexpr size_t kBlock = 64;
         // Locals, not the view's members: the stores through `place` could alias those, and
         // the compiler would read every array pointer again after each store.
-        const uint8_t *modes = v.mode, *bitsOf = v.bits;
-        const double* start = v.start;
-        const float *endAt = v.endAt, *invDuration = v.invDuration;
         const Vec4 *from = v.from, *to = v.to;
         void* const* target = v.target;
-        const double clock[2] = {now[0], now[1]};
-        for (; r < e; ++r) {
-            const uint8_t mode = modes[r];
-            if (!IsPlace(mode)) break;
-            const uint8_t bits = bitsOf[r];
-            const double t = clock[(bits >> 2) & 1] - start[r];
-            if (!(t < double(endAt[r]))) break;
-            const float cycles = std::min(float(std::max(t, 0.0)) * invDuration[r], 1e9f);
-            const int k = int(cycles);
-            const float frac = cycles - float(k);
-            const int flip = k & bits & kHotYoyo;
-            const float p = Evaluate(pw::Ease(E), float(flip) + float(1 - 2 * flip) * frac);
-            const float s = (bits & kHotIncremental) ? p + float(k) : p;
-            const Vec4 from4 = from[r], to4 = to[r];
-            void* place = target[r];
-            if (mode == kFloatAt) {
-                *static_cast<float*>(place) = s == 1.f ? to4.x : from4.x + (to4.x - from4.x) * s;
-                continue;
+        const float gameClock = now[0], realClock = now[1];
+        float fraction[kBlock];
+        int32_t running[kBlock];
+        while (r < e) {
+            const size_t n = std::min(kBlock, e - r);
+            if (n == kBlock)
+                Fractions<E, M, kBlock>(v, r, n, gameClock, realClock, fraction, running);
+            else
+                Fractions<E, M, 0>(v, r, n, gameClock, realClock, fraction, running);
+            for (size_t j = 0; j < n; ++j) {
+                if (!running[j]) return r + j;
+                const size_t q = r + j;
+                const float s = fraction[j];
+                void* place = target[q];
+                // The end lands exactly on the target value (see ApplyValue).
+                if constexpr (M == kMove) {
+                    ApplyFast(v, q, v.mode[q], s);
+                } else if constexpr (M == kFloatAt) {
+                    const float a = from[q].x, b = to[q].x;
+                    *static_cast<float*>(place) = s == 1.f ? b : a + (b - a) * s;
+                } else {
+                    const Vec4 from4 = from[q], to4 = to[q];
+                    const Vec4 value = s == 1.f ? to4 : from4 + (to4 - from4) * s;
+                    Store(M == kVec2At    ? ValueKind::Vec2
+                          : M == kColorAt ? ValueKind::Color
+                                          : ValueKind::Vec3,
+                          place, value);
+                }
             }
-            const Vec4 value = s == 1.f ? to4 : from4 + (to4 - from4) * s;
-            Store(mode == kVec2At    ? ValueKind::Vec2
-                  : mode == kColorAt ? ValueKind::Color
-                                     : ValueKind::Vec3,
-                  place, value);
+            r += n;
         }
         return r;
     }
@@ -1042,13 +1212,23 @@ struct Tweens::State {
     void Pass(Lane& lane, bool fixedList, double gameNow, double realNow) {
         const size_t n = lane.size();  // tweens created during the pass wait for the next one
         const uint32_t epoch = HandleInvalidations();
-        PassContext x{
-            .fixedList = fixedList, .now = {gameNow, realNow}, .epoch = epoch, .trusted = lane.epoch == epoch};
+        Rebase(lane, {gameNow, realNow});
+        PassContext x{.fixedList = fixedList,
+                      .now = {gameNow, realNow},
+                      .nowRel = {float(gameNow - lane.base[0]), float(realNow - lane.base[1])},
+                      .epoch = epoch,
+                      .trusted = lane.epoch == epoch};
         // A run's curves are read before it starts; callbacks only change slots already passed
         // (Sync and Keep write at x.w <= r) or append past n.
         for (size_t b = 0; b < n;) {
             const uint8_t ease = lane.ease[b];
             size_t e = b + 1;
+            // Eight curves at a time while they all match, then one by one.
+            const uint64_t eight = 0x0101010101010101ull * ease;
+            for (uint64_t w; e + 8 <= n; e += 8) {
+                std::memcpy(&w, lane.ease.data() + e, 8);
+                if (w != eight) break;
+            }
             while (e < n && lane.ease[e] == ease) ++e;
             RunFor(ease < kEaseCount ? ease : 0, lane, b, e, x);
             b = e;

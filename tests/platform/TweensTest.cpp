@@ -469,6 +469,177 @@ TEST_F(TweensFixture, PlaceTweensStoreLikeSettersAndStopWithTheirOwner) {
 }
 
 // ---------------------------------------------------------------------------------------------
+TEST_F(TweensFixture, PlaceTweensInLongRowsMatchTheirSetterTwins) {
+    // Rows of place tweens longer than the pass's blocks, of every kind of place, loop type and
+    // clock, with ends inside a row: each place holds what a setter twin with the same options
+    // gives, on every frame, and lands exactly on its end. A later setter tween on one of the
+    // floats decides over its place tween in the middle of the row.
+    Time::SetTimeScale(0.5f);
+    struct Case {
+        int loops;
+        LoopType type;
+        bool realtime;
+    };
+    const Case cases[] = {{1, LoopType::Restart, false}, {2, LoopType::Restart, false},
+                          {3, LoopType::Yoyo, false},    {2, LoopType::Incremental, false},
+                          {-1, LoopType::Yoyo, false},   {1, LoopType::Restart, true},
+                          {3, LoopType::Yoyo, true},     {-1, LoopType::Incremental, true}};
+    constexpr int kFloats = 150, kVectors = 70;
+    std::vector<float> placeF(kFloats, -1.f), setterF(kFloats, -1.f);
+    std::vector<Vec3> placeV(kVectors, Vec3(-1.f)), setterV(kVectors, Vec3(-1.f));
+    std::vector<Color> placeC(kVectors, Color{-1, -1, -1, -1}), setterC(kVectors, Color{-1, -1, -1, -1});
+    auto options = [&](Tween t, int i) {
+        const Case& c = cases[size_t(i) % std::size(cases)];
+        t.Loops(c.loops, c.type).Realtime(c.realtime);
+    };
+    auto duration = [](int i) { return 0.25f + 0.0625f * float(i % 11); };
+    for (int i = 0; i < kFloats; ++i)
+        options(tweens.Float(float(i), float(i) + 2.f, duration(i), &placeF[size_t(i)]), i);
+    for (int i = 0; i < kVectors; ++i) {
+        options(tweens.Vec3To(Vec3(float(i)), Vec3(0.f, 1.f, -float(i)), duration(i + 3), &placeV[size_t(i)]), i);
+        options(tweens.ColorTo(Color{0, 0, 0, 1}, Color{1, 0.5f, 0.25f, 0}, duration(i + 5), &placeC[size_t(i)]), i);
+    }
+    for (int i = 0; i < kFloats; ++i)
+        options(tweens.Float(float(i), float(i) + 2.f, duration(i), [&, i](float v) { setterF[size_t(i)] = v; }), i);
+    for (int i = 0; i < kVectors; ++i) {
+        options(tweens.Vec3To(Vec3(float(i)), Vec3(0.f, 1.f, -float(i)), duration(i + 3),
+                              [&, i](Vec3 v) { setterV[size_t(i)] = v; }),
+                i);
+        options(tweens.ColorTo(Color{0, 0, 0, 1}, Color{1, 0.5f, 0.25f, 0}, duration(i + 5),
+                               [&, i](Color v) { setterC[size_t(i)] = v; }),
+                i);
+    }
+    constexpr int kOverridden = 100;  // mid-row in the floats' row; game time runs at half speed
+    tweens.Float(-50.f, -40.f, 0.5f, [&](float v) { placeF[kOverridden] = v; });
+    for (int f = 1; f <= 40; ++f) {
+        engine.Step(1, kDt);
+        for (int i = 0; i < kFloats; ++i) {
+            if (i == kOverridden && f <= 8) {
+                EXPECT_NEAR(placeF[size_t(i)], -50.f + 10.f * Evaluate(kDefaultEase, float(f) * kDt * 0.5f / 0.5f),
+                            1e-4f);
+                continue;
+            }
+            ASSERT_NEAR(placeF[size_t(i)], setterF[size_t(i)], 1e-5f) << "float " << i << ", frame " << f;
+        }
+        for (int i = 0; i < kVectors; ++i) {
+            ASSERT_NEAR(glm::length(placeV[size_t(i)] - setterV[size_t(i)]), 0.f, 1e-5f)
+                << "vec " << i << ", frame " << f;
+            ASSERT_NEAR(glm::length(placeC[size_t(i)].ToVec4() - setterC[size_t(i)].ToVec4()), 0.f, 1e-5f)
+                << "colour " << i << ", frame " << f;
+        }
+    }
+    EXPECT_EQ(placeF[0], 2.f) << "one cycle of 0.25 s, long over";
+    EXPECT_EQ(placeF[kOverridden], setterF[kOverridden]);
+    for (int i = 0; i < kFloats; ++i) {
+        if (cases[size_t(i) % std::size(cases)].loops > 0) {
+            EXPECT_EQ(placeF[size_t(i)], setterF[size_t(i)]) << i;
+        }
+    }
+}
+
+TEST_F(TweensFixture, PlaceTweensKeepTheirTimingPastMinutesOfClock) {
+    // A 100 s tween ends on the frame where 100 s have passed, and an endless yoyo follows its
+    // cycle, however far the clocks have run (they pass the minute marks where the pass moves
+    // its clock base up).
+    float once = -1, yoyo = -1;
+    int completions = 0;
+    tweens.Float(0.f, 100.f, 100.f, &once).Ease(Ease::Linear).OnComplete([&] { ++completions; });
+    tweens.Float(0.f, 1.f, 3.f, &yoyo).Ease(Ease::Linear).Loops(-1, LoopType::Yoyo);
+    for (int f = 1; f <= 1000; ++f) {
+        engine.Step(1, kDt);
+        const double t = double(f) * kDt;
+        if (f < 800) {
+            ASSERT_NEAR(once, float(t), 2e-3f) << "frame " << f;
+            ASSERT_EQ(completions, 0) << "frame " << f;
+        } else {
+            ASSERT_EQ(once, 100.f) << "frame " << f;
+            ASSERT_EQ(completions, 1) << "frame " << f;
+        }
+        const double cycles = t / 3.0;
+        const double k = std::floor(cycles), frac = cycles - k;
+        ASSERT_NEAR(yoyo, float(int64_t(k) % 2 ? 1.0 - frac : frac), 1e-4f) << "frame " << f;
+    }
+}
+
+TEST_F(TweensFixture, LongRowsOfSettersAndTransformsSeeChangesMadeInTheRow) {
+    // A row of setter tweens longer than the pass's blocks, whose setters kill a later tween,
+    // change a later one's curve, destroy a later one's owner and create tweens in the middle of
+    // a pass; then a row of transform tweens with an object destroyed by a setter earlier in the
+    // pass and one destroyed between frames. Every other tween keeps its curve.
+    constexpr int kSetters = 200;
+    auto expected = [](float from, float to, float d, int frame) {
+        const float cycles = float(frame) * kDt / d;
+        const int k = int(cycles);
+        const float f = cycles - float(k);
+        return from + (to - from) * Evaluate(kDefaultEase, (k & 1) ? 1.f - f : f);
+    };
+    auto duration = [](int i) { return 0.5f + 0.125f * float(i % 5); };
+    std::vector<float> value(kSetters, -1.f);
+    std::vector<Tween> handles;
+    std::vector<SceneObject*> objects;
+    Holder* owner = Make()->AddComponent<Holder>();
+    constexpr int kKiller = 70, kKilled = 90, kEaser = 75, kEased = 95, kDestroyer = 130, kOrphan = 150, kCreator = 160;
+    int created = 0, frame = 0;
+    for (int i = 0; i < kSetters; ++i) {
+        handles.push_back(tweens.Float(
+            0.f, float(i), duration(i),
+            [&, i](float v) {
+                value[size_t(i)] = v;
+                if (frame != 3) return;
+                if (i == kKiller) handles[kKilled].Kill();
+                if (i == kEaser) handles[kEased].Ease(Ease::Linear);
+                if (i == kDestroyer && owner) {
+                    engine.scene().Destroy(&owner->gameObject());
+                    owner = nullptr;
+                    engine.scene().Destroy(objects[60]);  // its tweens come later in this pass
+                }
+                if (i == kCreator) {
+                    for (int c = 0; c < 300; ++c) tweens.Float(0.f, 1.f, 1.f, [&](float) { ++created; });
+                }
+            },
+            i == kOrphan ? owner->handle() : Handle{}));
+        handles.back().Loops(-1, LoopType::Yoyo);
+    }
+    for (int i = 0; i < 100; ++i) {
+        objects.push_back(Make(Vec3(float(i), 0, 0)));
+        tweens.LocalMove(objects.back(), Vec3(float(i), 1, 0), duration(i)).Loops(-1, LoopType::Yoyo);
+        tweens.Scale(objects.back(), 2.f, duration(i + 2)).Loops(-1, LoopType::Yoyo);
+    }
+    float killedAt = 0, orphanAt = 0, easedAt = 0;
+    for (frame = 1; frame <= 12; ++frame) {
+        engine.Step(1, kDt);
+        if (frame == 3) {
+            killedAt = value[kKilled];
+            orphanAt = value[kOrphan];
+            easedAt = value[kEased];
+        }
+        if (frame == 5) engine.scene().Destroy(objects[40]);
+        for (int i = 0; i < kSetters; ++i) {
+            const size_t u = size_t(i);
+            if (frame >= 3 && (i == kKilled || i == kOrphan)) continue;
+            if (frame >= 3 && i == kEased) continue;
+            ASSERT_NEAR(value[u], expected(0.f, float(i), duration(i), frame), 1e-4f * float(i + 1))
+                << "setter " << i << ", frame " << frame;
+        }
+        for (int i = 0; i < 100; ++i) {
+            if ((frame >= 5 && i == 40) || (frame >= 3 && i == 60)) continue;
+            const Transform& t = objects[size_t(i)]->transform();
+            ASSERT_NEAR(t.localPosition().y, expected(0.f, 1.f, duration(i), frame), 1e-4f) << i << ", " << frame;
+            ASSERT_NEAR(t.localScale().z, expected(1.f, 2.f, duration(i + 2), frame), 1e-4f) << i << ", " << frame;
+        }
+    }
+    // Killed in the row before its turn: not written in that pass or after. Orphaned in the
+    // row: the same. The curve changed in the row applies from its turn in that very pass.
+    EXPECT_NEAR(killedAt, expected(0.f, float(kKilled), duration(kKilled), 2), 1e-3f);
+    EXPECT_EQ(value[kKilled], killedAt);
+    EXPECT_NEAR(orphanAt, expected(0.f, float(kOrphan), duration(kOrphan), 2), 1e-3f);
+    EXPECT_EQ(value[kOrphan], orphanAt);
+    const float linear = float(3) * kDt / duration(kEased);
+    EXPECT_NEAR(easedAt, float(kEased) * linear, 1e-3f);
+    EXPECT_FALSE(handles[kKilled].IsActive());
+    EXPECT_EQ(created, 300 * 8) << "created in frame 3 (0.375 s), advanced from frame 4 to its end in frame 11";
+}
+
 TEST_F(TweensFixture, RealtimeIgnoresTheTimeScale) {
     Time::SetTimeScale(0.5f);
     float game = 0, real = 0;

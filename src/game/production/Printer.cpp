@@ -473,13 +473,8 @@ void Printer::SetBuyUI() {
     if (UiImage* img = buyProgress.Get()) {
         Tweens::Get().Kill(img);
         const float fill = startPrice_ > 0 ? (startPrice_ - buyPrice) / startPrice_ : 1.f;
-        Ref<UiImage> ir = img;
-        Tweens::Get().Float(
-            img->fillAmount, fill, 0.1f,
-            [ir](float v) {
-                if (UiImage* i = ir.Get()) i->fillAmount = v;
-            },
-            ir.handle());
+        // Owned by the image, so the tween ends before the member it writes goes away.
+        Tweens::Get().Float(img->fillAmount, fill, 0.1f, &img->fillAmount, img->handle());
     }
 }
 
