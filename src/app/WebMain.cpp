@@ -40,6 +40,7 @@
 namespace pw {
 namespace {
 
+// web/post.js starts loading this folder as the page loads: keep the two the same.
 constexpr const char* kDataDir = "/data";
 
 struct WebApp {
