@@ -21,6 +21,7 @@ import { serve } from "../serve.mjs";
 const here = path.dirname(fileURLToPath(import.meta.url));
 const args = process.argv.slice(2);
 let runs = 3, onDisk = false, repeats = 1, playMs = 1500;
+const settleMs = 3000;
 const dirs = [];
 for (let i = 0; i < args.length; ++i) {
   if (args[i] === "--runs") runs = Number(args[++i]);
@@ -43,6 +44,9 @@ async function visit(context, url) {
   });
   await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
   await page.goto(`${url}printworks.html`);
+  // Nothing is evaluated in the page before its first frame is likely drawn: the first
+  // evaluation sets up the driver's helper script, some 30 ms of the page's main thread.
+  await page.waitForTimeout(settleMs);
   await page.waitForFunction(() => window.printworks && window.printworks.firstFrameMs() > 0, null, { timeout: 120_000 });
   const row = await page.evaluate((marks) => {
     const at = {};
@@ -50,6 +54,7 @@ async function visit(context, url) {
     const phases = window.printworks.startPhases();
     at.main = phases[0]?.start;
     at.first = window.printworks.firstFrameMs();
+    at.extra = performance.getEntriesByType("mark").filter((m) => !marks.includes(m.name)).map((m) => `${m.name.replace(/^pw: /, "")} ${m.startTime.toFixed(0)}`).join(", ");
     return at;
   }, MARKS);
   return { page, row };
@@ -93,7 +98,7 @@ for (let r = 0; r < runs; ++r) {
     if (profileDir) rmSync(profileDir, { recursive: true, force: true });
     for (const [what, { row }] of visits) {
       (results.get(dir)[what] ??= []).push(row.first);
-      console.log(`${path.basename(dir).padEnd(28)} ${what.padEnd(7)} ${MARKS.map((m) => fmt(row[m])).join(" ")} ${fmt(row.main)} ${fmt(row.first)}`);
+      console.log(`${path.basename(dir).padEnd(28)} ${what.padEnd(7)} ${MARKS.map((m) => fmt(row[m])).join(" ")} ${fmt(row.main)} ${fmt(row.first)}  ${row.extra}`);
     }
   }
 }
