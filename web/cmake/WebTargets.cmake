@@ -72,6 +72,8 @@ target_link_options(printworks PRIVATE
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   # The page makes the context while the code compiles (web/shell.html, prepareGraphics).
   -sGL_PREINITIALIZED_CONTEXT=1
+  # No WebGL extension is switched on: the renderer uses WebGL2's core only (web/shell.html).
+  -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sENVIRONMENT=web
   # The shell stays as written (Debian's emcc cannot call its HTML minifier).
