@@ -97,13 +97,19 @@ for (let r = 0; r < runs; ++r) {
     server.close();
     if (profileDir) rmSync(profileDir, { recursive: true, force: true });
     for (const [what, { row }] of visits) {
-      (results.get(dir)[what] ??= []).push(row.first);
+      (results.get(dir)[what] ??= []).push(row);
       console.log(`${path.basename(dir).padEnd(28)} ${what.padEnd(7)} ${MARKS.map((m) => fmt(row[m])).join(" ")} ${fmt(row.main)} ${fmt(row.first)}  ${row.extra}`);
     }
   }
 }
 await browser?.close();
 const median = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
+// Medians per visit: the first frame, and its two parts, up to the game's main (page, code, data)
+// and from there (the game's own start and first frame).
 for (const [dir, byVisit] of results)
-  console.log(`${path.basename(dir).padEnd(28)} median first frame: ${Object.entries(byVisit).map(([k, v]) => `${k} ${median(v).toFixed(0)} ms`).join(", ")}`);
+  for (const [what, rows] of Object.entries(byVisit)) {
+    const m = (f) => median(rows.map(f)).toFixed(0).padStart(5);
+    console.log(`${path.basename(dir).padEnd(28)} ${what.padEnd(7)} median of ${rows.length}: first frame ${m((r) => r.first)} ms` +
+                ` = to main ${m((r) => r.main)} + game ${m((r) => r.first - r.main)}`);
+  }
 console.log(`load average ${os.loadavg().map((v) => v.toFixed(1)).join(" ")}`);
