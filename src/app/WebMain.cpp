@@ -40,6 +40,7 @@
 namespace pw {
 namespace {
 
+// web/post.js starts loading this folder as the page loads: keep the two the same.
 constexpr const char* kDataDir = "/data";
 
 struct WebApp {
@@ -90,6 +91,10 @@ bool Frame() {
         gWeb.firstFrameMs = t1;
         WebHost::SetStatus("");
         MeasureStartup();
+        // The page's work that the first frame did not need waits for it (web/shell.html).
+        EM_ASM({
+            if (Module["pwFirstFrame"]) Module["pwFirstFrame"]();
+        });
     }
     if (!go) {
         gWeb.running = false;

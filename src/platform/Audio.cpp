@@ -562,8 +562,7 @@ void Audio::Mix(float* out, int frames) {
 }
 
 // ---- AudioSystem --------------------------------------------------------------------------------
-AudioSystem::AudioSystem(Engine& engine) {
-    EnsureClips();
+AudioSystem::AudioSystem(Engine& engine) : wantDevice_(!engine.config().headless) {
     {
         Mixer& m = M();
         std::lock_guard lock(m.mutex);
@@ -571,10 +570,15 @@ AudioSystem::AudioSystem(Engine& engine) {
         m.muted = false;
         for (Voice& v : m.voices) v.clip = nullptr;
     }
-    if (!engine.config().headless) Audio::OpenDevice();
 }
 
 void AudioSystem::Update(float, float unscaledDeltaTime) {
+    // Frame 1 draws as soon as it can; frame 2 makes the clips, frame 3 opens the device.
+    if (updates_ < 3) {
+        ++updates_;
+        if (updates_ == 2) EnsureClips();
+        if (updates_ == 3 && wantDevice_) Audio::OpenDevice();
+    }
     // Half a second of music a frame: made far faster than it plays, in slices a frame absorbs.
     MakeMusic(Audio::kSampleRate / 2);
     if (Audio::DeviceOpen()) return;

@@ -104,6 +104,11 @@ public:
 
 private:
     double pendingFrames_ = 0;
+    // The clips are made and the device opened a frame or two after the first frame, which
+    // needs neither (a sound asked for sooner makes the clips then; the device would play it
+    // silently until a touch unlocks the page's audio anyway).
+    int updates_ = 0;
+    bool wantDevice_ = false;
 };
 
 }  // namespace pw

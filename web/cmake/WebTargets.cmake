@@ -66,12 +66,14 @@ add_dependencies(printworks pw_web_json)
 
 set_target_properties(printworks PROPERTIES
   SUFFIX ".html"
-  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html;${CMAKE_SOURCE_DIR}/web/library.js;${CMAKE_SOURCE_DIR}/web/sw.template.js;${CMAKE_SOURCE_DIR}/web/tools/postbuild.mjs;${CMAKE_SOURCE_DIR}/web/tools/icons.mjs;${CMAKE_SOURCE_DIR}/web/cmake/library-functions.json;${_pw_assets};${_pw_web_fonts};${_pw_web_json}")
+  LINK_DEPENDS "${CMAKE_SOURCE_DIR}/web/shell.html;${CMAKE_SOURCE_DIR}/web/library.js;${CMAKE_SOURCE_DIR}/web/post.js;${CMAKE_SOURCE_DIR}/web/sw.template.js;${CMAKE_SOURCE_DIR}/web/tools/postbuild.mjs;${CMAKE_SOURCE_DIR}/web/tools/icons.mjs;${CMAKE_SOURCE_DIR}/web/cmake/library-functions.json;${_pw_assets};${_pw_web_fonts};${_pw_web_json}")
 target_link_options(printworks PRIVATE
   # WebGL2 only: the renderer needs GLES 3.0 (instancing, VAOs, GLSL ES 3.00).
   -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2
   # The page makes the context while the code compiles (web/shell.html, prepareGraphics).
   -sGL_PREINITIALIZED_CONTEXT=1
+  # No WebGL extension is switched on: the renderer uses WebGL2's core only (web/shell.html).
+  -sGL_SUPPORT_AUTOMATIC_ENABLE_EXTENSIONS=0
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864
   -sENVIRONMENT=web
   # The shell stays as written (Debian's emcc cannot call its HTML minifier).
@@ -84,6 +86,8 @@ target_link_options(printworks PRIVATE
   # asked (its own SDL2 port asks the same way). Read from a file: the names start with '$'.
   "-sDEFAULT_LIBRARY_FUNCS_TO_INCLUDE=@${CMAKE_SOURCE_DIR}/web/cmake/library-functions.json"
   "SHELL:--js-library ${CMAKE_SOURCE_DIR}/web/library.js"
+  # The saved game's folder starts loading from IndexedDB as the script loads (web/post.js).
+  "SHELL:--post-js ${CMAKE_SOURCE_DIR}/web/post.js"
   "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/fonts/*.ttf"
   "SHELL:--exclude-file ${CMAKE_SOURCE_DIR}/assets/*.json"
   "SHELL:--preload-file ${CMAKE_SOURCE_DIR}/assets@${PW_WEB_ASSETS_MOUNT}"

@@ -104,10 +104,12 @@ async function startupPhases(page) {
       if (/^printworks\.(js|wasm|data)$/.test(file)) rows.push([`download ${file}`, e.startTime, e.responseEnd]);
     }
     const mark = (n) => performance.getEntriesByName(n, "mark")[0]?.startTime;
+    rows.push(["page script to graphics context", mark("pw: page script"), mark("pw: graphics context ready")]);
     rows.push(["page script to code compiled (streaming)", mark("pw: page script"), mark("pw: code compiled")]);
     rows.push(["code compiled to runtime ready (data files)", mark("pw: code compiled"), mark("pw: runtime ready")]);
-    for (const p of window.printworks.startPhases()) rows.push([p.name, p.start, p.end]);
-    return { rows, firstFrame: window.printworks.firstFrameMs() };
+    const phases = window.printworks.startPhases();
+    for (const p of phases) rows.push([p.name, p.start, p.end]);
+    return { rows, firstFrame: window.printworks.firstFrameMs(), main: phases[0]?.start };
   });
 }
 
@@ -472,11 +474,18 @@ describe("phone", () => {
       });
       await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
     };
+    // Nothing is evaluated in the page until its first frame is likely drawn: the first
+    // evaluation sets up the driver's helper script, some 30 ms of the page's main thread that
+    // would otherwise count against the start-up.
+    const firstFrame = async (p, timeout) => {
+      await p.waitForTimeout(3000);
+      await p.waitForFunction(() => window.printworks && window.printworks.firstFrameMs() > 0, null, { timeout });
+      return p.evaluate(() => window.printworks.firstFrameMs());
+    };
     await throttle(page);
     served = [];
     await page.goto(`${baseUrl}printworks.html`);
-    await page.waitForFunction(() => window.printworks && window.printworks.firstFrameMs() > 0, null, { timeout: 120_000 });
-    const cold = await page.evaluate(() => window.printworks.firstFrameMs());
+    const cold = await firstFrame(page, 120_000);
     const coldPhases = await startupPhases(page);
     // Everything the first visit downloads, the offline copy included: the worker's install
     // revalidates what the page already has, so nothing comes twice.
@@ -486,21 +495,31 @@ describe("phone", () => {
     assert.deepEqual(twice, [], "no file was downloaded twice on the first visit");
 
     await page.close();  // one game at a time on the CPU
+    // A moment for the first page's teardown, which would otherwise share the CPU with the start.
+    await new Promise((resolve) => setTimeout(resolve, 1000));
     const again = await context.newPage();
     await throttle(again);
     served = [];
     await again.goto(`${baseUrl}printworks.html`);
-    await again.waitForFunction(() => window.printworks && window.printworks.firstFrameMs() > 0, null, { timeout: 60_000 });
-    const warm = await again.evaluate(() => window.printworks.firstFrameMs());
+    const warm = await firstFrame(again, 60_000);
     const warmPhases = await startupPhases(again);
     const warmBytes = served.reduce((n, r) => n + r.bytes, 0);
 
     const kb = (n) => `${(n / 1024).toFixed(0)} KiB`;
     // The goals on a mid-range phone: 1.5 s to the first frame on the first visit, 0.5 s on a
     // repeat visit; the ratio says how far off a run is (above 1: slower than the goal).
-    t.diagnostic(`first visit: first frame ${cold.toFixed(0)} ms (${(cold / 1500).toFixed(2)} of the 1.5 s goal), ${kb(coldBytes)} downloaded with the offline copy`);
-    t.diagnostic(`repeat visit: first frame ${warm.toFixed(0)} ms (${(warm / 500).toFixed(2)} of the 0.5 s goal), ${kb(warmBytes)} downloaded`);
-    t.diagnostic(`cold / warm: ${(cold / warm).toFixed(1)}`);
+    // One table: the first frame against its goal, split where the game's main starts (before
+    // it: the page, code and data; after it: the game's own start and first frame).
+    const split = (phases, total) => [phases.main ?? NaN, total - (phases.main ?? NaN)];
+    const ms = (v) => (Number.isNaN(v) ? "?" : v.toFixed(0)).padStart(6);
+    t.diagnostic(`start-up under phone throttling (10 Mbit/s, 40 ms, CPU 4x slower); load average ${os.loadavg()[0].toFixed(1)}`);
+    t.diagnostic(`  ${"visit".padEnd(22)} ${"first frame".padStart(11)} ${"goal".padStart(6)} ${"ratio".padStart(6)} ${"to main".padStart(8)} ${"game".padStart(6)}  downloaded`);
+    for (const [what, total, goal, phases, bytes] of [["cold (first visit)", cold, 1500, coldPhases, coldBytes],
+                                                       ["warm (repeat visit)", warm, 500, warmPhases, warmBytes]]) {
+      const [toMain, game] = split(phases, total);
+      t.diagnostic(`  ${what.padEnd(22)} ${ms(total)} ms ${ms(goal)} ${(total / goal).toFixed(2).padStart(6)} ${ms(toMain)}   ${ms(game)}  ${kb(bytes)}`);
+    }
+    t.diagnostic(`cold / warm: ${(cold / warm).toFixed(1)} (ratio above 1: slower than the goal; the offline copy is in the first visit's bytes)`);
     for (const [what, phases] of [["first visit", coldPhases], ["repeat visit", warmPhases]]) {
       t.diagnostic(`${what}, phases (page ms: start → end (duration)):`);
       for (const line of phaseTable(phases)) t.diagnostic(line);

@@ -31,8 +31,16 @@ StorageState gStorage;
 // The JavaScript half: IDBFS is Emscripten's IndexedDB-backed file system; syncfs(true) loads
 // the stored files into memory, syncfs(false) stores the memory copy. Each finished call comes
 // back through the exported functions below, on the main thread.
+// The page may have started loading the folder already, as printworks.js loaded (web/post.js):
+// then its result is taken, at once or when it comes.
 EM_JS(void, pw_web_storage_mount, (const char* dir), {
     var path = UTF8ToString(dir);
+    var early = Module["pwStorage"];
+    if (early && early.path === path) {
+        if (early.ok !== null) Module["_pw_web_storage_loaded"](early.ok);
+        else early.then = function(ok) { Module["_pw_web_storage_loaded"](ok); };
+        return;
+    }
     try {
         FS.mkdirTree(path);
         FS.mount(IDBFS, {}, path);

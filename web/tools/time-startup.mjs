@@ -1,0 +1,115 @@
+// Start-up times of one or more browser builds, without a profiler's overhead: for each run and
+// each build in turn (so that a change in the machine's load hits them alike), a fresh phone
+// profile makes a first visit, waits for the service worker to take over, then makes a repeat
+// visit from its cache, both under the phone test's throttling (10 Mbit/s, 40 ms, CPU 4x slower).
+// Prints, per visit, the page's marks and the first frame (page milliseconds).
+//
+//   node web/tools/time-startup.mjs [--runs N] [--profile-dir] BUILD_DIR...   (defaults: 3, build/web)
+//
+// --profile-dir runs each phone in an on-disk browser profile instead of an off-the-record one
+// (as a phone's browser is: some caches, such as compiled code, behave differently there).
+import { mkdtempSync, rmSync } from "node:fs";
+import os from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+
+import { chromium } from "playwright-core";
+
+import { findChromium, launchOptions } from "../browser.mjs";
+import { serve } from "../serve.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const args = process.argv.slice(2);
+let runs = 3, onDisk = false, repeats = 1, playMs = 1500;
+const settleMs = 3000;
+const dirs = [];
+for (let i = 0; i < args.length; ++i) {
+  if (args[i] === "--runs") runs = Number(args[++i]);
+  else if (args[i] === "--profile-dir") onDisk = true;
+  else if (args[i] === "--repeats") repeats = Number(args[++i]);
+  else if (args[i] === "--play") playMs = Number(args[++i]) * 1000;
+  else dirs.push(path.resolve(args[i]));
+}
+if (dirs.length === 0) dirs.push(path.join(here, "..", "..", "build", "web"));
+if (!(runs >= 1)) throw new Error("--runs wants a positive count");
+
+const MARKS = ["pw: page script", "pw: graphics context ready", "pw: code compiled", "pw: runtime ready"];
+
+async function visit(context, url) {
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  await cdp.send("Network.enable");
+  await cdp.send("Network.emulateNetworkConditions", {
+    offline: false, latency: 40, downloadThroughput: 10e6 / 8, uploadThroughput: 5e6 / 8,
+  });
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+  await page.goto(`${url}printworks.html`);
+  // Nothing is evaluated in the page before its first frame is likely drawn: the first
+  // evaluation sets up the driver's helper script, some 30 ms of the page's main thread.
+  await page.waitForTimeout(settleMs);
+  await page.waitForFunction(() => window.printworks && window.printworks.firstFrameMs() > 0, null, { timeout: 120_000 });
+  const row = await page.evaluate((marks) => {
+    const at = {};
+    for (const m of marks) at[m] = performance.getEntriesByName(m, "mark")[0]?.startTime;
+    const phases = window.printworks.startPhases();
+    at.main = phases[0]?.start;
+    at.first = window.printworks.firstFrameMs();
+    at.extra = performance.getEntriesByType("mark").filter((m) => !marks.includes(m.name)).map((m) => `${m.name.replace(/^pw: /, "")} ${m.startTime.toFixed(0)}`).join(", ");
+    return at;
+  }, MARKS);
+  return { page, row };
+}
+
+// $PW_JS_FLAGS: V8 flags for a diagnosis (e.g. --wasm-caching-timeout-ms=0 to see what the
+// compiled-code cache would save once the browser has written it).
+const options = launchOptions(findChromium());
+if (process.env.PW_JS_FLAGS) options.args.push(`--js-flags=${process.env.PW_JS_FLAGS}`);
+const browser = onDisk ? null : await chromium.launch(options);
+const results = new Map(dirs.map((d) => [d, {}]));
+const fmt = (v) => (v === undefined ? "?" : v.toFixed(0)).padStart(6);
+console.log(`load average ${os.loadavg().map((v) => v.toFixed(1)).join(" ")}`);
+console.log(`${"build".padEnd(28)} ${"visit".padEnd(7)} ${"script".padStart(6)} ${"gl".padStart(6)} ${"wasm".padStart(6)} ${"ready".padStart(6)} ${"main".padStart(6)} ${"first".padStart(6)}`);
+for (let r = 0; r < runs; ++r) {
+  for (const dir of dirs) {
+    const { server, url } = await serve(dir);
+    let context, profileDir = null;
+    const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+    if (onDisk) {
+      profileDir = mkdtempSync(path.join(os.tmpdir(), "pw-time-"));
+      context = await chromium.launchPersistentContext(profileDir, { ...options, ...phone });
+    } else {
+      context = await browser.newContext(phone);
+    }
+    const cold = await visit(context, url);
+    await cold.page.evaluate(() => navigator.serviceWorker.ready.then(() => true));
+    await cold.page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30_000 });
+    // Let the worker finish caching and the browser write what it keeps for the next visit.
+    await cold.page.waitForTimeout(playMs);
+    await cold.page.close();
+    const visits = [["cold", cold]];
+    for (let k = 0; k < repeats; ++k) {
+      const warm = await visit(context, url);
+      if (k + 1 < repeats) await warm.page.waitForTimeout(playMs);
+      await warm.page.close();
+      visits.push([repeats > 1 ? `warm${k + 1}` : "warm", warm]);
+    }
+    await context.close();
+    server.close();
+    if (profileDir) rmSync(profileDir, { recursive: true, force: true });
+    for (const [what, { row }] of visits) {
+      (results.get(dir)[what] ??= []).push(row);
+      console.log(`${path.basename(dir).padEnd(28)} ${what.padEnd(7)} ${MARKS.map((m) => fmt(row[m])).join(" ")} ${fmt(row.main)} ${fmt(row.first)}  ${row.extra}`);
+    }
+  }
+}
+await browser?.close();
+const median = (a) => [...a].sort((x, y) => x - y)[Math.floor(a.length / 2)];
+// Medians per visit: the first frame, and its two parts, up to the game's main (page, code, data)
+// and from there (the game's own start and first frame).
+for (const [dir, byVisit] of results)
+  for (const [what, rows] of Object.entries(byVisit)) {
+    const m = (f) => median(rows.map(f)).toFixed(0).padStart(5);
+    console.log(`${path.basename(dir).padEnd(28)} ${what.padEnd(7)} median of ${rows.length}: first frame ${m((r) => r.first)} ms` +
+                ` = to main ${m((r) => r.main)} + game ${m((r) => r.first - r.main)}`);
+  }
+console.log(`load average ${os.loadavg().map((v) => v.toFixed(1)).join(" ")}`);
