@@ -52,6 +52,19 @@ bool FontAtlas::Load(const std::string& regularPath, const std::string& boldPath
     if (!data[0]) return false;
     data[1] = ReadFile(boldPath, &error);
     if (!data[1]) return false;
+    stbtt_fontinfo info[2];
+    for (int face = 0; face < 2; ++face) {
+        const auto* bytes = reinterpret_cast<const unsigned char*>(data[face]->data());
+        const int offset = stbtt_GetFontOffsetForIndex(bytes, 0);
+        if (offset < 0) {
+            error = (face ? boldPath : regularPath) + ": not a TrueType font";
+            return false;
+        }
+        if (!stbtt_InitFont(&info[face], bytes, offset)) {
+            error = (face ? boldPath : regularPath) + ": cannot read the font";
+            return false;
+        }
+    }
 
     // Latin-1, Latin Extended-A (Turkish, Central European), and common punctuation.
     ranges_ = {{32, 95, 0},    {160, 224, 0},  {0x2013, 2, 0}, {0x2018, 8, 0},
@@ -61,7 +74,19 @@ bool FontAtlas::Load(const std::string& regularPath, const std::string& boldPath
         r.offset = perFace_;
         perFace_ += r.count;
     }
-    std::vector<stbtt_packedchar> packed(perFace_ * 2);
+    // Only the code points a face has are baked: the browser's fonts are cut down to the
+    // characters the texts use, and every missing one would otherwise be rasterised as the
+    // font's empty box (two thirds of the work there). A missing one reads as '?' (Find).
+    std::vector<int> present[2];
+    std::vector<size_t> slot[2];  // glyphs_ index of each present code point
+    for (int face = 0; face < 2; ++face)
+        for (const Range& r : ranges_)
+            for (uint32_t k = 0; k < r.count; ++k)
+                if (stbtt_FindGlyphIndex(&info[face], int(r.first + k)) != 0) {
+                    present[face].push_back(int(r.first + k));
+                    slot[face].push_back(size_t(face) * perFace_ + r.offset + k);
+                }
+    std::vector<stbtt_packedchar> packed[2];
     for (int size : {1024, 2048}) {
         width_ = 1024;
         height_ = size;
@@ -73,21 +98,14 @@ bool FontAtlas::Load(const std::string& regularPath, const std::string& boldPath
         }
         bool ok = true;
         for (int face = 0; face < 2 && ok; ++face) {
-            const auto* bytes = reinterpret_cast<const unsigned char*>(data[face]->data());
-            if (stbtt_GetFontOffsetForIndex(bytes, 0) < 0) {
-                stbtt_PackEnd(&pc);
-                error = (face ? boldPath : regularPath) + ": not a TrueType font";
-                return false;
-            }
-            std::vector<stbtt_pack_range> pr(ranges_.size());
-            for (size_t k = 0; k < ranges_.size(); ++k) {
-                pr[k] = {};
-                pr[k].font_size = kBaseSize;
-                pr[k].first_unicode_codepoint_in_range = int(ranges_[k].first);
-                pr[k].num_chars = int(ranges_[k].count);
-                pr[k].chardata_for_range = &packed[size_t(face) * perFace_ + ranges_[k].offset];
-            }
-            ok = stbtt_PackFontRanges(&pc, bytes, 0, pr.data(), int(pr.size())) != 0;
+            if (present[face].empty()) continue;
+            packed[face].assign(present[face].size(), stbtt_packedchar{});
+            stbtt_pack_range pr{};
+            pr.font_size = kBaseSize;
+            pr.array_of_unicode_codepoints = present[face].data();
+            pr.num_chars = int(present[face].size());
+            pr.chardata_for_range = packed[face].data();
+            ok = stbtt_PackFontRanges(&pc, reinterpret_cast<const unsigned char*>(data[face]->data()), 0, &pr, 1) != 0;
         }
         stbtt_PackEnd(&pc);
         if (ok) break;
@@ -96,30 +114,32 @@ bool FontAtlas::Load(const std::string& regularPath, const std::string& boldPath
             return false;
         }
     }
-    glyphs_.resize(packed.size());
-    for (size_t k = 0; k < packed.size(); ++k) {
-        const stbtt_packedchar& p = packed[k];
-        Glyph& g = glyphs_[k];
-        g.x0 = p.xoff;
-        g.x1 = p.xoff2;
-        g.y0 = -p.yoff2;  // stb's y grows downwards from the baseline
-        g.y1 = -p.yoff;
-        g.u0 = float(p.x0) / float(width_);
-        g.u1 = float(p.x1) / float(width_);
-        g.v0 = float(p.y0) / float(height_);
-        g.v1 = float(p.y1) / float(height_);
-        g.advance = p.xadvance;
+    glyphs_.assign(perFace_ * 2, Glyph{});
+    std::vector<bool> baked(glyphs_.size(), false);
+    for (int face = 0; face < 2; ++face)
+        for (size_t k = 0; k < packed[face].size(); ++k) {
+            const stbtt_packedchar& p = packed[face][k];
+            Glyph& g = glyphs_[slot[face][k]];
+            g.x0 = p.xoff;
+            g.x1 = p.xoff2;
+            g.y0 = -p.yoff2;  // stb's y grows downwards from the baseline
+            g.y1 = -p.yoff;
+            g.u0 = float(p.x0) / float(width_);
+            g.u1 = float(p.x1) / float(width_);
+            g.v0 = float(p.y0) / float(height_);
+            g.v1 = float(p.y1) / float(height_);
+            g.advance = p.xadvance;
+            baked[slot[face][k]] = true;
+        }
+    for (size_t face = 0; face < 2; ++face) {
+        const Glyph question = glyphs_[face * perFace_ + ('?' - 32)];
+        for (size_t k = 0; k < perFace_; ++k)
+            if (!baked[face * perFace_ + k]) glyphs_[face * perFace_ + k] = question;
     }
     for (int face = 0; face < 2; ++face) {
-        stbtt_fontinfo info;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(data[face]->data());
-        if (!stbtt_InitFont(&info, bytes, stbtt_GetFontOffsetForIndex(bytes, 0))) {
-            error = (face ? boldPath : regularPath) + ": cannot read the font";
-            return false;
-        }
         int ascent = 0, descent = 0, gap = 0;
-        stbtt_GetFontVMetrics(&info, &ascent, &descent, &gap);
-        const float scale = stbtt_ScaleForPixelHeight(&info, kBaseSize) / kBaseSize;
+        stbtt_GetFontVMetrics(&info[face], &ascent, &descent, &gap);
+        const float scale = stbtt_ScaleForPixelHeight(&info[face], kBaseSize) / kBaseSize;
         ascent_[face] = float(ascent) * scale;
         lineHeight_[face] = float(ascent - descent + gap) * scale;
     }
