@@ -2,9 +2,9 @@
 // Product icons drawn from the product models. Each catalogue product's silhouettes are built
 // once more, far from the factory, with the printed part's mesh colour in place of the see-through
 // material, and rendered into a small picture (platform/ModelSnapshot.h) the first time the
-// product's icon is asked for: ProductManager asks for the whole catalogue at start. The picture becomes an image
-// resource of its own name, which the project cards and the sold card show. Without a GPU (headless) or when a product
-// has no model to draw, the product's authored productIcon stays.
+// product's icon is asked for: ProductManager asks for the catalogue, one a frame after the first frame. The picture
+// becomes an image resource of its own name, which the project cards and the sold card show. Without a GPU (headless)
+// or when a product has no model to draw, the product's authored productIcon stays.
 //
 // Pictures are kept for the whole run by product name: a scene reload (a new level) reuses them.
 #include <string>

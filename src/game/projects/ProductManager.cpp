@@ -43,11 +43,20 @@ void ProductManager::Awake() {
     SpawnAllProductButtons();
 }
 
-void ProductManager::Start() {
-    // Every light and renderer of the scene is enabled by now, so the pictures are lit as in play;
-    // drawing them here keeps the first opening of the project panel free of GPU work.
-    for (const Ref<Product>& r : products)
-        if (const Product* p = r.Get()) ProductIcons::SpriteFor(*p);
+void ProductManager::Start() { StartSequence(DrawIconsSequence()); }
+
+Task ProductManager::DrawIconsSequence() {
+    // One picture a frame from the second frame on: the first frame shows without waiting for
+    // them (each is a draw and a read-back, about a fifth of the first frame's work in the
+    // browser), and the project panel, which the worker reaches only seconds later, still opens
+    // with every picture made. A card or the sold card asking earlier draws its own at once.
+    // A sequence started in Start first wakes in that same frame's pass: this wait is for the
+    // end of the first frame.
+    co_await NextFrame();
+    for (size_t i = 0; i < products.size(); ++i) {
+        co_await NextFrame();
+        if (const Product* p = products[i].Get()) ProductIcons::SpriteFor(*p);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

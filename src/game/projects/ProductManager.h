@@ -62,7 +62,7 @@ public:
 
     void Visit(Fields& f) override;
     void Awake() override;
-    // Draws the catalogue's icons from the product models once, before the first frame is shown.
+    // Draws the catalogue's icons from the product models, one a frame after the first frame.
     void Start() override;
 
     // --- Catalogue and selection ---
@@ -121,6 +121,7 @@ private:
     Vec3 moneySpawnPos_{0.f};
 
     Task MoneyStackSequence(float price);
+    Task DrawIconsSequence();
     Task SoldPanelSequence(float price);
     void ListProduct(size_t index);
 

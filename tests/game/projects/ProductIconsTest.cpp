@@ -44,10 +44,16 @@ struct IconsFixture : ProjectsFixture {
 
 }  // namespace
 
-TEST_F(IconsFixture, EachProductIsDrawnOnceAtStartFromItsPlacementPointsFarFromTheScene) {
+TEST_F(IconsFixture, EachProductIsDrawnOnceAfterTheFirstFrameFromItsPlacementPointsFarFromTheScene) {
     gpu.Install();
     Load();
-    engine.Step(1);  // the product manager starts: the whole catalogue is drawn now
+    SceneObject* cardList = Find("ButtonList");
+    cardList->SetActive(false);  // the project panel is closed at start, as in the game
+    engine.Step(1);              // the product manager starts
+    EXPECT_EQ(gpu.calls, 0) << "the first frame waits for no picture";
+    engine.Step(1);
+    EXPECT_EQ(gpu.calls, 1) << "one picture a frame after it";
+    engine.Step(5);
     EXPECT_EQ(gpu.calls, 3) << "one picture per catalogue product";
 
     Product* stool = Catalogue("Stool");
@@ -73,6 +79,7 @@ TEST_F(IconsFixture, EachProductIsDrawnOnceAtStartFromItsPlacementPointsFarFromT
     EXPECT_EQ(Find("ProductIconModel"), nullptr) << "the model drawn is taken down";
 
     // The cards show the drawn picture.
+    cardList->SetActive(true);
     PrinterManager::Instance()->AddSize(PartSize::S);
     engine.Step(1);
     int cards = 0;
