@@ -536,7 +536,7 @@ int RegisterComponent(const char* name) {
 template <class A>
 A BindingArg(const Binding& b) {
     using D = std::decay_t<A>;
-    if constexpr (std::is_same_v<D, std::string>)
+    if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>)
         return b.argText;
     else if constexpr (std::is_same_v<D, SceneObject*>)
         return b.argObject.Get();
