@@ -335,7 +335,7 @@ void Printer::SetProductPart() {
     copy->transform().SetLocalEulerAngles(Vec3(e.x, e.y + transform().localEulerAngles().y, e.z));
     copy->SetActive(true);
     ProductPart* part = reused ? ProductPart::ReuseCopy(*copy) : copy->GetComponent<ProductPart>();
-    if (reused && copy->GetComponent<PartShell>()) {
+    if (reused && ProductPart::IsFilledShell(*copy)) {
         if (part) partWrapper_ = copy;  // its own part went at its first use
     } else if (part && part->isParent) {
         part = part->SetChildToMainProductPart();

@@ -40,6 +40,11 @@ void ProductManager::Visit(Fields& f) {
 
 void ProductManager::Awake() {
     if (!Register()) return;
+    for (const Ref<Product>& r : products)
+        if (const Product* p = r.Get())
+            for (const Ref<ProductPart>& part : p->productPartsToPrint)
+                if (ProductPart* pp = part.Get(); pp && pp->isParent)
+                    ProductPart::PrepareWrapperTemplate(pp->gameObject());
     SpawnAllProductButtons();
 }
 
