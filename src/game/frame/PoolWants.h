@@ -14,7 +14,8 @@ namespace pw {
 //   times more as the product has that part;
 // - the material block: as many as every holder can hold at its top capacity level at once
 //   (the machine's tray, the worker, every helper the hire table allows, every printer);
-// - the helper: one per place in the hire table.
+// - the helper: one per place in the hire table;
+// - money pieces: the stacks of two sales of the dearest catalogue product, lying uncollected.
 std::vector<ObjectPool::Want> LevelPoolWants(Scene& scene);
 
 }  // namespace pw
