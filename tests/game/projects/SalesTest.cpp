@@ -293,7 +293,9 @@ TEST_F(SalesFixture, AfterAReloadAProductNoLevelMadeYetComesFromThePoolAsANewCop
     const Material& b = fresh->productPartPlacementReferences[0].point->GetComponent<MeshRenderer>()->material();
     EXPECT_EQ(a.shader(), b.shader());
     EXPECT_EQ(a.renderQueue(), b.renderQueue());
-    EXPECT_EQ(a.keywords(), b.keywords());
+    ASSERT_EQ(a.keywordCount(), b.keywordCount());
+    for (size_t i = 0; i < a.keywordCount(); ++i) EXPECT_EQ(a.keyword(i), b.keyword(i));
+    EXPECT_TRUE(a.IsKeywordEnabled("_ALPHAPREMULTIPLY_ON"));
     EXPECT_EQ(a.color().a, b.color().a);
 }
 
