@@ -369,7 +369,9 @@ void Text::Visit(Fields& f) {
     if (Changes(f)) {
         if (fontSize < 1) fontSize = 1;
         KeepInRange(alignment, 0, 8, TextAnchor::UpperLeft);
-        parsed_ = false;
+        // Parsed now, at load, so that the buffers of the plain text and the runs exist before
+        // play: a panel first shown in play then lays out its texts without allocating.
+        Reparse();
         MarkLayout();
     }
 }
@@ -394,6 +396,10 @@ void Text::SetText(std::string_view text) {
 }
 
 void Text::Reparse() const {
+    // Room for a few styled runs from the first parse on, so that a later text with more of
+    // them (a coloured price, a bold word) fits in the same buffer.
+    constexpr size_t kRunsReserved = 4;
+    if (runs_.capacity() < kRunsReserved) runs_.reserve(kRunsReserved);
     ParseRichText(text_, richText, plain_, runs_);
     parsed_ = true;
     parsedRich_ = richText;
