@@ -47,7 +47,9 @@ constexpr float kWorkerRadius = 0.5f;
 
 // ---------------------------------------------------------------------------------------------
 // Scene lookups
-// Zones are static: their clear standing points are computed once per zone.
+// Zones are static: their clear standing points are computed once per zone. The entries outlive
+// the scene (an autopilot's Start only forgets their zones), so that a later level refills their
+// lists in place instead of allocating new ones as it meets its zones.
 struct ZonePoints {
     Handle zone;
     std::vector<Vec3> points;
@@ -65,7 +67,10 @@ struct TaggedZone {
 TaggedZone gTagged[12];
 
 SceneObject* FindTaggedSlow(Scene& scene, const char* tag) {
-    std::vector<Transform*> stack(scene.roots().begin(), scene.roots().end());
+    // A zone that is not there yet (a pad shown later) is looked for again at every decision:
+    // the walk reuses one stack.
+    static std::vector<Transform*> stack;
+    stack.assign(scene.roots().begin(), scene.roots().end());
     while (!stack.empty()) {
         Transform* t = stack.back();
         stack.pop_back();
@@ -114,7 +119,7 @@ bool AnyUnlocked(PartSize size) {
 // ---------------------------------------------------------------------------------------------
 // Start (the per-frame update is at the end of the file)
 void Autopilot::Start() {
-    ZoneCache().clear();
+    for (ZonePoints& z : ZoneCache()) z.zone = Handle{};
     for (auto& e : gTagged) e = {};
     if (const char* t = std::getenv("PW_AUTOPILOT_TRACE"); t && *t == '1') trace_ = true;
     Input::SetGamepadConnected(true);
@@ -138,8 +143,11 @@ Vec3 Autopilot::ApproachPoint(const SceneObject& zone) {
     for (auto& z : cache)
         if (z.zone == zone.handle()) entry = &z;
     if (!entry) {
-        cache.push_back({zone.handle(), {}});
-        entry = &cache.back();
+        for (auto& z : cache)
+            if (!entry && z.zone == Handle{}) entry = &z;
+        if (!entry) entry = &cache.emplace_back();
+        entry->zone = zone.handle();
+        entry->points.clear();
         if (BoxCollider* box = ZoneBox(zone)) {
             const Vec3 half = box->size * 0.5f - Vec3(0.4f);
             for (float x = -half.x; x <= half.x + 1e-3f; x += 0.35f)
