@@ -510,6 +510,7 @@ SceneObject* Scene::NewObjectLike(const SceneObject& src, Transform* parent) {
     o->transform_.localPosition_ = src.transform_.localPosition_;
     o->transform_.localRotation_ = src.transform_.localRotation_;
     o->transform_.localScale_ = src.transform_.localScale_;
+    o->transform_.children_.reserve(src.transform_.children_.capacity());
     if (parent) {
         o->transform_.parent_ = parent;
         parent->children_.push_back(&o->transform_);

@@ -36,16 +36,7 @@ void Add(std::vector<ObjectPool::Want>& wants, const SceneObject* tmpl, int copi
 std::vector<ObjectPool::Want> LevelPoolWants(Scene& scene) {
     std::vector<ObjectPool::Want> wants;
     if (ProductManager* pm = ProductManager::Instance()) {
-        // A sale lays one piece per whole ten of the price (ProductManager::MoneyStackSequence).
-        int dearestSale = 0;
-        for (const Ref<Product>& r : pm->products)
-            if (const Product* p = r.Get()) {
-                float price = 0;
-                for (const Ref<ProductPart>& part : p->productPartsToPrint)
-                    if (const ProductPart* pp = part.Get()) price += pp->price;
-                dearestSale = std::max(dearestSale, int(price) / 10);
-            }
-        if (MoneyManager* mm = MoneyManager::Instance()) Add(wants, mm->moneyPiece.Get(), 2 * dearestSale);
+        if (MoneyManager* mm = MoneyManager::Instance()) Add(wants, mm->moneyPiece.Get(), 2 * pm->DearestSalePieces());
         int perProduct = 0;
         for (const Ref<Product>& r : pm->products)
             if (const Product* p = r.Get())

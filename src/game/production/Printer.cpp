@@ -71,6 +71,12 @@ void Printer::Start() {
     SetWorkStateLight(kBlack);
     if (!isUnlocked) SetBuyUI();
     matObjs_.reserve(size_t(std::max(materialCapacity_, 0)) + 16);
+    // Dropped blocks are the printer's children: room for its fullest store at the top level.
+    int most = materialCapacity_;
+    if (UpgradeManager* um = UpgradeManager::Instance())
+        if (const UpgradeProperties* t = um->FindTable(UpgradeTypes::Printer, printerSize))
+            for (int v : t->capacityLevelValues) most = std::max(most, v);
+    transform().ReserveChildren(transform().children().size() + size_t(std::max(most, 0)) + 4);
 }
 
 void Printer::FixedUpdate() {

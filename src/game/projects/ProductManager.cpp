@@ -1,5 +1,7 @@
 #include "game/projects/ProductManager.h"
 
+#include <algorithm>
+
 #include "game/frame/Effects.h"
 #include "game/frame/MoneyManager.h"
 #include "game/frame/ObjectPool.h"
@@ -41,10 +43,14 @@ void ProductManager::Visit(Fields& f) {
 void ProductManager::Awake() {
     if (!Register()) return;
     for (const Ref<Product>& r : products)
-        if (const Product* p = r.Get())
+        if (Product* p = r.Get()) {
             for (const Ref<ProductPart>& part : p->productPartsToPrint)
                 if (ProductPart* pp = part.Get(); pp && pp->isParent)
                     ProductPart::PrepareWrapperTemplate(pp->gameObject());
+            // The placed parts become the product's children: its copies have room for them.
+            Transform& t = p->transform();
+            t.ReserveChildren(t.children().size() + p->productPartsToPrint.size());
+        }
     SpawnAllProductButtons();
 }
 
@@ -53,6 +59,23 @@ void ProductManager::Start() {
     // drawing them here keeps the first opening of the project panel free of GPU work.
     for (const Ref<Product>& r : products)
         if (const Product* p = r.Get()) ProductIcons::SpriteFor(*p);
+    // The pieces of two uncollected sales of the dearest product lie under the stack's parent.
+    if (SceneObject* parent = moneyStackParent.Get()) {
+        Transform& t = parent->transform();
+        t.ReserveChildren(t.children().size() + 2 * size_t(DearestSalePieces()));
+    }
+}
+
+int ProductManager::DearestSalePieces() const {
+    int most = 0;
+    for (const Ref<Product>& r : products)
+        if (const Product* p = r.Get()) {
+            float price = 0;
+            for (const Ref<ProductPart>& part : p->productPartsToPrint)
+                if (const ProductPart* pp = part.Get()) price += pp->price;
+            most = std::max(most, int(price) / 10);
+        }
+    return most;
 }
 
 // ---------------------------------------------------------------------------------------------
