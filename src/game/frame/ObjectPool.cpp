@@ -147,6 +147,12 @@ void ObjectPool::Prewarm(Scene& scene, std::span<const Want> wants) {
         if (w.tmpl && &w.tmpl->scene() == &scene) MakeUpTo(scene, *w.tmpl, w.copies, renderers);
 }
 
+void ObjectPool::MakeMaterials(SceneObject& root) {
+    std::vector<MeshRenderer*> renderers;
+    root.GetComponentsInChildren(renderers, true);
+    for (MeshRenderer* r : renderers) r->materials();
+}
+
 int ObjectPool::Peak(const Scene& scene, std::string_view name) {
     if (!KeptFor(scene)) return 0;
     for (const auto& p : P().peaks)

@@ -50,6 +50,10 @@ public:
     // The most copies of the template named `name` that a level of this scene made (0 when none
     // or before the first reload of the scene).
     static int Peak(const Scene& scene, std::string_view name);
+    // Makes the material instances of every renderer under `root`, inactive ones included, that
+    // their Awake would make when `root` is first shown: for what a level keeps hidden at load and
+    // shows in play (a full sign, a bigger tray), so that showing it allocates nothing.
+    static void MakeMaterials(SceneObject& root);
     // Parked copies of `tmpl` in this scene.
     static int ParkedCount(const Scene& scene, const SceneObject& tmpl);
 };

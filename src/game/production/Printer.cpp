@@ -77,6 +77,7 @@ void Printer::Start() {
         if (const UpgradeProperties* t = um->FindTable(UpgradeTypes::Printer, printerSize))
             for (int v : t->capacityLevelValues) most = std::max(most, v);
     transform().ReserveChildren(transform().children().size() + size_t(std::max(most, 0)) + 4);
+    if (SceneObject* sign = maxUI.Get()) ObjectPool::MakeMaterials(*sign);
 }
 
 void Printer::FixedUpdate() {
