@@ -52,6 +52,7 @@ constexpr float kWorkerRadius = 0.5f;
 // lists in place instead of allocating new ones as it meets its zones.
 struct ZonePoints {
     Handle zone;
+    std::string name;  // the zone's, so that the same zone of the next level takes the same entry
     std::vector<Vec3> points;
 };
 std::vector<ZonePoints>& ZoneCache() {
@@ -144,9 +145,12 @@ Vec3 Autopilot::ApproachPoint(const SceneObject& zone) {
         if (z.zone == zone.handle()) entry = &z;
     if (!entry) {
         for (auto& z : cache)
+            if (!entry && z.zone == Handle{} && z.name == zone.name) entry = &z;
+        for (auto& z : cache)
             if (!entry && z.zone == Handle{}) entry = &z;
         if (!entry) entry = &cache.emplace_back();
         entry->zone = zone.handle();
+        if (entry->name != zone.name) entry->name = zone.name;
         entry->points.clear();
         if (BoxCollider* box = ZoneBox(zone)) {
             const Vec3 half = box->size * 0.5f - Vec3(0.4f);

@@ -50,6 +50,9 @@ void ProductManager::Awake() {
             // The placed parts become the product's children: its copies have room for them.
             Transform& t = p->transform();
             t.ReserveChildren(t.children().size() + p->productPartsToPrint.size());
+            // The remaining-parts list has an entry per part of the current product.
+            remainingPartProperties_.reserve(
+                std::max(remainingPartProperties_.capacity(), p->productPartsToPrint.size()));
         }
     SpawnAllProductButtons();
 }
