@@ -396,10 +396,6 @@ void Text::SetText(std::string_view text) {
 }
 
 void Text::Reparse() const {
-    // Room for a few styled runs from the first parse on, so that a later text with more of
-    // them (a coloured price, a bold word) fits in the same buffer.
-    constexpr size_t kRunsReserved = 4;
-    if (runs_.capacity() < kRunsReserved) runs_.reserve(kRunsReserved);
     ParseRichText(text_, richText, plain_, runs_);
     parsed_ = true;
     parsedRich_ = richText;
