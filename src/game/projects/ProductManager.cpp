@@ -62,11 +62,13 @@ void ProductManager::Start() {
     // drawing them here keeps the first opening of the project panel free of GPU work.
     for (const Ref<Product>& r : products)
         if (const Product* p = r.Get()) ProductIcons::SpriteFor(*p);
-    // The pieces of two uncollected sales of the dearest product lie under the stack's parent.
+    // The pieces of two uncollected sales of the dearest product lie under the stack's parent
+    // and in the list of laid pieces.
     if (SceneObject* parent = moneyStackParent.Get()) {
         Transform& t = parent->transform();
         t.ReserveChildren(t.children().size() + 2 * size_t(DearestSalePieces()));
     }
+    moneys_.reserve(2 * size_t(DearestSalePieces()));
 }
 
 int ProductManager::DearestSalePieces() const {
