@@ -154,6 +154,9 @@ Vec3 Autopilot::ApproachPoint(const SceneObject& zone) {
         entry->points.clear();
         if (BoxCollider* box = ZoneBox(zone)) {
             const Vec3 half = box->size * 0.5f - Vec3(0.4f);
+            // One buffer for the whole grid (an entry reused by a later level has it already).
+            const auto across = [](float h) { return h >= 0 ? size_t(2 * h / 0.35f + 1e-3f) + 1 : 0; };
+            entry->points.reserve(across(half.x) * across(half.z) + 1);
             for (float x = -half.x; x <= half.x + 1e-3f; x += 0.35f)
                 for (float z = -half.z; z <= half.z + 1e-3f; z += 0.35f) {
                     Vec3 p = zone.transform().TransformPoint(box->center + Vec3(x, 0, z));
