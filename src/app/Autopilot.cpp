@@ -47,9 +47,12 @@ constexpr float kWorkerRadius = 0.5f;
 
 // ---------------------------------------------------------------------------------------------
 // Scene lookups
-// Zones are static: their clear standing points are computed once per zone.
+// Zones are static: their clear standing points are computed once per zone. The entries outlive
+// the scene (an autopilot's Start only forgets their zones), so that a later level refills their
+// lists in place instead of allocating new ones as it meets its zones.
 struct ZonePoints {
     Handle zone;
+    std::string name;  // the zone's, so that the same zone of the next level takes the same entry
     std::vector<Vec3> points;
 };
 std::vector<ZonePoints>& ZoneCache() {
@@ -65,7 +68,10 @@ struct TaggedZone {
 TaggedZone gTagged[12];
 
 SceneObject* FindTaggedSlow(Scene& scene, const char* tag) {
-    std::vector<Transform*> stack(scene.roots().begin(), scene.roots().end());
+    // A zone that is not there yet (a pad shown later) is looked for again at every decision:
+    // the walk reuses one stack.
+    static std::vector<Transform*> stack;
+    stack.assign(scene.roots().begin(), scene.roots().end());
     while (!stack.empty()) {
         Transform* t = stack.back();
         stack.pop_back();
@@ -114,7 +120,7 @@ bool AnyUnlocked(PartSize size) {
 // ---------------------------------------------------------------------------------------------
 // Start (the per-frame update is at the end of the file)
 void Autopilot::Start() {
-    ZoneCache().clear();
+    for (ZonePoints& z : ZoneCache()) z.zone = Handle{};
     for (auto& e : gTagged) e = {};
     if (const char* t = std::getenv("PW_AUTOPILOT_TRACE"); t && *t == '1') trace_ = true;
     Input::SetGamepadConnected(true);
@@ -138,10 +144,19 @@ Vec3 Autopilot::ApproachPoint(const SceneObject& zone) {
     for (auto& z : cache)
         if (z.zone == zone.handle()) entry = &z;
     if (!entry) {
-        cache.push_back({zone.handle(), {}});
-        entry = &cache.back();
+        for (auto& z : cache)
+            if (!entry && z.zone == Handle{} && z.name == zone.name) entry = &z;
+        for (auto& z : cache)
+            if (!entry && z.zone == Handle{}) entry = &z;
+        if (!entry) entry = &cache.emplace_back();
+        entry->zone = zone.handle();
+        if (entry->name != zone.name) entry->name = zone.name;
+        entry->points.clear();
         if (BoxCollider* box = ZoneBox(zone)) {
             const Vec3 half = box->size * 0.5f - Vec3(0.4f);
+            // One buffer for the whole grid (an entry reused by a later level has it already).
+            const auto across = [](float h) { return h >= 0 ? size_t(2 * h / 0.35f + 1e-3f) + 1 : 0; };
+            entry->points.reserve(across(half.x) * across(half.z) + 1);
             for (float x = -half.x; x <= half.x + 1e-3f; x += 0.35f)
                 for (float z = -half.z; z <= half.z + 1e-3f; z += 0.35f) {
                     Vec3 p = zone.transform().TransformPoint(box->center + Vec3(x, 0, z));

@@ -23,6 +23,9 @@ public:
         std::memcpy(e.method, &method, sizeof method);
         e.methodSize = sizeof method;
         handlers_.push_back(e);
+        // The snapshot a raise takes has room already: an event raised first in play (a level's
+        // end) allocates nothing.
+        snapshot_.reserve(handlers_.capacity());
     }
 
     // Removes the last handler with this identity, as a delegate's "-=" does.

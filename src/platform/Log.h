@@ -19,9 +19,11 @@ public:
     static void Info(std::string_view text);
     static void Error(std::string_view text);
 
-    // Captured lines since the last Clear, oldest first. The capture keeps at most kMaxCaptured
-    // lines so a long headless run cannot grow without bound.
-    static const std::vector<LogLine>& Captured();
+    // Captured lines since the last Clear, oldest first (a copy: for tests and tools, not for
+    // every frame). The capture keeps at most kMaxCaptured lines and 256 KiB of their text, in
+    // storage made once, so a long headless run neither grows nor allocates per line; the oldest
+    // lines give way first.
+    static std::vector<LogLine> Captured();
     static void Clear();
     static bool Contains(std::string_view fragment);
 

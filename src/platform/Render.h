@@ -8,6 +8,7 @@
 //    distance in front of the camera along its view axis.
 //  - A renderer's materials are per-object instances copied from named material assets
 //    (assets/materials/<name>.json), so changing one renderer's material never changes another's.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -187,10 +188,17 @@ public:
     Color color() const { return GetColor("_Color"); }
     void SetColor(Color c) { SetColor("_Color", c); }
 
+    // Keyword names are interned (one process-wide table, each name stored once) and a material
+    // holds the ids of at most kMaxKeywords of them inline, so that turning keywords on and off
+    // (on every reuse of a pooled copy) never allocates. One more than that is refused with an
+    // error line.
+    static constexpr size_t kMaxKeywords = 8;
     void EnableKeyword(std::string_view keyword);
     void DisableKeyword(std::string_view keyword);
     bool IsKeywordEnabled(std::string_view keyword) const;
-    const std::vector<std::string>& keywords() const { return keywords_; }
+    // The enabled keywords, in the order they were enabled.
+    size_t keywordCount() const { return keywordCount_; }
+    std::string_view keyword(size_t i) const;
 
     struct Property {
         std::string name;
@@ -217,7 +225,8 @@ private:
     int renderQueue_ = RenderQueue::kGeometry;
     std::vector<Property> properties_;
     std::vector<int> propertyIds_;  // parallel to properties_
-    std::vector<std::string> keywords_;
+    std::array<uint16_t, kMaxKeywords> keywordIds_{};
+    uint8_t keywordCount_ = 0;
     uint32_t version_ = 1;
 };
 

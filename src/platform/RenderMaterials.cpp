@@ -114,25 +114,60 @@ Vec4 Material::GetVector(std::string_view name) const {
 }
 void Material::SetVector(std::string_view name, Vec4 v) { Set(name, PropertyKind::Vector, v); }
 
+namespace {
+// Every keyword name any material has enabled, by id. Main thread only, as materials are.
+std::vector<std::string>& KeywordNames() {
+    static std::vector<std::string> names;
+    return names;
+}
+// The id of a known name, or -1.
+int FindKeyword(std::string_view keyword) {
+    const auto& names = KeywordNames();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (names[i] == keyword) return int(i);
+    return -1;
+}
+}  // namespace
+
 void Material::EnableKeyword(std::string_view keyword) {
     if (IsKeywordEnabled(keyword)) return;
-    keywords_.emplace_back(keyword);
+    if (keywordCount_ >= kMaxKeywords) {
+        Log::Error("material '" + name_ + "': more than " + std::to_string(kMaxKeywords) + " keywords; '" +
+                   std::string(keyword) + "' left off");
+        return;
+    }
+    int id = FindKeyword(keyword);
+    if (id < 0) {
+        id = int(KeywordNames().size());
+        KeywordNames().emplace_back(keyword);
+    }
+    keywordIds_[keywordCount_++] = uint16_t(id);
     ++version_;
 }
 
 void Material::DisableKeyword(std::string_view keyword) {
-    for (size_t i = 0; i < keywords_.size(); ++i)
-        if (keywords_[i] == keyword) {
-            keywords_.erase(keywords_.begin() + std::ptrdiff_t(i));
+    const int id = FindKeyword(keyword);
+    if (id < 0) return;
+    for (size_t i = 0; i < keywordCount_; ++i)
+        if (keywordIds_[i] == id) {
+            std::copy(keywordIds_.begin() + std::ptrdiff_t(i) + 1, keywordIds_.begin() + keywordCount_,
+                      keywordIds_.begin() + std::ptrdiff_t(i));
+            --keywordCount_;
             ++version_;
             return;
         }
 }
 
 bool Material::IsKeywordEnabled(std::string_view keyword) const {
-    for (const std::string& k : keywords_)
-        if (k == keyword) return true;
+    if (keywordCount_ == 0) return false;
+    const int id = FindKeyword(keyword);
+    for (size_t i = 0; i < keywordCount_; ++i)
+        if (keywordIds_[i] == id) return true;
     return false;
+}
+
+std::string_view Material::keyword(size_t i) const {
+    return i < keywordCount_ ? std::string_view(KeywordNames()[keywordIds_[i]]) : std::string_view();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -510,6 +510,9 @@ SceneObject* Scene::NewObjectLike(const SceneObject& src, Transform* parent) {
     o->transform_.localPosition_ = src.transform_.localPosition_;
     o->transform_.localRotation_ = src.transform_.localRotation_;
     o->transform_.localScale_ = src.transform_.localScale_;
+    o->transform_.children_.reserve(src.transform_.children_.capacity());
+    // One buffer for the components, with room for one added to the copy (the pool's mark).
+    o->components_.reserve(src.components_.size() + 1);
     if (parent) {
         o->transform_.parent_ = parent;
         parent->children_.push_back(&o->transform_);

@@ -81,6 +81,9 @@ public:
     int childCount() const { return int(children_.size()); }
     Transform* GetChild(int i) const { return children_[size_t(i)]; }
     const std::vector<Transform*>& children() const { return children_; }
+    // Room for `n` children in all, so that parenting up to that many allocates nothing. A copy
+    // (Instantiate) gets the room its original has.
+    void ReserveChildren(size_t n) { children_.reserve(n); }
     Transform* firstChild() const { return children_.empty() ? nullptr : children_.front(); }
     Transform* lastChild() const { return children_.empty() ? nullptr : children_.back(); }
     int GetSiblingIndex() const;
@@ -532,7 +535,7 @@ int RegisterComponent(const char* name) {
 template <class A>
 A BindingArg(const Binding& b) {
     using D = std::decay_t<A>;
-    if constexpr (std::is_same_v<D, std::string>)
+    if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view>)
         return b.argText;
     else if constexpr (std::is_same_v<D, SceneObject*>)
         return b.argObject.Get();

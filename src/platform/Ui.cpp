@@ -369,7 +369,9 @@ void Text::Visit(Fields& f) {
     if (Changes(f)) {
         if (fontSize < 1) fontSize = 1;
         KeepInRange(alignment, 0, 8, TextAnchor::UpperLeft);
-        parsed_ = false;
+        // Parsed now, at load, so that the buffers of the plain text and the runs exist before
+        // play: a panel first shown in play then lays out its texts without allocating.
+        Reparse();
         MarkLayout();
     }
 }

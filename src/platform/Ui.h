@@ -29,6 +29,7 @@
 // Sections: listener lists; pointer events; RectTransform; Canvas; drawing (Graphic and the
 // UiPainter it draws with, UiImage, Text); Button, CanvasGroup, RectMask; layout (groups, fitter,
 // element); ScrollRect; UiAnimation; UiSystem; Ui (the static helpers).
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -355,9 +356,21 @@ private:
     friend class UiSystem;
     void Reparse() const;
 
+    // Room for a few styled runs from the label's making on (a copy's too), so that the parses
+    // of play (a coloured price, a bold word) fill the same buffer.
+    struct RunList : std::vector<TextRun> {
+        static constexpr size_t kReserved = 4;
+        RunList() { reserve(kReserved); }
+        RunList(const RunList& o) : std::vector<TextRun>() {
+            reserve(std::max(o.capacity(), kReserved));
+            assign(o.begin(), o.end());
+        }
+        RunList& operator=(const RunList&) = default;
+    };
+
     std::string text_;
     mutable std::string plain_;
-    mutable std::vector<TextRun> runs_;
+    mutable RunList runs_;
     mutable bool parsed_ = false;
     mutable bool parsedRich_ = true;
     uint64_t signature_ = 0;  // font settings at the last layout

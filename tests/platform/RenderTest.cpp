@@ -103,11 +103,42 @@ TEST(Material, KeywordsToggle) {
     m.EnableKeyword("_ALPHAPREMULTIPLY_ON");
     m.EnableKeyword("_EMISSION");
     EXPECT_TRUE(m.IsKeywordEnabled("_ALPHAPREMULTIPLY_ON"));
-    EXPECT_EQ(m.keywords().size(), 2u) << "enabling twice keeps one entry";
+    EXPECT_EQ(m.keywordCount(), 2u) << "enabling twice keeps one entry";
     m.DisableKeyword("_ALPHAPREMULTIPLY_ON");
     m.DisableKeyword("_ALPHATEST_ON");  // not enabled: no effect
     EXPECT_FALSE(m.IsKeywordEnabled("_ALPHAPREMULTIPLY_ON"));
     EXPECT_TRUE(m.IsKeywordEnabled("_EMISSION"));
+    // On again, as a reused copy's Start does: one entry, after those still on.
+    m.EnableKeyword("_TILES");
+    m.EnableKeyword("_ALPHAPREMULTIPLY_ON");
+    ASSERT_EQ(m.keywordCount(), 3u);
+    EXPECT_EQ(m.keyword(0), "_EMISSION");
+    EXPECT_EQ(m.keyword(1), "_TILES");
+    EXPECT_EQ(m.keyword(2), "_ALPHAPREMULTIPLY_ON");
+    m.DisableKeyword("_TILES");
+    EXPECT_EQ(m.keyword(1), "_ALPHAPREMULTIPLY_ON") << "the order of the others stays";
+    const uint32_t version = m.version();
+    Material copy = m;
+    EXPECT_TRUE(copy.IsKeywordEnabled("_ALPHAPREMULTIPLY_ON"));
+    copy.DisableKeyword("_EMISSION");
+    EXPECT_TRUE(m.IsKeywordEnabled("_EMISSION")) << "a copy has keywords of its own";
+    EXPECT_EQ(m.version(), version);
+}
+
+TEST(Material, KeywordsBeyondTheInlineRoomAreRefusedWithAnError) {
+    Log::SetEcho(false);
+    Log::Clear();
+    Material m;
+    for (size_t i = 0; i < Material::kMaxKeywords + 2; ++i) m.EnableKeyword("_K" + std::to_string(i));
+    EXPECT_EQ(m.keywordCount(), Material::kMaxKeywords);
+    EXPECT_TRUE(m.IsKeywordEnabled("_K0"));
+    EXPECT_FALSE(m.IsKeywordEnabled("_K" + std::to_string(Material::kMaxKeywords)));
+    EXPECT_TRUE(Log::Contains("keywords"));
+    m.DisableKeyword("_K0");
+    m.EnableKeyword("_K" + std::to_string(Material::kMaxKeywords));
+    EXPECT_TRUE(m.IsKeywordEnabled("_K" + std::to_string(Material::kMaxKeywords))) << "room again after one goes";
+    Log::Clear();
+    Log::SetEcho(true);
 }
 
 TEST(MaterialLibrary, ParsesAssetsAndReportsBadFields) {

@@ -130,7 +130,7 @@ PrinterDataProperties* GameData::FindPrinter(int id) {
     return nullptr;
 }
 
-bool GameData::IsTutorialCompleted(const std::string& name) const {
+bool GameData::IsTutorialCompleted(std::string_view name) const {
     for (const auto& n : completedTutorials)
         if (n == name) return true;
     return false;

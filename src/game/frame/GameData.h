@@ -4,6 +4,7 @@
 // changes entries in place and calls SetData, which stores the whole record and refreshes the
 // upgrade tables.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/frame/Types.h"
@@ -67,7 +68,7 @@ public:
     // First-match lookups of the live lists; nullptr when the record has no such entry.
     UpgradeDataProperties* FindUpgrade(UpgradeTypes type, PartSize size = PartSize::S);
     PrinterDataProperties* FindPrinter(int id);
-    bool IsTutorialCompleted(const std::string& name) const;
+    bool IsTutorialCompleted(std::string_view name) const;
 
 private:
     void ResetLevelsForFirstRun();

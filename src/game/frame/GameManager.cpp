@@ -3,6 +3,7 @@
 #include "game/frame/LevelManager.h"
 #include "game/frame/MoneyManager.h"
 #include "game/frame/ObjectPool.h"
+#include "game/frame/PoolWants.h"
 #include "platform/Time.h"
 
 namespace pw {
@@ -27,9 +28,10 @@ void GameManager::Start() {
     onEndGame_.Add(this, &GameManager::OnEndGameAction);
     // A previous scene may have left the game slowed down or paused.
     if (Time::timeScale() != 1.f) Time::SetTimeScale(1.f);
-    // After a reload the pools get the copies the last level needed before play asks for them
-    // (after every Awake, so the templates are as the managers made them at load).
-    ObjectPool::Prewarm(scene());
+    // After a reload the pools get the copies the last level needed, and what this level can
+    // make that no earlier one did, before play asks for them (after every Awake, so the
+    // templates are as the managers made them at load).
+    ObjectPool::Prewarm(scene(), LevelPoolWants(scene()));
 }
 
 void GameManager::OnDisable() {

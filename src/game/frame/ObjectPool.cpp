@@ -123,22 +123,41 @@ SceneObject* ObjectPool::Take(Scene& scene, const SceneObject& tmpl, const Insta
     return o;
 }
 
-void ObjectPool::Prewarm(Scene& scene) {
+namespace {
+// Makes and parks copies of `tmpl` until the pool has made `want` of them.
+void MakeUpTo(Scene& scene, const SceneObject& tmpl, int want, std::vector<MeshRenderer*>& renderers) {
+    for (int made = BinFor(tmpl.handle()).made; made < want;) {
+        SceneObject* o = NewCopy(scene, tmpl, {.parent = &Holder(scene), .active = false}, &made);
+        // The material instances its renderers' Awake would make when the copy is first taken.
+        renderers.clear();
+        o->GetComponentsInChildren(renderers, true);
+        for (MeshRenderer* r : renderers) r->materials();
+        ObjectPool::Give(o);
+    }
+}
+}  // namespace
+
+void ObjectPool::Prewarm(Scene& scene, std::span<const Want> wants) {
     if (!KeptFor(scene)) return;
     std::vector<MeshRenderer*> renderers;
-    for (size_t i = 0; i < P().peaks.size(); ++i) {
-        SceneObject* tmpl = scene.FindTemplate(P().peaks[i].name);
-        if (!tmpl) continue;
-        const int want = P().peaks[i].copies;
-        for (int made = BinFor(tmpl->handle()).made; made < want;) {
-            SceneObject* o = NewCopy(scene, *tmpl, {.parent = &Holder(scene), .active = false}, &made);
-            // The material instances its renderers' Awake would make when the copy is first taken.
-            renderers.clear();
-            o->GetComponentsInChildren(renderers, true);
-            for (MeshRenderer* r : renderers) r->materials();
-            Give(o);
-        }
-    }
+    for (size_t i = 0; i < P().peaks.size(); ++i)
+        if (SceneObject* tmpl = scene.FindTemplate(P().peaks[i].name))
+            MakeUpTo(scene, *tmpl, P().peaks[i].copies, renderers);
+    for (const Want& w : wants)
+        if (w.tmpl && &w.tmpl->scene() == &scene) MakeUpTo(scene, *w.tmpl, w.copies, renderers);
+}
+
+void ObjectPool::MakeMaterials(SceneObject& root) {
+    std::vector<MeshRenderer*> renderers;
+    root.GetComponentsInChildren(renderers, true);
+    for (MeshRenderer* r : renderers) r->materials();
+}
+
+int ObjectPool::Peak(const Scene& scene, std::string_view name) {
+    if (!KeptFor(scene)) return 0;
+    for (const auto& p : P().peaks)
+        if (p.name == name) return p.copies;
+    return 0;
 }
 
 namespace {

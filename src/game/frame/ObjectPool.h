@@ -11,6 +11,9 @@
 // taken again is placed exactly as Instantiate places a new one (parent, the template's local
 // position, rotation and scale, then the world position and rotation asked for) and comes alive
 // the same way; the state its components gathered while in use is the caller's to reset.
+#include <span>
+#include <string_view>
+
 #include "platform/Scene.h"
 
 namespace pw {
@@ -32,12 +35,25 @@ public:
     // Parks a copy made by Take as Give does but without offering it to Take yet (it is to be
     // made whole again first; Give offers it then). Anything else is destroyed.
     static void Hold(SceneObject* object);
+    // How many copies of a template the loaded level may have in use at once, as the game's own
+    // tables bound it (a template a later level brings first has no earlier count to go by).
+    struct Want {
+        const SceneObject* tmpl = nullptr;
+        int copies = 0;
+    };
     // Makes and parks, for each template of the scene, as many copies as a previous level of the
-    // same scene (before a reload) had made of its namesake, less those made already, so that
-    // the level's play takes parked copies instead of making them. Nothing before the first
-    // reload. The copies are made inactive and not awoken (their renderers' material instances
-    // are made already), as a copy made later would be.
-    static void Prewarm(Scene& scene);
+    // same scene (before a reload) had made of its namesake, or as `wants` asks for it if that
+    // is more, less those made already, so that the level's play takes parked copies instead of
+    // making them. Nothing before the first reload. The copies are made inactive and not awoken
+    // (their renderers' material instances are made already), as a copy made later would be.
+    static void Prewarm(Scene& scene, std::span<const Want> wants = {});
+    // The most copies of the template named `name` that a level of this scene made (0 when none
+    // or before the first reload of the scene).
+    static int Peak(const Scene& scene, std::string_view name);
+    // Makes the material instances of every renderer under `root`, inactive ones included, that
+    // their Awake would make when `root` is first shown: for what a level keeps hidden at load and
+    // shows in play (a full sign, a bigger tray), so that showing it allocates nothing.
+    static void MakeMaterials(SceneObject& root);
     // Parked copies of `tmpl` in this scene.
     static int ParkedCount(const Scene& scene, const SceneObject& tmpl);
 };

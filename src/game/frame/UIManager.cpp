@@ -31,6 +31,8 @@ PW_METHOD(UIManager, ClosePanel);
 PW_METHOD(UIManager, TogglePanel);
 
 void UIManager::Start() {
+    // One entry per panel the first time it opens (in play): room for every panel a level has.
+    authoredPositions_.reserve(32);
     if (GameManager* gm = GameManager::Instance()) {
         gm->OnLevelStart().Add(this, &UIManager::OnLevelStart);
         gm->OnLevelComplete().Add(this, &UIManager::OnLevelComplete);

@@ -23,6 +23,13 @@ void MaterialProductor::ReserveLists() {
 
 void MaterialProductor::Start() {
     ReserveLists();
+    // The full sign and the trays of higher levels are shown in play, by a full store or a bought
+    // capacity: their renderers get their material instances now.
+    if (SceneObject* sign = maxUI.Get()) ObjectPool::MakeMaterials(*sign);
+    if (UpgradeManager* um = UpgradeManager::Instance())
+        if (UpgradeProperties* t = um->FindTable(UpgradeTypes::Machine))
+            for (auto& level : t->placementPoints)
+                if (SceneObject* tray = level.trayModel.Get()) ObjectPool::MakeMaterials(*tray);
     SetProperties();
 }
 

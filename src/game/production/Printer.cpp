@@ -71,6 +71,13 @@ void Printer::Start() {
     SetWorkStateLight(kBlack);
     if (!isUnlocked) SetBuyUI();
     matObjs_.reserve(size_t(std::max(materialCapacity_, 0)) + 16);
+    // Dropped blocks are the printer's children: room for its fullest store at the top level.
+    int most = materialCapacity_;
+    if (UpgradeManager* um = UpgradeManager::Instance())
+        if (const UpgradeProperties* t = um->FindTable(UpgradeTypes::Printer, printerSize))
+            for (int v : t->capacityLevelValues) most = std::max(most, v);
+    transform().ReserveChildren(transform().children().size() + size_t(std::max(most, 0)) + 4);
+    if (SceneObject* sign = maxUI.Get()) ObjectPool::MakeMaterials(*sign);
 }
 
 void Printer::FixedUpdate() {
@@ -335,7 +342,7 @@ void Printer::SetProductPart() {
     copy->transform().SetLocalEulerAngles(Vec3(e.x, e.y + transform().localEulerAngles().y, e.z));
     copy->SetActive(true);
     ProductPart* part = reused ? ProductPart::ReuseCopy(*copy) : copy->GetComponent<ProductPart>();
-    if (reused && copy->GetComponent<PartShell>()) {
+    if (reused && ProductPart::IsFilledShell(*copy)) {
         if (part) partWrapper_ = copy;  // its own part went at its first use
     } else if (part && part->isParent) {
         part = part->SetChildToMainProductPart();

@@ -158,11 +158,20 @@ bool ProductPart::Retire(SceneObject& part) {
     return true;
 }
 
+bool ProductPart::IsFilledShell(const SceneObject& copy) {
+    const PartShell* shell = copy.GetComponent<PartShell>();
+    return shell && shell->part;
+}
+
+void ProductPart::PrepareWrapperTemplate(SceneObject& tmpl) {
+    if (!tmpl.GetComponent<PartShell>()) tmpl.AddComponent<PartShell>();
+}
+
 ProductPart* ProductPart::ReuseCopy(SceneObject& copy) {
     ProductPart* part = nullptr;
-    if (const PartShell* shell = copy.GetComponent<PartShell>()) {
-        SceneObject* inner = shell->part.Get();
-        part = inner ? inner->GetComponent<ProductPart>() : nullptr;
+    if (IsFilledShell(copy)) {
+        SceneObject* inner = copy.GetComponent<PartShell>()->part.Get();
+        part = inner->GetComponent<ProductPart>();
     } else {
         part = copy.GetComponent<ProductPart>();
     }

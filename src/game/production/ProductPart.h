@@ -86,6 +86,11 @@ public:
     // The part to print in a copy taken again from the pool (the wrapper's part for a wrapper
     // shell), reset as a new copy is; nullptr when there is none.
     static ProductPart* ReuseCopy(SceneObject& copy);
+    // True for a wrapper copy that holds its part again (one taken back from the pool after use).
+    static bool IsFilledShell(const SceneObject& copy);
+    // Gives a wrapper template an empty shell at load, so that every pooled copy of it carries
+    // one and its first print adds no component (an allocation in play).
+    static void PrepareWrapperTemplate(SceneObject& tmpl);
     // For a wrapper: the part of the first child node. This wrapper's own component is removed
     // 0.05 s later. Returns nullptr when the first child has no part (or there is no child).
     ProductPart* SetChildToMainProductPart();

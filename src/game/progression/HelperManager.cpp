@@ -7,6 +7,7 @@
 
 #include "game/frame/Feedback.h"
 #include "game/frame/MoneyManager.h"
+#include "game/frame/ObjectPool.h"
 #include "game/frame/UIManager.h"
 #include "game/production/Printer.h"
 #include "game/production/PrinterManager.h"
@@ -14,6 +15,7 @@
 #include "platform/Localization.h"
 #include "platform/Log.h"
 #include "platform/Prefs.h"
+#include "platform/Render.h"
 #include "platform/Time.h"
 #include "platform/Ui.h"
 #include "util/Format.h"
@@ -55,6 +57,13 @@ void HelperManager::Visit(Fields& f) {
 void HelperManager::Awake() {
     if (!Register()) return;
     helpers_.reserve(hirePrices.size());
+    // The rig goes on the template, so that a helper hired in play is a copy carrying it (a
+    // rig built in a copy's Awake is a burst of allocations in the frame of the hire).
+    if (SceneObject* tmpl = helperPrefab.Get()) {
+        std::vector<ProceduralCharacter*> rigs;
+        tmpl->GetComponentsInChildren(rigs, true);
+        for (ProceduralCharacter* rig : rigs) rig->BuildRig();
+    }
 }
 
 void HelperManager::Start() {
@@ -82,7 +91,8 @@ void HelperManager::Spawn() {
     Vec3 pos = spawnPoint ? spawnPoint->transform().position() : Vec3(0.f);
     // Side by side, so that two helpers never start inside each other.
     pos.x += 0.9f * float(helpers_.size());
-    SceneObject* copy = scene().Instantiate(*tmpl, {.parent = nullptr, .position = &pos});
+    // From the pool, which a reload fills with a copy per place in the hire table.
+    SceneObject* copy = ObjectPool::Take(scene(), *tmpl, {.parent = nullptr, .position = &pos});
     HelperWorker* h = copy ? copy->GetComponent<HelperWorker>() : nullptr;
     if (!h) return;
     h->SetProperties(helperSpeed(), helperCapacity());

@@ -147,10 +147,23 @@ void LevelGoal::Refresh() {
     if (p != lastShown_) {
         lastShown_ = p;
         const bool money = current()->kind == LevelGoalKind::EarnMoney;
-        const std::string goal = money ? "$" + FormatF0(target_) : FormatF0(target_);
-        if (Text* t = goalText.Get()) t->SetText(FillPlaceholder(Localization::GetText(current()->textKey), goal));
-        if (Text* t = progressText.Get())
-            t->SetText((money ? "$" + FormatF0(std::floor(p)) : FormatF0(p)) + " / " + goal);
+        const std::string& language = Localization::CurrentLanguage();
+        if (goalTarget_ != target_ || goalMoney_ != money || goalKey_ != current()->textKey ||
+            goalLanguage_ != language) {
+            goalTarget_ = target_;
+            goalMoney_ = money;
+            goalKey_ = current()->textKey;
+            goalLanguage_ = language;
+            goal_.assign(money ? "$" : "");
+            goal_ += FormatF0(target_);
+            goalLine_ = FillPlaceholder(Localization::GetText(current()->textKey), goal_);
+        }
+        if (Text* t = goalText.Get()) t->SetText(goalLine_);
+        progressLine_.assign(money ? "$" : "");
+        progressLine_ += FormatF0(money ? std::floor(p) : p);
+        progressLine_ += " / ";
+        progressLine_ += goal_;
+        if (Text* t = progressText.Get()) t->SetText(progressLine_);
         if (UiImage* fill = progressFill.Get()) fill->fillAmount = target_ > 0 ? p / target_ : 0.f;
     }
     if (p >= target_ && !reached_) {

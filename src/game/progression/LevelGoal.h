@@ -80,6 +80,11 @@ private:
     int shownLevel_ = 0;
     float lastShown_ = -1;
     bool reached_ = false;
+    // The goal line as last written and what it was written from: it is built again only when
+    // one of those changes, not at every sale; the texts are built in buffers kept between sales.
+    std::string goal_, goalLine_, progressLine_, goalLanguage_, goalKey_;
+    float goalTarget_ = -1;
+    bool goalMoney_ = false;
 };
 
 }  // namespace pw

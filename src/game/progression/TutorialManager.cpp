@@ -22,13 +22,13 @@ PW_METHOD(TutorialManager, CloseTutorial);
 
 void TutorialManager::Start() { OpenTutorial("go_to_select_project"); }
 
-TutorialManager::TutorialProperties* TutorialManager::Find(const std::string& name) {
+TutorialManager::TutorialProperties* TutorialManager::Find(std::string_view name) {
     for (auto& t : tutorialProperties)
         if (t.tutorialName == name) return &t;
     return nullptr;
 }
 
-bool TutorialManager::IsCompleted(const std::string& name) const {
+bool TutorialManager::IsCompleted(std::string_view name) const {
     GameManager* gm = GameManager::Instance();
     return gm && gm->gameData.IsTutorialCompleted(name);
 }
@@ -53,7 +53,7 @@ void ShowHint(Text& text, const std::string& description) {
 }
 }  // namespace
 
-void TutorialManager::OpenTutorial(const std::string& name) {
+void TutorialManager::OpenTutorial(std::string_view name) {
     if (!enableTutorial || IsCompleted(name)) return;
     TutorialProperties* step = Find(name);
     if (!step) return;  // a name the scene has no step for opens nothing
@@ -68,7 +68,7 @@ void TutorialManager::OpenTutorial(const std::string& name) {
         if (PlayerController* pc = PlayerController::Instance()) pc->OpenTutorialArrow(step->arrowTarget.Get());
 }
 
-void TutorialManager::CloseTutorial(const std::string& name) {
+void TutorialManager::CloseTutorial(std::string_view name) {
     if (!enableTutorial || IsCompleted(name)) return;
     TutorialProperties* step = Find(name);
     // A name the scene has no step for: nothing to hide, and nothing is recorded, so a scene that
@@ -81,7 +81,7 @@ void TutorialManager::CloseTutorial(const std::string& name) {
     if (step->showArrow)
         if (PlayerController* pc = PlayerController::Instance()) pc->CloseTurorialArrow();
     if (GameManager* gm = GameManager::Instance()) {
-        gm->gameData.completedTutorials.push_back(name);
+        gm->gameData.completedTutorials.emplace_back(name);
         gm->gameData.SetData();
     }
 }

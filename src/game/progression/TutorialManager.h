@@ -3,6 +3,7 @@
 // they describe; this manager shows the description panel, the step's guide objects and the
 // worker's arrow, and records closed steps in the save record so they never open again.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/frame/Singleton.h"
@@ -37,9 +38,11 @@ public:
     void Visit(Fields& f) override;
     void Start() override;
 
-    void OpenTutorial(const std::string& _tutorialName);
-    void CloseTutorial(const std::string& _tutorialName);
-    bool IsCurrent(const std::string& name) const { return currentTutorialName_ == name; }
+    // By view: the game names its steps with literals, which would otherwise become a string
+    // (a heap copy, for the longer names) at every call.
+    void OpenTutorial(std::string_view _tutorialName);
+    void CloseTutorial(std::string_view _tutorialName);
+    bool IsCurrent(std::string_view name) const { return currentTutorialName_ == name; }
     // The step last opened; " " after a close; empty before any opening.
     const std::string& currentTutorialName() const { return currentTutorialName_; }
     // True when every step of the chain has been completed.
@@ -48,8 +51,8 @@ public:
 private:
     std::string currentTutorialName_;
 
-    TutorialProperties* Find(const std::string& name);
-    bool IsCompleted(const std::string& name) const;
+    TutorialProperties* Find(std::string_view name);
+    bool IsCompleted(std::string_view name) const;
 };
 
 }  // namespace pw

@@ -19,6 +19,7 @@ void Product::Visit(Fields& f) {
     f("carryLocalEuler", carryLocalEuler);
     f("shader", shader);
     f("silhouetteAlpha", silhouetteAlpha);
+    if (f.IsReading()) printedPartsCopy_.reserve(productPartsToPrint.size());
 }
 
 void Product::Start() {

@@ -73,7 +73,18 @@ public:
     bool isComplete() const { return isComplete_; }  // every part has landed
 
 private:
-    std::vector<Ref<ProductPart>> printedPartsCopy_;
+    // The printed list of a copy has room for every part from the copy's making on (the
+    // template's list is given it at load, and a copy keeps the room of what it copies), so
+    // that printing into a pooled copy for the first time allocates nothing.
+    struct PrintedList : std::vector<Ref<ProductPart>> {
+        PrintedList() = default;
+        PrintedList(const PrintedList& o) : std::vector<Ref<ProductPart>>() {
+            reserve(o.capacity());
+            assign(o.begin(), o.end());
+        }
+        PrintedList& operator=(const PrintedList&) = default;
+    };
+    PrintedList printedPartsCopy_;
     float price_ = 0;
     bool isComplete_ = false;
 };

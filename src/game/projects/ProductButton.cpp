@@ -85,6 +85,16 @@ ProductButton::RequireWords ProductButton::LocalizedRequireWords() const {
     return words;
 }
 
+const ProductButton::RequireWords& ProductButton::CachedRequireWords() {
+    const std::string& language = Localization::CurrentLanguage();
+    if (!wordsRead_ || wordsLanguage_ != language) {
+        wordsCache_ = LocalizedRequireWords();
+        wordsLanguage_ = language;
+        wordsRead_ = true;
+    }
+    return wordsCache_;
+}
+
 void ProductButton::OnListed(bool handShownInTemplate) {
     // The only part of the look that CheckForIsRequireBigPrinter turns on without turning it off.
     SetActive(tutorialHand, handShownInTemplate);
@@ -110,7 +120,7 @@ void ProductButton::CheckForIsRequireBigPrinter() {
         static const std::vector<PartSize> kNone;
         PrinterManager* printers = PrinterManager::Instance();
         const std::vector<PartSize>& sizes = printers ? printers->sizesCanProduct() : kNone;
-        RequireText(p->productSize, sizes, LocalizedRequireWords(), requireTextBuffer_);
+        RequireText(p->productSize, sizes, CachedRequireWords(), requireTextBuffer_);
         if (Text* t = requireText.Get()) t->SetText(requireTextBuffer_);
         const bool available = IsAvailable(p->productSize, sizes);
         SetActive(button, available);

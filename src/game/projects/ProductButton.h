@@ -73,9 +73,17 @@ private:
         CheckForIsRequireBigPrinter();
     }
 
+    // LocalizedRequireWords as last read, and the language it was read in: a listing reads the
+    // tables again only after a change of language (reading copies every word, which for the
+    // longer ones is a heap allocation each time the panel is shown).
+    const RequireWords& CachedRequireWords();
+
     bool startedOnce_ = false;
     bool lookPending_ = false;
     std::string requireTextBuffer_;
+    RequireWords wordsCache_;
+    std::string wordsLanguage_;
+    bool wordsRead_ = false;
 };
 
 }  // namespace pw

@@ -1,5 +1,7 @@
 #include "game/projects/ProductManager.h"
 
+#include <algorithm>
+
 #include "game/frame/Effects.h"
 #include "game/frame/MoneyManager.h"
 #include "game/frame/ObjectPool.h"
@@ -40,10 +42,31 @@ void ProductManager::Visit(Fields& f) {
 
 void ProductManager::Awake() {
     if (!Register()) return;
+    for (const Ref<Product>& r : products)
+        if (Product* p = r.Get()) {
+            for (const Ref<ProductPart>& part : p->productPartsToPrint)
+                if (ProductPart* pp = part.Get(); pp && pp->isParent)
+                    ProductPart::PrepareWrapperTemplate(pp->gameObject());
+            // The placed parts become the product's children: its copies have room for them.
+            Transform& t = p->transform();
+            t.ReserveChildren(t.children().size() + p->productPartsToPrint.size());
+            // The remaining-parts list has an entry per part of the current product.
+            remainingPartProperties_.reserve(
+                std::max(remainingPartProperties_.capacity(), p->productPartsToPrint.size()));
+        }
     SpawnAllProductButtons();
 }
 
-void ProductManager::Start() { StartSequence(DrawIconsSequence()); }
+void ProductManager::Start() {
+    StartSequence(DrawIconsSequence());
+    // The pieces of two uncollected sales of the dearest product lie under the stack's parent
+    // and in the list of laid pieces.
+    if (SceneObject* parent = moneyStackParent.Get()) {
+        Transform& t = parent->transform();
+        t.ReserveChildren(t.children().size() + 2 * size_t(DearestSalePieces()));
+    }
+    moneys_.reserve(2 * size_t(DearestSalePieces()));
+}
 
 Task ProductManager::DrawIconsSequence() {
     // One picture a frame from the second frame on: the first frame shows without waiting for
@@ -57,6 +80,18 @@ Task ProductManager::DrawIconsSequence() {
         co_await NextFrame();
         if (const Product* p = products[i].Get()) ProductIcons::SpriteFor(*p);
     }
+}
+
+int ProductManager::DearestSalePieces() const {
+    int most = 0;
+    for (const Ref<Product>& r : products)
+        if (const Product* p = r.Get()) {
+            float price = 0;
+            for (const Ref<ProductPart>& part : p->productPartsToPrint)
+                if (const ProductPart* pp = part.Get()) price += pp->price;
+            most = std::max(most, int(price) / 10);
+        }
+    return most;
 }
 
 // ---------------------------------------------------------------------------------------------

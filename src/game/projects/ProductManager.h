@@ -91,6 +91,9 @@ public:
     void OpenSoldPanel(float _price);
 
     // --- Money stack ---
+    // The money pieces a sale of the dearest catalogue product lays (one per whole ten of its
+    // price, as MoneyStackSequence does).
+    int DearestSalePieces() const;
     // Lays out trunc(price) / 10 pieces (none below 10), together worth the price, one per
     // spawnDelay. Returns at the first wait.
     void CreateMoneyStack(float _price);

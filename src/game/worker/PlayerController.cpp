@@ -70,7 +70,10 @@ void PlayerController::Awake() {
     carriedMaterials_.reserve(64);
 }
 
-void PlayerController::Start() { SetProperties(); }
+void PlayerController::Start() {
+    SetProperties();
+    if (SceneObject* sign = maxUI.Get()) ObjectPool::MakeMaterials(*sign);
+}
 
 bool PlayerController::IsMoving() const {
     const JoystickMovement* jm = joystickMovement_.Get();

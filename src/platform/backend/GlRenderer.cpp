@@ -535,7 +535,7 @@ void GlRenderer::Prepare(const RenderWorld& world, const Camera& camera, int wid
             const Material::Property* gl = m.Find(glossId);
             const Material::Property* cc = clip ? m.Find(clipId) : nullptr;
             int flagBits = 0;
-            if (!m.keywords().empty()) {
+            if (m.keywordCount() > 0) {
                 if (m.IsKeywordEnabled("_ALPHAPREMULTIPLY_ON")) flagBits |= kFlagPremultiply;
                 if (m.IsKeywordEnabled("_TILES")) flagBits |= kFlagTiles;
                 if (m.IsKeywordEnabled("_SOFTDISC")) flagBits |= kFlagSoftDisc;

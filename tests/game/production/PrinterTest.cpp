@@ -12,6 +12,8 @@ const Color kOrange{1, 0.5f, 0, 1}, kRed{1, 0, 0, 1}, kGreen{0, 1, 0, 1}, kBlack
 
 struct PrinterFixture : FloorFixture {
     void SetUp() override { Load(); }
+    // Three prints of the wrapper "PartW", each sold.
+    void WrapperRounds(bool shellOnTemplate);
 
     // Takes every block out of a printer at once (no consumption involved).
     void Empty(Printer* p) { p->ClearMaterials(); }
@@ -453,11 +455,24 @@ TEST_F(PrinterFixture, ASoldPartIsPrintedAgainFromThePoolAsANewCopy) {
 // A wrapper's part that was sold goes back into its wrapper, and the next print of that template
 // is the whole copy again: the wrapper in the printer without its own part, the part inside it
 // where the template has it, hidden for printing.
-TEST_F(PrinterFixture, ASoldWrapperPartComesBackInItsWrapperForTheNextPrint) {
+// The same when the wrapper template was given its shell at load (as the catalogue's wrappers
+// are): the copies carry it from the start, empty until their first print fills it, also one
+// parked before its first print.
+TEST_F(PrinterFixture, ASoldWrapperPartComesBackInItsWrapperForTheNextPrint) { WrapperRounds(false); }
+TEST_F(PrinterFixture, AWrapperTemplateWithItsShellPrintsAndComesBackAlike) { WrapperRounds(true); }
+
+void PrinterFixture::WrapperRounds(bool shellOnTemplate) {
     Product* kit = StartKit();
     machine->SetEnabled(false);
     SceneObject* tmpl = engine.scene().FindTemplate("PartW");
     ASSERT_NE(tmpl, nullptr);
+    if (shellOnTemplate) {
+        ProductPart::PrepareWrapperTemplate(*tmpl);
+        // A copy parked before it was ever printed, as a reload's prewarm leaves one: its shell
+        // is empty, and the first print takes it as it would take a new copy.
+        ObjectPool::Give(ObjectPool::Take(engine.scene(), *tmpl, {.active = false}));
+        ASSERT_EQ(ObjectPool::ParkedCount(engine.scene(), *tmpl), 1);
+    }
     const Transform& home = *tmpl->transform().firstChild();
     SceneObject *firstWrapper = nullptr, *firstPart = nullptr;
     for (int round = 0; round < 3; ++round) {

@@ -3,6 +3,7 @@
 // away earnings credit a capped pause once and never a short or backwards one.
 #include "app/App.h"
 #include "game/GameFixture.h"
+#include "game/frame/ObjectPool.h"
 #include "game/production/MaterialProductor.h"
 #include "game/progression/HelperManager.h"
 #include "game/projects/ProductManager.h"
@@ -276,6 +277,61 @@ TEST(HelpersOnTheShippedFloor, AReloadWhileHelpersCarryLeavesNoBlockBehindAndBri
     EXPECT_EQ(HelperManager::Instance()->helpers().size(), 2u);
     for (int step = 0; step < 60 * 60 && carrying() == 0; ++step) engine.Step(1);
     EXPECT_GT(carrying(), 0) << "the reloaded helpers took nothing";
+}
+
+// After a reload the pool holds a helper for every place in the hire table, each carrying the
+// rig that the template was given at load: a hire takes one, and it stands, looks and works as a
+// helper made at the start of the level does.
+TEST(HelpersOnTheShippedFloor, AHelperHiredAfterAReloadIsAParkedCopyThatWorksAsTheFirstOne) {
+    const std::string dir = ::testing::TempDir() + "/helpers-pooled-" + std::to_string(getpid());
+    std::filesystem::remove_all(dir);
+    Engine engine{EngineConfig{.dataDir = dir}};
+    Prefs::SetInt(HelperManager::kCountKey, 1);
+    ASSERT_TRUE(engine.LoadScene(DefaultScenePath()).ok);
+    engine.Step(60 * 10);  // the machine makes blocks: the level has used the pool
+    GameManager::Instance()->NextLevel();
+    engine.Step(2);
+    HelperManager* hm = HelperManager::Instance();
+    ASSERT_NE(hm, nullptr);
+    ASSERT_EQ(hm->helpers().size(), 1u);
+    ASSERT_GE(hm->maxHelpers(), 2);
+    const SceneObject& tmpl = *hm->helperPrefab;
+    EXPECT_EQ(ObjectPool::ParkedCount(engine.scene(), tmpl), hm->maxHelpers() - 1);
+
+    MoneyManager::Instance()->SetMoney(hm->HirePrice());
+    const size_t objects = engine.scene().objectCount();
+    hm->HireHelper();
+    ASSERT_EQ(hm->helpers().size(), 2u);
+    EXPECT_EQ(engine.scene().objectCount(), objects) << "a parked helper, not a new one";
+    HelperWorker* first = hm->helpers()[0].Get();
+    HelperWorker* hired = hm->helpers()[1].Get();
+    ASSERT_TRUE(first && hired);
+    EXPECT_TRUE(hired->gameObject().activeInHierarchy());
+    const Vec3 spawn = hm->spawnPoint->transform().position();
+    EXPECT_NEAR(hired->transform().position().x, spawn.x + 0.9f, 1e-3f) << "beside the first one";
+    EXPECT_NEAR(hired->transform().position().z, spawn.z, 1e-3f);
+    EXPECT_EQ(hired->capacity(), first->capacity());
+    std::vector<ProceduralCharacter*> a, b;
+    first->gameObject().GetComponentsInChildren(a, true);
+    hired->gameObject().GetComponentsInChildren(b, true);
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        std::vector<MeshRenderer*> ra, rb;
+        a[i]->gameObject().GetComponentsInChildren(ra, true);
+        b[i]->gameObject().GetComponentsInChildren(rb, true);
+        EXPECT_EQ(ra.size(), rb.size()) << "the same rig";
+        EXPECT_GT(rb.size(), 0u);
+        for (size_t k = 0; k < rb.size() && k < ra.size(); ++k) {
+            EXPECT_EQ(ra[k]->gameObject().name, rb[k]->gameObject().name);
+            EXPECT_EQ(ra[k]->material().color(), rb[k]->material().color());
+        }
+    }
+    bool carried = false;
+    for (int step = 0; step < 60 * 60 && !carried; ++step) {
+        engine.Step(1);
+        carried = hired->carried() > 0;
+    }
+    EXPECT_TRUE(carried) << "the hired helper took nothing in a minute";
 }
 
 }  // namespace

@@ -251,6 +251,54 @@ TEST_F(SalesFixture, ACustomerWhoLeftComesBackFromThePoolAsANewOne) {
     }
 }
 
+// A product that no level has made yet is made ahead at a reload, with its parts, as many as the
+// most of any product a level had out: taken, it is what a new copy of its template is.
+TEST_F(SalesFixture, AfterAReloadAProductNoLevelMadeYetComesFromThePoolAsANewCopyWould) {
+    pm->SpawnProduct(Catalogue("Stool"));
+    engine.Step(1);
+    GameManager::Instance()->NextLevel();
+    engine.Step(2);
+    pm = ProductManager::Instance();
+    Scene& scene = engine.scene();
+    const Product* crane = Catalogue("Crane");
+    ASSERT_NE(crane, nullptr);
+    EXPECT_EQ(ObjectPool::ParkedCount(scene, crane->gameObject()), 1);
+    EXPECT_EQ(ObjectPool::ParkedCount(scene, Catalogue("Table")->gameObject()), 1);
+    EXPECT_EQ(ObjectPool::ParkedCount(scene, *scene.FindTemplate("Leg")), 2) << "the table has two legs";
+    EXPECT_EQ(ObjectPool::ParkedCount(scene, *scene.FindTemplate("PartA")), 1) << "one in each product";
+
+    const size_t objects = scene.objectCount();
+    pm->SpawnProduct(Catalogue("Crane"));
+    Product* pooled = pm->currentProduct();
+    ASSERT_NE(pooled, nullptr);
+    EXPECT_EQ(scene.objectCount(), objects) << "the parked copy, not a new one";
+    EXPECT_EQ(ObjectPool::ParkedCount(scene, crane->gameObject()), 0);
+    const Vec3 away(30, 0, 0);
+    Product* fresh = scene.Instantiate(crane->gameObject(), {.position = &away})->GetComponent<Product>();
+    engine.Step(1);  // both start
+    for (Product* p : {pooled, fresh}) {
+        SCOPED_TRACE(p == pooled ? "pooled" : "fresh");
+        EXPECT_FALSE(p->isComplete());
+        EXPECT_TRUE(p->gameObject().activeInHierarchy());
+        EXPECT_FLOAT_EQ(p->price(), 10.f);
+        ASSERT_EQ(p->productPartsToPrint.size(), 1u);
+        EXPECT_EQ(p->productPartsToPrint[0].Get(), crane->productPartsToPrint[0].Get()) << "the part template";
+        ASSERT_EQ(p->productPartPlacementReferences.size(), 1u);
+        SceneObject* hook = p->productPartPlacementReferences[0].point.Get();
+        ASSERT_NE(hook, nullptr);
+        EXPECT_EQ(&hook->transform().parent()->gameObject(), &p->gameObject()) << "a node of this copy";
+    }
+    // The silhouette that Start gives the placement points is the same on both.
+    const Material& a = pooled->productPartPlacementReferences[0].point->GetComponent<MeshRenderer>()->material();
+    const Material& b = fresh->productPartPlacementReferences[0].point->GetComponent<MeshRenderer>()->material();
+    EXPECT_EQ(a.shader(), b.shader());
+    EXPECT_EQ(a.renderQueue(), b.renderQueue());
+    ASSERT_EQ(a.keywordCount(), b.keywordCount());
+    for (size_t i = 0; i < a.keywordCount(); ++i) EXPECT_EQ(a.keyword(i), b.keyword(i));
+    EXPECT_TRUE(a.IsKeywordEnabled("_ALPHAPREMULTIPLY_ON"));
+    EXPECT_EQ(a.color().a, b.color().a);
+}
+
 TEST_F(SalesFixture, SellAreaShowsOnlyWhenThereIsSomethingToSell) {
     SceneObject* area = Get<ProjectDesk>("Desk")->sellArea.Get();
     engine.Step(2);
