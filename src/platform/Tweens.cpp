@@ -265,6 +265,36 @@ struct Tweens::State {
     std::vector<std::unique_ptr<Chunk>> chunks;
     std::vector<uint32_t> freeList;
     Lane frame, fixed;
+    // Point buffers of ended tweens, kept with their capacity. Punch, shake and path tweens are
+    // few among many slots, so a buffer kept per slot would rarely be where the next one starts;
+    // kept here, the buffers follow the use, and their number is bounded by the most such tweens
+    // ever running at once. Starting one then allocates nothing once play has settled.
+    std::vector<std::vector<Vec3>> spareVec3;
+    std::vector<std::vector<float>> spareFloat;
+
+    // Gives `v` room for `n` elements, from a kept buffer when one is large enough. `v` is empty.
+    template <class T>
+    static void Room(std::vector<T>& v, size_t n, std::vector<std::vector<T>>& spares) {
+        if (v.capacity() >= n) return;
+        for (size_t k = spares.size(); k-- > 0;)
+            if (spares[k].capacity() >= n) {
+                std::swap(v, spares[k]);
+                if (spares[k].capacity() == 0) {
+                    spares[k] = std::move(spares.back());
+                    spares.pop_back();
+                }
+                return;
+            }
+        v.reserve(n);
+    }
+    // Hands a buffer with capacity back to the spares (emptied).
+    template <class T>
+    static void Spare(std::vector<T>& v, std::vector<std::vector<T>>& spares) {
+        v.clear();
+        if (v.capacity() == 0) return;
+        spares.push_back(std::move(v));
+        v = {};
+    }
 
     Core& core(uint32_t i) { return chunks[i >> kChunkBits]->core[i & (kChunkSize - 1)]; }
     uint32_t& gen(uint32_t i) { return chunks[i >> kChunkBits]->gen[i & (kChunkSize - 1)]; }
@@ -320,7 +350,9 @@ struct Tweens::State {
         cd.onUpdate.Reset();
         cd.onComplete.Reset();
         setter(i).Reset();
-        cd.points.clear();  // capacities stay for the next tween in this slot
+        Spare(cd.points, spareVec3);
+        Spare(cd.samples, spareVec3);
+        Spare(cd.lengths, spareFloat);
         freeList.push_back(i);
     }
 
@@ -380,6 +412,7 @@ struct Tweens::State {
     void BuildPunch(Core& c, Cold& cd) {
         const int n = std::max(2, int(c.vibrato * c.duration));
         const float elasticity = std::clamp(c.aux, 0.f, 1.f);
+        Room(cd.points, size_t(n), spareVec3);
         cd.points.resize(size_t(n));
         for (int i = 0; i < n - 1; ++i) {
             const float decay = 1.f - float(i) / float(n - 1);
@@ -391,6 +424,7 @@ struct Tweens::State {
     void BuildShake(Core& c, Cold& cd) {
         const int n = std::max(2, int(c.vibrato * c.duration));
         const float randomness = std::clamp(c.aux, 0.f, 180.f);
+        Room(cd.points, size_t(n), spareVec3);
         cd.points.resize(size_t(n));
         // Directions stay on the axes that have a strength, so a flat (x, y) shake swings at
         // full strength instead of losing whatever a random direction put into z.
@@ -417,8 +451,9 @@ struct Tweens::State {
         };
         cd.samples.clear();
         cd.lengths.clear();
-        cd.samples.reserve(size_t(n - 1) * kPathSamplesPerSpan + 1);
-        cd.lengths.reserve(cd.samples.capacity());
+        const size_t count = size_t(n - 1) * kPathSamplesPerSpan + 1;
+        Room(cd.samples, count, spareVec3);
+        Room(cd.lengths, count, spareFloat);
         for (int s = 0; s + 1 < n; ++s)
             for (int k = 0; k < kPathSamplesPerSpan; ++k)
                 cd.samples.push_back(CatmullRom(P(s - 1), P(s), P(s + 1), P(s + 2), float(k) / kPathSamplesPerSpan));
@@ -1386,7 +1421,11 @@ Tween Tweens::LookAt(Ref<SceneObject> target, Vec3 worldPoint, float duration) {
 
 Tween Tweens::Path(Ref<SceneObject> target, std::span<const Vec3> points, float duration) {
     const uint32_t i = BeginTransform(int(Kind::Path), target, Vec3(0.f), duration);
-    if (i != kNone) s_->cold(i).points.assign(points.begin(), points.end());
+    if (i != kNone) {
+        std::vector<Vec3>& kept = s_->cold(i).points;
+        State::Room(kept, points.size(), s_->spareVec3);
+        kept.assign(points.begin(), points.end());
+    }
     return Make(i);
 }
 
