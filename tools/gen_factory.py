@@ -459,7 +459,8 @@ def product_button_template():
                       [image("#4CC25A"), c("Button", onClick={"target": "ProductButton", "call": "OnClick"})] +
                       ([c("ButtonPopAnim")] if HAVE_FEEDBACK else []),
                       [label("Caption", "Start", (0, 0), (200, 70), 38, key="product.start")]),
-                 wrapped(label("Require", "", (0, -80), (264, 60), 22, "#E84A5F")),
+                 # Two lines at a size that reads on a 360-pixel phone ("medium, large, / printer required").
+                 wrapped(label("Require", "", (0, -78), (266, 100), 32, "#D93A50")),
                  rect("Busy", (0.5, 0.5), None, (0.5, 0.5), (0, 0), (280, 300), [image("#00000088", raycast=False)],
                       [label("BusyText", "In progress", (0, 0), (260, 60), 34, key="product.busy")], active=False),
                  # Over the button's lower right corner, pointing up and left at it, inside the card:
