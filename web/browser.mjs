@@ -38,3 +38,13 @@ export function launchOptions(executablePath) {
   if (root) args.push("--no-sandbox");
   return { executablePath, headless: true, args, chromiumSandbox: !root };
 }
+
+// A mid-range phone, as the start-up goals count it: about 10 Mbit/s down with 40 ms latency and
+// the CPU four times slower, set through a CDP session of the page (network enabled first).
+export async function throttleLikeAPhone(cdp) {
+  await cdp.send("Network.enable");
+  await cdp.send("Network.emulateNetworkConditions", {
+    offline: false, latency: 40, downloadThroughput: 10e6 / 8, uploadThroughput: 5e6 / 8,
+  });
+  await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+}

@@ -976,7 +976,7 @@ struct Tweens::State {
     // kSlow), which the row reads again before each call, so no stale fraction is used.
     template <int E>
     size_t SetterRow(Lane& lane, Lane::View& v, size_t r, size_t e, PassContext& x) {
-        constexpr size_t kBlock = 64;
+        constexpr size_t kBlock = kFastBlock;
         if (!x.trusted || x.w != r) return r;
         const float gameClock = x.nowRel[0], realClock = x.nowRel[1];
         const uint32_t epoch = x.epoch;
@@ -988,10 +988,7 @@ struct Tweens::State {
         int32_t running[kBlock];
         while (r < e) {
             const size_t n = std::min(kBlock, e - r);
-            if (n == kBlock)
-                Fractions<E, kValue, kBlock>(view, r, n, gameClock, realClock, fraction, running);
-            else
-                Fractions<E, kValue, 0>(view, r, n, gameClock, realClock, fraction, running);
+            BlockFractions<E, kValue>(view, r, n, gameClock, realClock, fraction, running);
             for (size_t j = 0; j < n; ++j) {
                 const size_t q = r + j;
                 if (!running[j] || view.mode[q] != kValue || w != q || HandleInvalidations() != epoch) {
@@ -1012,6 +1009,18 @@ struct Tweens::State {
         v = view;
         x.w = w;
         return r;
+    }
+    // How many slots the rows advance at a time: their fractions first, then the writes.
+    static constexpr size_t kFastBlock = 64;
+    // The fractions of one block of n <= kFastBlock slots from r; a full block takes the loop of
+    // constant length, which the compiler turns into vector code.
+    template <int E, uint8_t M>
+    PW_EASE_INLINE static void BlockFractions(const Lane::View& v, size_t r, size_t n, float gameClock, float realClock,
+                                              float* fraction, int32_t* running) {
+        if (n == kFastBlock)
+            Fractions<E, M, kFastBlock>(v, r, n, gameClock, realClock, fraction, running);
+        else
+            Fractions<E, M, 0>(v, r, n, gameClock, realClock, fraction, running);
     }
     // The fractions of slots [r, r + n): fraction[j] is what Run computes for slot r + j,
     // running[j] whether that slot is one of mode M (kMove: of any transform mode) that the
@@ -1073,7 +1082,7 @@ struct Tweens::State {
     }
     template <int E, uint8_t M>
     static size_t RowOf(const Lane::View& v, size_t r, size_t e, const float (&now)[2]) {
-        constexpr size_t kBlock = 64;
+        constexpr size_t kBlock = kFastBlock;
         // Locals, not the view's members: the stores through `place` could alias those, and
         // the compiler would read every array pointer again after each store.
         const Vec4 *from = v.from, *to = v.to;
@@ -1083,10 +1092,7 @@ struct Tweens::State {
         int32_t running[kBlock];
         while (r < e) {
             const size_t n = std::min(kBlock, e - r);
-            if (n == kBlock)
-                Fractions<E, M, kBlock>(v, r, n, gameClock, realClock, fraction, running);
-            else
-                Fractions<E, M, 0>(v, r, n, gameClock, realClock, fraction, running);
+            BlockFractions<E, M>(v, r, n, gameClock, realClock, fraction, running);
             for (size_t j = 0; j < n; ++j) {
                 if (!running[j]) return r + j;
                 const size_t q = r + j;

@@ -17,7 +17,7 @@ import { fileURLToPath } from "node:url";
 import { PNG } from "pngjs";
 import { chromium } from "playwright-core";
 
-import { findChromium, launchOptions } from "../browser.mjs";
+import { findChromium, launchOptions, throttleLikeAPhone } from "../browser.mjs";
 import { serve } from "../serve.mjs";
 import { changedPixels, colourStats, waitForFrames } from "./util.mjs";
 
@@ -466,14 +466,7 @@ describe("phone", () => {
   test("start-up on a throttled phone: first visit and repeat visit times and bytes (reported)", async (t) => {
     const { context, page, errors } = await newPhone();
     // A mid-range phone: about 10 Mbit/s down with 40 ms latency, the CPU four times slower.
-    const throttle = async (p) => {
-      const cdp = await context.newCDPSession(p);
-      await cdp.send("Network.enable");
-      await cdp.send("Network.emulateNetworkConditions", {
-        offline: false, latency: 40, downloadThroughput: (10e6 / 8), uploadThroughput: (5e6 / 8),
-      });
-      await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
-    };
+    const throttle = async (p) => throttleLikeAPhone(await context.newCDPSession(p));
     // Nothing is evaluated in the page until its first frame is likely drawn: the first
     // evaluation sets up the driver's helper script, some 30 ms of the page's main thread that
     // would otherwise count against the start-up.

@@ -15,7 +15,7 @@ import { fileURLToPath } from "node:url";
 
 import { chromium } from "playwright-core";
 
-import { findChromium, launchOptions } from "../browser.mjs";
+import { findChromium, launchOptions, throttleLikeAPhone } from "../browser.mjs";
 import { serve } from "../serve.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -38,11 +38,7 @@ const MARKS = ["pw: page script", "pw: graphics context ready", "pw: code compil
 async function visit(context, url) {
   const page = await context.newPage();
   const cdp = await context.newCDPSession(page);
-  await cdp.send("Network.enable");
-  await cdp.send("Network.emulateNetworkConditions", {
-    offline: false, latency: 40, downloadThroughput: 10e6 / 8, uploadThroughput: 5e6 / 8,
-  });
-  await cdp.send("Emulation.setCPUThrottlingRate", { rate: 4 });
+  await throttleLikeAPhone(cdp);
   await page.goto(`${url}printworks.html`);
   // Nothing is evaluated in the page before its first frame is likely drawn: the first
   // evaluation sets up the driver's helper script, some 30 ms of the page's main thread.
