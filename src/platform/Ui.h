@@ -361,7 +361,8 @@ private:
     struct RunList : std::vector<TextRun> {
         static constexpr size_t kReserved = 4;
         RunList() { reserve(kReserved); }
-        RunList(const RunList& o) : std::vector<TextRun>() {
+        // The base starts empty on purpose: the room is reserved before the elements are copied.
+        RunList(const RunList& o) : std::vector<TextRun>() {  // NOLINT(bugprone-copy-constructor-init)
             reserve(std::max(o.capacity(), kReserved));
             assign(o.begin(), o.end());
         }

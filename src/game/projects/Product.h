@@ -78,7 +78,8 @@ private:
     // that printing into a pooled copy for the first time allocates nothing.
     struct PrintedList : std::vector<Ref<ProductPart>> {
         PrintedList() = default;
-        PrintedList(const PrintedList& o) : std::vector<Ref<ProductPart>>() {
+        // The base starts empty on purpose: the room is reserved before the elements are copied.
+        PrintedList(const PrintedList& o) : std::vector<Ref<ProductPart>>() {  // NOLINT(bugprone-copy-constructor-init)
             reserve(o.capacity());
             assign(o.begin(), o.end());
         }
