@@ -9,6 +9,7 @@
 // grid at all. The grid covers the solid colliders and the endpoints of each request with a
 // margin (or the bounds set with SetBounds) and is rebuilt only when a still solid collider is
 // added, removed, moved or reshaped.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -93,8 +94,22 @@ private:
     void ComputePath();
     void Turn(float dt);
 
-    NavPath path_;
-    std::vector<float> legs_;  // legs_[k]: plane length from corner k to corner k + 1 of path_
+    // Room for a path of kPathRoom corners from the agent's making on, a copy's too (pooled
+    // walkers are copies), so that a walker's first paths in play allocate nothing. Copied first,
+    // then given the room: copies are made at load and reload, not in play.
+    static constexpr size_t kPathRoom = 16;
+    struct RoomyPath : NavPath {
+        RoomyPath() { corners.reserve(kPathRoom); }
+        RoomyPath(const RoomyPath& o) : NavPath(o) { corners.reserve(std::max(kPathRoom, o.corners.capacity())); }
+        RoomyPath& operator=(const RoomyPath&) = default;
+    };
+    struct RoomyLegs : std::vector<float> {
+        RoomyLegs() { reserve(kPathRoom); }
+        RoomyLegs(const RoomyLegs& o) : std::vector<float>(o) { reserve(std::max(kPathRoom, o.capacity())); }
+        RoomyLegs& operator=(const RoomyLegs&) = default;
+    };
+    RoomyPath path_;
+    RoomyLegs legs_;  // legs_[k]: plane length from corner k to corner k + 1 of path_
     Vec3 destination_{0.f};
     Vec3 velocity_{0.f};
     size_t nextCorner_ = 0;  // index of the corner it walks towards
