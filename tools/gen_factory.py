@@ -419,10 +419,17 @@ def customer_look(i, look):
           build=build, height=height, carryPivot="Hands", carryInFront=True)])
 
 
+# The animator parameters that the pooled characters' code sets, declared on their templates so
+# that a copy's first steps in play find them instead of adding them (an allocation each). Only
+# what the code sets: a declared "MoveSpeed" is read where it exists, so a customer has none.
+CUSTOMER_ANIMATOR = [{"name": "Move", "type": "Bool", "value": 0}, {"name": "CarrySize", "type": "Int", "value": 0}]
+HELPER_ANIMATOR = CUSTOMER_ANIMATOR + [{"name": "MoveSpeed", "type": "Float", "value": 0}]
+
+
 def customer_template():
     looks = [customer_look(i, l) for i, l in enumerate(CUSTOMER_LOOKS)]
     return obj("Customer", comps=[c("Customer", models=["Customer/Look%d" % i for i in range(len(looks))],
-                                    carryPoint="Hands"), c("Animator")],
+                                    carryPoint="Hands"), c("Animator", parameters=CUSTOMER_ANIMATOR)],
                children=[obj("Hands", (0, 1.0, 0.45))] + looks)
 
 
@@ -1337,7 +1344,7 @@ HELPER_TEXTS = {
 def helper_template():
     return obj("Helper", comps=[
         c("NavAgent", speed=3.0, angularSpeed=540, radius=0.4, stoppingDistance=0.05),
-        c("Animator"),
+        c("Animator", parameters=HELPER_ANIMATOR),
         c("ProceduralCharacter", bodyColor="#FF8A3D", skinColor="#D9A066", legColor="#3A3F4E", height=1.6),
         c("HelperWorker", carryPoint="CarryPoint", arriveDistance=0.35, machineWait=1.5)],
         children=[obj("CarryPoint", (0, 1.05, -0.42))])
