@@ -124,6 +124,9 @@ void Autopilot::Start() {
     for (auto& e : gTagged) e = {};
     if (const char* t = std::getenv("PW_AUTOPILOT_TRACE"); t && *t == '1') trace_ = true;
     Input::SetGamepadConnected(true);
+    // Room for the longest paths across the floor, so walking allocates nothing in play.
+    path_.corners.reserve(32);
+    corners_.reserve(32);
     lastPos_ = PlayerController::Instance() ? PlayerController::Instance()->transform().position() : Vec3(0.f);
 }
 
