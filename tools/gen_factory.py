@@ -947,7 +947,7 @@ def panel(name, title, children, size=(960, 900), close=True):
     if close:
         kids.append(button("Close", "X", "UI", "ClosePanel", None, (size[0] / 2 - 60, size[1] / 2 - 60), (90, 90),
                            "#E84A5F", 48, arg_object="Canvas/" + name))
-    return rect(name, (0.5, 0.5), None, (0.5, 0.5), (0, 80), size, [rounded("#1E2A3AE0")], kids, active=False)
+    return rect(name, (0.5, 0.5), None, (0.5, 0.5), (0, 80), size, [rounded("#1E2A3AF4")], kids, active=False)
 
 
 def world_label(name, target, content, offset=(0, 0, 0), follow_active=False, priority=0, world_size=0.0):
