@@ -316,14 +316,19 @@ Scene::~Scene() { Clear(); }
 void Scene::AddRoot(Transform* t) { roots_.push_back(t); }
 void Scene::RemoveRoot(Transform* t) { EraseFromBack(roots_, t); }
 
-SceneObject* Scene::Create(const ObjectDesc& d) {
+SceneObject* Scene::NewObject(const std::string& name, const std::string& tag, int layer, bool active) {
     auto* o = new SceneObject(this);
-    o->name = d.name;
-    o->tag = d.tag;
-    o->layer = d.layer;
-    o->activeSelf_ = d.active;
+    o->name = name;
+    o->tag = tag;
+    o->layer = layer;
+    o->activeSelf_ = active;
     o->index_ = objects_.size();
     objects_.emplace_back(o);
+    return o;
+}
+
+SceneObject* Scene::Create(const ObjectDesc& d) {
+    SceneObject* o = NewObject(d.name, d.tag, d.layer, d.active);
     Transform& t = o->transform_;
     t.localPosition_ = d.localPosition;
     t.localRotation_ = QuatFromEuler(d.localEulerAngles);
@@ -500,13 +505,7 @@ SceneObject* Scene::FindTemplate(std::string_view name) const {
 // Copies: Instantiate and its handle map
 
 SceneObject* Scene::NewObjectLike(const SceneObject& src, Transform* parent) {
-    auto* o = new SceneObject(this);
-    o->name = src.name;
-    o->tag = src.tag;
-    o->layer = src.layer;
-    o->activeSelf_ = src.activeSelf_;
-    o->index_ = objects_.size();
-    objects_.emplace_back(o);
+    SceneObject* o = NewObject(src.name, src.tag, src.layer, src.activeSelf_);
     o->transform_.localPosition_ = src.transform_.localPosition_;
     o->transform_.localRotation_ = src.transform_.localRotation_;
     o->transform_.localScale_ = src.transform_.localScale_;

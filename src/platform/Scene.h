@@ -420,6 +420,8 @@ private:
     // objects that belong to no list of the scene (never active, never found).
     void CapturePlan(size_t firstRoot);
     void InstantiatePlan();
+    // A new object in the scene's list, with no parent, components or place yet.
+    SceneObject* NewObject(const std::string& name, const std::string& tag, int layer, bool active);
     // A new object with `src`'s name, tag, layer, own activity and local transform, as the last
     // child of `parent` (nullptr: detached, not yet a root). Components are the caller's.
     SceneObject* NewObjectLike(const SceneObject& src, Transform* parent);
