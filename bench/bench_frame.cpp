@@ -5,7 +5,8 @@
 // BM_TweensPass (transform tweens) against BM_TweenyTransforms and against BM_FloorTransforms (a
 // plain loop over arrays doing the same ease and write), and of BM_TweensValues (values written
 // into an array by a setter, no transforms) and BM_TweensValuesAt (the same stored into a place)
-// against BM_TweenyValues and BM_FloorValues.
+// against BM_TweenyValues and BM_FloorValues (the setter form also against BM_FloorValuesSetter,
+// the same loop calling a setter per value).
 #include <benchmark/benchmark.h>
 #include <tweeny/tweeny.h>  // Debian installs it under tweeny/
 
@@ -282,6 +283,36 @@ void BM_FloorValues(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 BENCHMARK(BM_FloorValues)->Apply(TweenCounts);
+
+// The floor of the setter form: the same plain loop, handing each value to its own setter, held
+// in the callable type the tween system stores (so the one indirect call per tween that any
+// setter costs is in both). Read BM_TweensValues against both floors: against BM_FloorValues for
+// the whole price of the setter form, against this one for the tween machinery alone.
+void BM_FloorValuesSetter(benchmark::State& state) {
+    const int n = int(state.range(0));
+    std::vector<Vec3> out(static_cast<size_t>(n));
+    FloorArrays a;
+    std::vector<TweenFn<void(const void*)>> setters;
+    setters.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        a.Add(Home(i), Home(i) + Vec3(0, 1, 0), Duration(i));
+        Vec3* slot = &out[size_t(i)];
+        setters.emplace_back([slot](const void* v) { *slot = *static_cast<const Vec3*>(v); });
+    }
+    auto frame = [&] {
+        for (size_t i = 0; i < setters.size(); ++i) {
+            const float s = a.Step(i, kDt);
+            const Vec3 v = a.from[i] + (a.to[i] - a.from[i]) * s;
+            setters[i](&v);
+        }
+        benchmark::ClobberMemory();
+    };
+    for (int f = 0; f < 60; ++f) frame();
+    for (auto _ : state) frame();
+    benchmark::DoNotOptimize(out.data());
+    state.SetItemsProcessed(int64_t(state.iterations()) * n);
+}
+BENCHMARK(BM_FloorValuesSetter)->Apply(TweenCounts);
 
 // (c) Creating tweens in steady state: 1,000 short moves with a small completion callback per
 // frame, each completing and returning its record to the pool.
