@@ -106,6 +106,11 @@ std::string Localization::GetText(std::string_view key) {
     return t ? *t : std::string(key);
 }
 
+std::string_view Localization::TextFor(std::string_view key) {
+    const std::string* t = Find(&Table::texts, key);
+    return t ? std::string_view(*t) : key;
+}
+
 bool Localization::HasText(std::string_view key) { return Find(&Table::texts, key) != nullptr; }
 
 std::string Localization::GetTextureName(std::string_view key) {
