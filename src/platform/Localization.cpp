@@ -101,10 +101,7 @@ bool Localization::SetLanguage(std::string_view code) {
     return true;
 }
 
-std::string Localization::GetText(std::string_view key) {
-    const std::string* t = Find(&Table::texts, key);
-    return t ? *t : std::string(key);
-}
+std::string Localization::GetText(std::string_view key) { return std::string(TextFor(key)); }
 
 std::string_view Localization::TextFor(std::string_view key) {
     const std::string* t = Find(&Table::texts, key);
