@@ -71,6 +71,10 @@ void ProductManager::Awake() {
         if (UiImage* icon = entry->partIcon.Get()) icon->sprite.reserve(longestIconName_);
         if (UiImage* bg = entry->GetComponent<UiImage>()) bg->sprite.reserve(entry->mergeCompleteBG.size());
     }
+    if (SceneObject* list = remainingPartsUIParent.Get()) {
+        Transform& t = list->transform();
+        t.ReserveChildren(t.children().size() + mostParts);
+    }
     // Names for the entries of the longest list, each with room for the longest part name.
     spareNames_.reserve(mostParts);
     while (spareNames_.size() < mostParts) spareNames_.emplace_back().reserve(longestPartName);
