@@ -11,7 +11,8 @@
 // PW_ALLOC_SAMPLE=N writes the call stack of every Nth allocation of the measured hour to
 // PW_ALLOC_SAMPLE_FILE (default alloc-samples.txt) for tools/alloc-report (run from this folder);
 // PW_ALLOC_SAMPLE_RELOADS=0 leaves the reloads out, PW_ALLOC_SAMPLE_SETTLED=1 keeps only the
-// settled frames.
+// settled frames. PW_SEED=N plays with another seed than 5 (other plays, to look for sources the
+// default play does not meet).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -39,7 +40,8 @@ void BM_FactoryAutoplay(benchmark::State& state) {
     pw::Log::SetEcho(false);
     const std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/pw-bench-autoplay";
     std::system(("rm -rf " + dir).c_str());
-    pw::Engine engine{pw::EngineConfig{.dataDir = dir, .seed = 5}};
+    pw::Engine engine{pw::EngineConfig{
+        .dataDir = dir, .seed = std::getenv("PW_SEED") ? uint64_t(std::atoll(std::getenv("PW_SEED"))) : 5}};
     if (!engine.LoadScene(pw::DefaultScenePath())) {
         state.SkipWithError("the factory scene did not load");
         return;

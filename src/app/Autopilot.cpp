@@ -67,6 +67,37 @@ struct TaggedZone {
 };
 TaggedZone gTagged[12];
 
+BoxCollider* ZoneBox(const SceneObject& zone) {
+    for (auto& c : zone.components())
+        if (auto* b = dynamic_cast<BoxCollider*>(c.get()); b && b->isTrigger && b->IsAlive()) return b;
+    return nullptr;
+}
+
+// The grid of candidate standing points inside a zone's box: its half size and point count.
+Vec3 ZoneHalf(const BoxCollider& box) { return box.size * 0.5f - Vec3(0.4f); }
+size_t ZoneGridPoints(const BoxCollider& box) {
+    const Vec3 half = ZoneHalf(box);
+    const auto across = [](float h) { return h >= 0 ? size_t(2 * h / 0.35f + 1e-3f) + 1 : 0; };
+    return across(half.x) * across(half.z) + 1;
+}
+
+// Gives `zone` an entry: one a zone of the same name had (in an earlier scene), else a free one,
+// else a new one; emptied, with room for the zone's whole grid.
+ZonePoints& ClaimZoneEntry(const SceneObject& zone) {
+    auto& cache = ZoneCache();
+    ZonePoints* entry = nullptr;
+    for (auto& z : cache)
+        if (!entry && z.zone == Handle{} && z.name == zone.name) entry = &z;
+    for (auto& z : cache)
+        if (!entry && z.zone == Handle{}) entry = &z;
+    if (!entry) entry = &cache.emplace_back();
+    entry->zone = zone.handle();
+    if (entry->name != zone.name) entry->name = zone.name;
+    entry->points.clear();
+    if (BoxCollider* box = ZoneBox(zone)) entry->points.reserve(ZoneGridPoints(*box));
+    return *entry;
+}
+
 SceneObject* FindTaggedSlow(Scene& scene, const char* tag) {
     // A zone that is not there yet (a pad shown later) is looked for again at every decision:
     // the walk reuses one stack.
@@ -97,12 +128,6 @@ SceneObject* FindTagged(Scene& scene, const char* tag) {
     return FindTaggedSlow(scene, tag);
 }
 
-BoxCollider* ZoneBox(const SceneObject& zone) {
-    for (auto& c : zone.components())
-        if (auto* b = dynamic_cast<BoxCollider*>(c.get()); b && b->isTrigger && b->IsAlive()) return b;
-    return nullptr;
-}
-
 float Wallet() {
     MoneyManager* mm = MoneyManager::Instance();
     return mm ? mm->GetTotalMoney() : 0.f;
@@ -121,6 +146,17 @@ bool AnyUnlocked(PartSize size) {
 // Start (the per-frame update is at the end of the file)
 void Autopilot::Start() {
     for (ZonePoints& z : ZoneCache()) z.zone = Handle{};
+    // Every zone of the scene (a trigger box, shown or not yet) gets its entry and the room for
+    // its points now, so that meeting a zone first in play allocates nothing.
+    {
+        std::vector<Transform*> stack(scene().roots().begin(), scene().roots().end());
+        while (!stack.empty()) {
+            Transform* t = stack.back();
+            stack.pop_back();
+            if (ZoneBox(t->gameObject())) ClaimZoneEntry(t->gameObject());
+            for (Transform* c : t->children()) stack.push_back(c);
+        }
+    }
     for (auto& e : gTagged) e = {};
     if (const char* t = std::getenv("PW_AUTOPILOT_TRACE"); t && *t == '1') trace_ = true;
     Input::SetGamepadConnected(true);
@@ -146,20 +182,12 @@ Vec3 Autopilot::ApproachPoint(const SceneObject& zone) {
     ZonePoints* entry = nullptr;
     for (auto& z : cache)
         if (z.zone == zone.handle()) entry = &z;
-    if (!entry) {
-        for (auto& z : cache)
-            if (!entry && z.zone == Handle{} && z.name == zone.name) entry = &z;
-        for (auto& z : cache)
-            if (!entry && z.zone == Handle{}) entry = &z;
-        if (!entry) entry = &cache.emplace_back();
-        entry->zone = zone.handle();
-        if (entry->name != zone.name) entry->name = zone.name;
-        entry->points.clear();
+    if (!entry) entry = &ClaimZoneEntry(zone);
+    // An entry made at the start has its room but no points yet (a filled one has at least one):
+    // they are found at the first approach, as the floor is then.
+    if (entry->points.empty()) {
         if (BoxCollider* box = ZoneBox(zone)) {
-            const Vec3 half = box->size * 0.5f - Vec3(0.4f);
-            // One buffer for the whole grid (an entry reused by a later level has it already).
-            const auto across = [](float h) { return h >= 0 ? size_t(2 * h / 0.35f + 1e-3f) + 1 : 0; };
-            entry->points.reserve(across(half.x) * across(half.z) + 1);
+            const Vec3 half = ZoneHalf(*box);
             for (float x = -half.x; x <= half.x + 1e-3f; x += 0.35f)
                 for (float z = -half.z; z <= half.z + 1e-3f; z += 0.35f) {
                     Vec3 p = zone.transform().TransformPoint(box->center + Vec3(x, 0, z));

@@ -101,9 +101,11 @@ bool Localization::SetLanguage(std::string_view code) {
     return true;
 }
 
-std::string Localization::GetText(std::string_view key) {
+std::string Localization::GetText(std::string_view key) { return std::string(TextFor(key)); }
+
+std::string_view Localization::TextFor(std::string_view key) {
     const std::string* t = Find(&Table::texts, key);
-    return t ? *t : std::string(key);
+    return t ? std::string_view(*t) : key;
 }
 
 bool Localization::HasText(std::string_view key) { return Find(&Table::texts, key) != nullptr; }

@@ -31,6 +31,9 @@ public:
     static bool SetLanguage(std::string_view code);
 
     static std::string GetText(std::string_view key);
+    // The same text without a copy: a view of the table's text, or of `key` itself when there is
+    // none (valid while the tables and `key` are).
+    static std::string_view TextFor(std::string_view key);
     static bool HasText(std::string_view key);
     static std::string GetTextureName(std::string_view key);
     static bool HasTexture(std::string_view key);

@@ -5,6 +5,17 @@ namespace pw {
 
 // ============================================================================================
 // MeshRenderer
+namespace {
+size_t gLiveRenderers = 0;  // every MeshRenderer in existence, of any engine (main thread)
+
+void NoteRendererMade() {
+    ++gLiveRenderers;
+    if (RenderWorld* w = RenderWorld::Current()) w->RoomForRenderers(gLiveRenderers);
+}
+}  // namespace
+
+MeshRenderer::MeshRenderer() { NoteRendererMade(); }
+
 MeshRenderer::MeshRenderer(const MeshRenderer& o)
     : Component(o),
       mesh(o.mesh),
@@ -15,9 +26,14 @@ MeshRenderer::MeshRenderer(const MeshRenderer& o)
       mesh_(o.mesh_),
       meshResolved_(o.meshResolved_),
       materials_(o.materials_),
-      materialsMade_(o.materialsMade_) {}
+      materialsMade_(o.materialsMade_) {
+    NoteRendererMade();
+}
 
-MeshRenderer::~MeshRenderer() { OnDisable(); }
+MeshRenderer::~MeshRenderer() {
+    OnDisable();
+    --gLiveRenderers;
+}
 
 void MeshRenderer::Visit(Fields& f) {
     f("mesh", mesh);

@@ -362,6 +362,11 @@ struct PrefsStore::Impl {
     // Main thread.
     std::string dir, path, backupPath;
     Values values;
+    // Nodes made at load, each key with room for a long name, that the first writes of keys new
+    // to the store take instead of allocating in play. Keys are a program's constants: a few
+    // cover them all.
+    static constexpr size_t kSpareNodes = 16, kSpareKeyRoom = 47;
+    std::vector<Values::node_type> spareNodes;
     bool dirty = false;
     float sinceSnapshot = Prefs::kSaveDebounce;  // real seconds; the first change saves at once
     bool writesOff = false;                      // a broken file could not be moved aside
@@ -398,6 +403,7 @@ struct PrefsStore::Impl {
 #endif
 
     void Load();
+    void MakeSpareNodes();
     bool Write(const std::string& text, std::string& error);
     void Record(uint64_t seq, bool ok, std::string error);
     void Post();
@@ -406,6 +412,18 @@ struct PrefsStore::Impl {
     void StopWriter();
     void MarkDirty() { dirty = true; }
 };
+
+void PrefsStore::Impl::MakeSpareNodes() {
+    Values made;
+    for (size_t i = 0; i < kSpareNodes; ++i) {
+        std::string key;
+        key.reserve(kSpareKeyRoom);
+        key.push_back(char('a' + i));
+        made.emplace(std::move(key), Value(std::in_place_type<int32_t>, 0));
+    }
+    spareNodes.reserve(kSpareNodes);
+    while (!made.empty()) spareNodes.push_back(made.extract(made.begin()));
+}
 
 void PrefsStore::Impl::Load() {
     std::string error;
@@ -661,6 +679,7 @@ PrefsStore::PrefsStore(Engine& engine) : impl_(std::make_unique<Impl>()) {
     impl_->backupPath = impl_->path + ".bak";
     impl_->snapshot.reserve(4096);
     impl_->Load();
+    impl_->MakeSpareNodes();
 }
 
 PrefsStore::~PrefsStore() {
@@ -755,10 +774,18 @@ bool CheckKey(std::string_view key) {
 // Stores `value` under `key`, reusing the existing node (and string capacity) when there is one.
 // Returns whether anything changed.
 template <class T, class V>
-bool Put(Values& values, std::string_view key, const V& value) {
+bool Put(Values& values, std::vector<Values::node_type>& spares, std::string_view key, const V& value) {
     auto it = values.find(key);
     if (it == values.end()) {
-        values.emplace(std::string(key), Value(std::in_place_type<T>, value));
+        if (!spares.empty() && spares.back().key().capacity() >= key.size()) {
+            Values::node_type node = std::move(spares.back());
+            spares.pop_back();
+            node.key().assign(key);
+            node.mapped().template emplace<T>(value);
+            values.insert(std::move(node));
+        } else {
+            values.emplace(std::string(key), Value(std::in_place_type<T>, value));
+        }
         return true;
     }
     if (auto* cur = std::get_if<T>(&it->second)) {
@@ -779,15 +806,15 @@ bool Put(Values& values, std::string_view key, const V& value) {
 }  // namespace
 
 void PrefsStore::SetInt(std::string_view key, int value) {
-    if (CheckKey(key) && Put<int32_t>(impl_->values, key, int32_t(value))) impl_->MarkDirty();
+    if (CheckKey(key) && Put<int32_t>(impl_->values, impl_->spareNodes, key, int32_t(value))) impl_->MarkDirty();
 }
 
 void PrefsStore::SetFloat(std::string_view key, float value) {
-    if (CheckKey(key) && Put<float>(impl_->values, key, value)) impl_->MarkDirty();
+    if (CheckKey(key) && Put<float>(impl_->values, impl_->spareNodes, key, value)) impl_->MarkDirty();
 }
 
 void PrefsStore::SetString(std::string_view key, std::string_view value) {
-    if (CheckKey(key) && Put<std::string>(impl_->values, key, value)) impl_->MarkDirty();
+    if (CheckKey(key) && Put<std::string>(impl_->values, impl_->spareNodes, key, value)) impl_->MarkDirty();
 }
 
 bool PrefsStore::HasKey(std::string_view key) const { return impl_->values.find(key) != impl_->values.end(); }

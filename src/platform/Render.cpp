@@ -27,6 +27,11 @@ void RenderWorld::Add(MeshRenderer* r) {
     renderers_.push_back(r);
 }
 
+void RenderWorld::RoomForRenderers(size_t live) {
+    // Doubling, as renderers are made one at a time.
+    if (renderers_.capacity() < live) renderers_.reserve(std::max(live, 2 * renderers_.capacity()));
+}
+
 void RenderWorld::Remove(MeshRenderer* r) {
     const int slot = r->worldSlot_;
     if (slot < 0 || size_t(slot) >= renderers_.size() || renderers_[size_t(slot)] != r) return;

@@ -270,7 +270,7 @@ public:
     Color emissionOverride{-1, -1, -1, -1};  // negative: not authored
     bool castShadows = true;
 
-    MeshRenderer() = default;
+    MeshRenderer();
     MeshRenderer(const MeshRenderer& o);
     ~MeshRenderer() override;
 
@@ -477,6 +477,10 @@ public:
 
     // The RenderWorld of the running engine, or nullptr when no engine runs.
     static RenderWorld* Current();
+
+    // Called as each renderer is made: the list has room for every renderer in existence, so
+    // that enabling one (a pooled copy first taken in play) never grows it.
+    void RoomForRenderers(size_t live);
 
 private:
     friend class MeshRenderer;

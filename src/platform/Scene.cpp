@@ -309,6 +309,7 @@ Scene::Scene() {
     for (auto& l : phaseLists_) l.reserve(256);
     pendingStart_.reserve(256);
     destroyQueue_.reserve(64);
+    componentDestroyQueue_.reserve(64);
 }
 
 Scene::~Scene() { Clear(); }

@@ -1,6 +1,7 @@
 #include "platform/Tweens.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -272,6 +273,9 @@ struct Tweens::State {
     std::vector<std::vector<Vec3>> spareVec3;
     std::vector<std::vector<float>> spareFloat;
 
+    // Buffers are made in a few sizes (powers of two from 16 elements), so that a kept buffer
+    // fits most later tweens: one a little longer than any before still finds its size there.
+    static size_t RoomFor(size_t n) { return std::bit_ceil(std::max<size_t>(n, 16)); }
     // Gives `v` room for `n` elements, from a kept buffer when one is large enough. `v` is empty.
     template <class T>
     static void Room(std::vector<T>& v, size_t n, std::vector<std::vector<T>>& spares) {
@@ -285,7 +289,7 @@ struct Tweens::State {
                 }
                 return;
             }
-        v.reserve(n);
+        v.reserve(RoomFor(n));
     }
     // Hands a buffer with capacity back to the spares (emptied).
     template <class T>
@@ -1310,6 +1314,15 @@ Tweens::Tweens(Engine& engine) : engine_(engine), id_(gNextSystemId++), s_(std::
     s_->engine = &engine;
     s_->frame.Reserve(256);
     s_->fixed.Reserve(64);
+    // Kept buffers from the start, of the size most shaped tweens take (a two-point path's 21
+    // samples, a punch's few offsets): a first run of more of them at once than ever before then
+    // finds its buffers too. The factory's most at once over an hour of play is a dozen point
+    // buffers and three length buffers; a few times that are made.
+    constexpr size_t kSpareVec3 = 32, kSpareFloat = 16, kSpareRoom = 32;
+    s_->spareVec3.reserve(2 * kSpareVec3);
+    s_->spareFloat.reserve(2 * kSpareFloat);
+    for (size_t k = 0; k < kSpareVec3; ++k) s_->spareVec3.emplace_back().reserve(kSpareRoom);
+    for (size_t k = 0; k < kSpareFloat; ++k) s_->spareFloat.emplace_back().reserve(kSpareRoom);
 }
 
 Tweens::~Tweens() = default;

@@ -395,6 +395,11 @@ void Text::SetText(std::string_view text) {
     if (preferredSize() != before) MarkLayout();
 }
 
+void Text::ReserveText(size_t length) {
+    text_.reserve(length);
+    plain_.reserve(length);
+}
+
 void Text::Reparse() const {
     ParseRichText(text_, richText, plain_, runs_);
     parsed_ = true;

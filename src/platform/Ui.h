@@ -334,6 +334,9 @@ public:
 
     const std::string& text() const { return text_; }
     void SetText(std::string_view text);
+    // Room for texts of `length` bytes (and their plain form), so that setting one in play fills
+    // the label's own buffers.
+    void ReserveText(size_t length);
     // The text without tags, and its styled runs (offsets into plainText()).
     const std::string& plainText() const;
     const std::vector<TextRun>& runs() const;

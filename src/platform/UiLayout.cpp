@@ -56,6 +56,10 @@ struct UiLayout {
         PrepareChildren(rt.transform());
         if (LayoutGroup* g = rt.group_) {
             g->rectChildren_.clear();
+            // As much room as the children's list has (given at load where play adds children),
+            // so that a fuller list lays out without growing this one.
+            const size_t room = rt.transform().children().capacity();
+            if (g->rectChildren_.capacity() < room) g->rectChildren_.reserve(room);
             for (Transform* child : rt.transform().children()) {
                 if (!child->gameObject().activeInHierarchy()) continue;
                 RectTransform* cr = RectOf(child->gameObject());

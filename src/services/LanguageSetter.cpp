@@ -17,7 +17,7 @@ void LanguageSetterText::Awake() {
 
 void LanguageSetterText::Set() {
     if (key.empty()) return;
-    if (Text* t = FetchText()) t->SetText(Localization::GetText(key));
+    if (Text* t = FetchText()) t->SetText(Localization::TextFor(key));
 }
 
 void LanguageSetterText::SetKey(std::string newKey) {

@@ -66,7 +66,12 @@ uint32_t Bits(float f) {
 }  // namespace
 
 TEST_F(PrefsFixture, EveryTypeAndDeletionSurviveARestart) {
-    const std::pair<const char*, int> ints[] = {{"zero", 0}, {"CurrentLevel", 7}, {"min", INT_MIN}, {"max", INT_MAX}};
+    // More new keys than the store makes nodes for at load, one longer than their room.
+    const std::pair<const char*, int> ints[] = {{"zero", 0},
+                                                {"CurrentLevel", 7},
+                                                {"min", INT_MIN},
+                                                {"max", INT_MAX},
+                                                {"a key longer than the room made at load for new ones", 4}};
     const std::pair<const char*, float> floats[] = {{"TotalMoney", 12.6f}, {"tenth", 0.1f},   {"negZero", -0.f},
                                                     {"whole", 5.f},        {"tiny", 1e-45f},  {"huge", FLT_MAX},
                                                     {"third", 1.f / 3.f},  {"inf", INFINITY}, {"negInf", -INFINITY}};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Render.h"
+#include "platform/Ui.h"
 
 namespace pw {
 
@@ -57,11 +58,28 @@ Bin& BinFor(Handle source) {
     return P().bins.back();
 }
 
+// How many copies could be parked under the holder at once: the copies made of this scene's
+// templates (plus a few for objects held, not parked).
+size_t ParkableCopies(const Scene& scene) {
+    size_t n = 8;
+    for (const Bin& b : P().bins)
+        if (const auto* t = static_cast<const SceneObject*>(Resolve(b.source)); t && &t->scene() == &scene)
+            n += size_t(b.made);
+    return n;
+}
+
+// Grows the holder's room (by doubling, as copies are made one at a time) to what may be parked.
+void RoomToPark(Transform& holder, const Scene& scene) {
+    const size_t want = ParkableCopies(scene), room = holder.children().capacity();
+    if (room < want) holder.ReserveChildren(std::max(want, 2 * room));
+}
+
 Transform& Holder(Scene& scene) {
     SceneObject* h = P().holder.Get();
     if (!h || &h->scene() != &scene) {
         h = scene.Create({.name = "ObjectPool"});
         P().holder = h;
+        RoomToPark(h->transform(), scene);
     }
     return h->transform();
 }
@@ -88,11 +106,28 @@ void NotePeak(Scene& scene, const SceneObject& tmpl, int copies) {
     P().peaks.push_back({tmpl.name, copies});
 }
 
+// A copied string has room for its text only: the copy's images get the room for sprite names
+// their template's were given, so that the names play gives them fit (same shape, same order).
+void KeepSpriteRoom(const SceneObject& tmpl, SceneObject& copy) {
+    static std::vector<UiImage*> from, to;
+    from.clear();
+    to.clear();
+    tmpl.GetComponentsInChildren(from, true);
+    copy.GetComponentsInChildren(to, true);
+    for (size_t i = 0; i < from.size() && i < to.size(); ++i) to[i]->sprite.reserve(from[i]->sprite.capacity());
+}
+
 // A new copy of `tmpl` marked as the pool's; returns it with the count of copies made so far.
 SceneObject* NewCopy(Scene& scene, const SceneObject& tmpl, const InstantiateDesc& desc, int* made) {
     SceneObject* o = scene.Instantiate(tmpl, desc);
+    KeepSpriteRoom(tmpl, *o);
     o->AddComponent<PooledCopy>()->source = tmpl.handle();
-    *made = ++BinFor(tmpl.handle()).made;
+    Bin& bin = BinFor(tmpl.handle());
+    *made = ++bin.made;
+    // Room to park every copy made, in the bin and under the holder, as each is made.
+    if (bin.parked.capacity() < size_t(bin.made))
+        bin.parked.reserve(std::max(size_t(bin.made), 2 * bin.parked.capacity()));
+    if (SceneObject* h = P().holder.Get(); h && &h->scene() == &scene) RoomToPark(h->transform(), scene);
     return o;
 }
 }  // namespace

@@ -37,6 +37,11 @@ std::vector<ObjectPool::Want> LevelPoolWants(Scene& scene) {
     std::vector<ObjectPool::Want> wants;
     if (ProductManager* pm = ProductManager::Instance()) {
         if (MoneyManager* mm = MoneyManager::Instance()) Add(wants, mm->moneyPiece.Get(), 2 * pm->DearestSalePieces());
+        // The remaining-parts list: an entry per part of the longest product.
+        size_t mostParts = 0;
+        for (const Ref<Product>& r : pm->products)
+            if (const Product* p = r.Get()) mostParts = std::max(mostParts, p->productPartsToPrint.size());
+        if (RemainingPartUI* entry = pm->remainingPartUI.Get()) Add(wants, &entry->gameObject(), int(mostParts));
         int perProduct = 0;
         for (const Ref<Product>& r : pm->products)
             if (const Product* p = r.Get())

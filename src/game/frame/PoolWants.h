@@ -15,7 +15,8 @@ namespace pw {
 // - the material block: as many as every holder can hold at its top capacity level at once
 //   (the machine's tray, the worker, every helper the hire table allows, every printer);
 // - the helper: one per place in the hire table;
-// - money pieces: the stacks of two sales of the dearest catalogue product, lying uncollected.
+// - money pieces: the stacks of two sales of the dearest catalogue product, lying uncollected;
+// - the remaining-parts list's entry: one per part of the longest catalogue product.
 std::vector<ObjectPool::Want> LevelPoolWants(Scene& scene);
 
 }  // namespace pw

@@ -15,10 +15,17 @@ PW_COMPONENT(MaterialProductor);
 void MaterialProductor::ReserveLists() {
     // Reserved for the largest tray so the store never reallocates while blocks come and go.
     size_t most = 64;
+    size_t points = 0;
     if (UpgradeManager* um = UpgradeManager::Instance())
-        if (UpgradeProperties* t = um->FindTable(UpgradeTypes::Machine))
+        if (UpgradeProperties* t = um->FindTable(UpgradeTypes::Machine)) {
             for (int v : t->capacityLevelValues) most = std::max(most, size_t(std::max(v, 0)) + 8);
+            for (const auto& level : t->placementPoints) points = std::max(points, level.points.size());
+        }
     materialObjs_.reserve(most);
+    // The blocks of a full store are the machine's children.
+    transform().ReserveChildren(transform().children().size() + most);
+    // A bought capacity copies its tray's block positions in.
+    placementPoints_.reserve(points);
 }
 
 void MaterialProductor::Start() {

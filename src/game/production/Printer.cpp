@@ -61,9 +61,24 @@ void Printer::Visit(Fields& f) {
     f("lockedColor", lockedColor);
 }
 
-void Printer::Awake() { matObjs_.reserve(64); }
+namespace {
+// Frames of the head-homing sequence, one made in each printer's Awake and all given back at the
+// first Start: the sequence frames' free lists then hold one per printer (every printer may home
+// its head at once) before play, instead of growing when a printer bought later first finishes
+// a part.
+std::vector<Task>& WarmHomingFrames() {
+    static std::vector<Task> frames;
+    return frames;
+}
+}  // namespace
+
+void Printer::Awake() {
+    matObjs_.reserve(64);
+    WarmHomingFrames().push_back(PivotsHome());  // not started: the body runs only when resumed
+}
 
 void Printer::Start() {
+    WarmHomingFrames().clear();
     canMove_ = true;
     GetData();
     SetProperties();
@@ -78,6 +93,10 @@ void Printer::Start() {
             for (int v : t->capacityLevelValues) most = std::max(most, v);
     transform().ReserveChildren(transform().children().size() + size_t(std::max(most, 0)) + 4);
     if (SceneObject* sign = maxUI.Get()) ObjectPool::MakeMaterials(*sign);
+    // The "No project" sign is first shown in play, and the part's sign shows each part's icon.
+    if (SceneObject* sign = noProjectText.Get()) ObjectPool::MakeMaterials(*sign);
+    if (ProductManager* pm = ProductManager::Instance())
+        if (UiImage* img = productPartImage.Get()) img->sprite.reserve(pm->longestIconName());
 }
 
 void Printer::FixedUpdate() {

@@ -9,7 +9,10 @@ PW_METHOD(PrinterManager, OnProductSold);
 
 void PrinterManager::Visit(Fields& f) { f("printers", printers); }
 
-void PrinterManager::Start() { SetSizes(); }
+void PrinterManager::Start() {
+    sizesCanProduct_.reserve(3);  // one entry per part size at most
+    SetSizes();
+}
 
 Task PrinterManager::FillSizes() {
     // By then every printer has loaded its saved purchase state in its own Start.

@@ -120,6 +120,10 @@ void DropWrappersOfGoneParts() {
 }
 }  // namespace
 
+void ProductPart::ReserveHeldWrappers(size_t n) {
+    if (HeldWrappers().capacity() < n) HeldWrappers().reserve(n);
+}
+
 void ProductPart::ReleaseWrapper(SceneObject& wrapper) {
     PartShell* shell = wrapper.GetComponent<PartShell>();
     if (!shell || !shell->part || !wrapper.GetComponent<PooledCopy>()) {

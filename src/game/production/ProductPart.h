@@ -91,6 +91,8 @@ public:
     // Gives a wrapper template an empty shell at load, so that every pooled copy of it carries
     // one and its first print adds no component (an allocation in play).
     static void PrepareWrapperTemplate(SceneObject& tmpl);
+    // Room in the list of held wrappers for `n` of them (at load, from the catalogue).
+    static void ReserveHeldWrappers(size_t n);
     // For a wrapper: the part of the first child node. This wrapper's own component is removed
     // 0.05 s later. Returns nullptr when the first child has no part (or there is no child).
     ProductPart* SetChildToMainProductPart();

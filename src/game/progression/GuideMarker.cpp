@@ -1,5 +1,6 @@
 #include "game/progression/GuideMarker.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/worker/PlayerController.h"
@@ -34,7 +35,12 @@ void GuideMarker::Start() {
     if (SceneObject* a = worldArrow.Get()) a->SetActive(false);
     if (RectTransform* e = edgeArrow.Get()) e->gameObject().SetActive(false);
     if (RectTransform* a = targetArrow.Get()) a->gameObject().SetActive(false);
-    if (Text* t = notice.Get()) t->gameObject().SetActive(false);
+    if (Text* t = notice.Get()) {
+        t->gameObject().SetActive(false);
+        size_t longest = 0;
+        for (std::string_view key : kNotices) longest = std::max(longest, Localization::TextFor(key).size());
+        t->ReserveText(longest);
+    }
 }
 
 SceneObject* GuideMarker::currentTarget() const {
@@ -47,7 +53,7 @@ void GuideMarker::ShowNotice(std::string_view key) {
     if (!t) return;
     if (noticeKey_ != key) {
         noticeKey_.assign(key.data(), key.size());
-        t->SetText(Localization::HasText(key) ? Localization::GetText(key) : noticeKey_);
+        t->SetText(Localization::TextFor(key));  // the key itself when it has no text
     }
     noticeLeft_ = noticeSeconds;
     if (!t->gameObject().activeSelf()) t->gameObject().SetActive(true);

@@ -45,6 +45,10 @@ public:
     void Start() override;
     void LateUpdate() override;
 
+    // The notices play shows (their text keys): the label has room for the longest from the start.
+    static constexpr std::string_view kHandsFullNotice = "hint.handsfull";
+    static constexpr std::string_view kNotices[] = {kHandsFullNotice};
+
     // Shows the localised text of `key` for noticeSeconds (restarting the time when it shows already).
     void ShowNotice(std::string_view key);
     bool noticeShown() const { return noticeLeft_ > 0; }

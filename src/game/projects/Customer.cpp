@@ -24,6 +24,12 @@ void Customer::Start() {
     GoToSalesDesk();
 }
 
+void Customer::MakeRoomToCarry() {
+    SceneObject* hold = carryPoint.Get();
+    Transform& t = hold ? hold->transform() : transform();
+    t.ReserveChildren(t.children().size() + 1);
+}
+
 void Customer::PickRandomModel() {
     if (models.empty()) return;  // bad scene data: keep the look the template has
     for (Ref<SceneObject>& m : models)

@@ -23,6 +23,8 @@ public:
 
     void Visit(Fields& f) override;
     void Start() override;
+    // The carry point has room for the bought product from now on, in the copies too.
+    void MakeRoomToCarry();
 
     // Activates one of `models` at random (all the others inactive).
     void PickRandomModel();

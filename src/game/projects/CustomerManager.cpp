@@ -8,7 +8,10 @@ PW_COMPONENT(CustomerManager);
 
 void CustomerManager::Awake() {
     if (!Register()) return;
-    if (Customer* tmpl = customer.Get()) tmpl->BuildLooks();
+    if (Customer* tmpl = customer.Get()) {
+        tmpl->BuildLooks();
+        tmpl->MakeRoomToCarry();
+    }
 }
 
 Customer* CustomerManager::currentCustomer() const { return currentCustomer_.Get(); }

@@ -42,18 +42,45 @@ void ProductManager::Visit(Fields& f) {
 
 void ProductManager::Awake() {
     if (!Register()) return;
+    size_t wrappers = 0, mostParts = 0, longestPartName = 0;
     for (const Ref<Product>& r : products)
         if (Product* p = r.Get()) {
             for (const Ref<ProductPart>& part : p->productPartsToPrint)
-                if (ProductPart* pp = part.Get(); pp && pp->isParent)
+                if (ProductPart* pp = part.Get(); pp && pp->isParent) {
                     ProductPart::PrepareWrapperTemplate(pp->gameObject());
+                    ++wrappers;
+                }
             // The placed parts become the product's children: its copies have room for them.
             Transform& t = p->transform();
             t.ReserveChildren(t.children().size() + p->productPartsToPrint.size());
             // The remaining-parts list has an entry per part of the current product.
             remainingPartProperties_.reserve(
                 std::max(remainingPartProperties_.capacity(), p->productPartsToPrint.size()));
+            mostParts = std::max(mostParts, p->productPartsToPrint.size());
+            longestIconName_ =
+                std::max({longestIconName_, p->productIcon.size(), ProductIcons::RenderedName(p->productName).size()});
+            for (const Ref<ProductPart>& part : p->productPartsToPrint)
+                if (const ProductPart* pp = part.Get()) {
+                    longestIconName_ = std::max(longestIconName_, pp->icon.size());
+                    longestPartName = std::max(longestPartName, pp->partName.size());
+                }
         }
+    // The list entries show each part's icon and, once merged, their merged background; the
+    // pool's copies of the entry get the room given here.
+    if (RemainingPartUI* entry = remainingPartUI.Get()) {
+        if (UiImage* icon = entry->partIcon.Get()) icon->sprite.reserve(longestIconName_);
+        if (UiImage* bg = entry->GetComponent<UiImage>()) bg->sprite.reserve(entry->mergeCompleteBG.size());
+    }
+    if (SceneObject* list = remainingPartsUIParent.Get()) {
+        Transform& t = list->transform();
+        t.ReserveChildren(t.children().size() + mostParts);
+    }
+    // Names for the entries of the longest list, each with room for the longest part name.
+    spareNames_.reserve(mostParts);
+    while (spareNames_.size() < mostParts) spareNames_.emplace_back().reserve(longestPartName);
+    // A wrapper is held while its part stands on a product: the parts of the project in progress
+    // and of one sold and being carried away, each wrapper kind at most twice over.
+    ProductPart::ReserveHeldWrappers(2 * wrappers + 8);
     SpawnAllProductButtons();
 }
 
@@ -66,6 +93,9 @@ void ProductManager::Start() {
         t.ReserveChildren(t.children().size() + 2 * size_t(DearestSalePieces()));
     }
     moneys_.reserve(2 * size_t(DearestSalePieces()));
+    // The sold card shows each product's sprite in turn.
+    if (Effects* fx = Effects::Instance())
+        if (UiImage* icon = fx->soldIcon.Get()) icon->sprite.reserve(longestIconName_);
 }
 
 Task ProductManager::DrawIconsSequence() {
@@ -206,6 +236,10 @@ void ProductManager::SetRemainingParts() {
         const ProductPart* part = partRef.Get();
         if (!part) continue;
         RemainingPartProperties entry;
+        if (!spareNames_.empty()) {
+            entry.name = std::move(spareNames_.back());
+            spareNames_.pop_back();
+        }
         entry.name = part->partName;
         if (tmpl && parent) {
             bool reused = false;
@@ -230,8 +264,12 @@ void ProductManager::UpdateRemainigParts(const std::string& partName) {
 }
 
 void ProductManager::ClearRemainingParts() {
-    for (RemainingPartProperties& e : remainingPartProperties_)
+    // A list never outgrows the longest product's, nor the spares: each name given back here
+    // was taken from them or made for an entry beyond them.
+    for (RemainingPartProperties& e : remainingPartProperties_) {
         if (RemainingPartUI* ui = e.uI.Get()) ObjectPool::Give(&ui->gameObject());
+        spareNames_.push_back(std::move(e.name));
+    }
     remainingPartProperties_.clear();
 }
 

@@ -112,12 +112,18 @@ public:
     const std::vector<RemainingPartProperties>& remainingPartProperties() const { return remainingPartProperties_; }
     // Laid and not yet collected, in laying order.
     const std::vector<Ref<Money>>& moneys() const { return moneys_; }
+    // The longest sprite name a product or part of the catalogue shows (its icon, or a product's
+    // rendered picture): images that show them have room for it from the start.
+    size_t longestIconName() const { return longestIconName_; }
 
 private:
     std::vector<Ref<ProductButton>> productButtons_;
     Ref<Product> currentProduct_;
     std::vector<RemainingPartProperties> remainingPartProperties_;
+    // The names of cleared entries, kept with their buffers for the next list's entries.
+    std::vector<std::string> spareNames_;
     std::vector<Ref<Money>> moneys_;
+    size_t longestIconName_ = 0;
     // The stack cursor, shared by all payments until the stack is collected.
     int32_t columnCount_ = 0;
     int32_t rowCount_ = 0;

@@ -27,7 +27,6 @@ void HelperWorker::Visit(Fields& f) {
 void HelperWorker::Awake() {
     agent_ = GetComponent<NavAgent>();
     animator_ = GetComponent<Animator>();
-    carried_.reserve(16);
 }
 
 void HelperWorker::OnDestroy() {

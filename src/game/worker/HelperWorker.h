@@ -6,6 +6,7 @@
 // sales desk, the money or any upgrade pad.
 #include <vector>
 
+#include "platform/Roomy.h"
 #include "platform/Scene.h"
 
 namespace pw {
@@ -51,7 +52,8 @@ private:
     Ref<NavAgent> agent_;
     Ref<Animator> animator_;
     Ref<Printer> target_;
-    std::vector<Ref<SceneObject>> carried_;  // [0] is the bottom block
+    // [0] is the bottom block. Room from the making on: a pooled helper is first woken when hired.
+    RoomyVector<Ref<SceneObject>, 16> carried_;
     HelperState state_ = HelperState::ToMachine;
     float speed_ = 3.f;
     int capacity_ = 2;

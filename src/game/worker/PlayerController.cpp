@@ -73,6 +73,12 @@ void PlayerController::Awake() {
 void PlayerController::Start() {
     SetProperties();
     if (SceneObject* sign = maxUI.Get()) ObjectPool::MakeMaterials(*sign);
+    // A taken part or product is held under the carry point (one of each at most, while one is
+    // handed over).
+    if (SceneObject* cp = carryPoint.Get()) {
+        Transform& t = cp->transform();
+        t.ReserveChildren(t.children().size() + 2);
+    }
 }
 
 bool PlayerController::IsMoving() const {
@@ -369,7 +375,7 @@ void PlayerController::OnTriggerStay(Collider& other) {
     }
     // Full hands take no blocks: say why.
     if (zone.GetComponent<MaterialProductor>() && (carriedProductPart_ || carriedProduct_))
-        if (GuideMarker* g = GuideMarker::Instance()) g->ShowNotice("hint.handsfull");
+        if (GuideMarker* g = GuideMarker::Instance()) g->ShowNotice(GuideMarker::kHandsFullNotice);
     // Row 10: sell at the desk, standing still.
     if (zone.CompareTag("SellProductArea") && standing) {
         if (carriedProductPart_) {

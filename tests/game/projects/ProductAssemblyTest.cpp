@@ -140,6 +140,23 @@ TEST_F(AssemblyFixture, ANewListReplacesTheOldOne) {
     EXPECT_FALSE(pm->remainingPartProperties()[0].isDone);
     engine.Step(1);
     EXPECT_EQ(LiveChildren("RemainingList"), 2);
+
+    // The next list takes the names and entries given back, longer than the last: each entry
+    // still names and shows its own part.
+    pm->AbandonProject();
+    Product* stool = Catalogue("Stool");
+    pm->SpawnProduct(stool);
+    const auto& list = pm->remainingPartProperties();
+    ASSERT_EQ(list.size(), stool->productPartsToPrint.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+        const ProductPart* part = stool->productPartsToPrint[i].Get();
+        EXPECT_EQ(list[i].name, part->partName) << i;
+        EXPECT_FALSE(list[i].isDone) << i;
+        ASSERT_TRUE(list[i].uI && list[i].uI->partIcon) << i;
+        EXPECT_EQ(list[i].uI->partIcon->sprite, part->icon) << i;
+    }
+    engine.Step(1);
+    EXPECT_EQ(LiveChildren("RemainingList"), 4);
     pm->ClearRemainingParts();
     EXPECT_TRUE(pm->remainingPartProperties().empty());
     EXPECT_EQ(LiveChildren("RemainingList"), 0) << "destroyed objects read as gone at once";

@@ -251,6 +251,28 @@ TEST_F(SalesFixture, ACustomerWhoLeftComesBackFromThePoolAsANewOne) {
     }
 }
 
+// The remaining-parts list of the longest product takes its entries from the pool after a reload,
+// though the level before listed a shorter one.
+TEST_F(SalesFixture, AfterAReloadTheLongestRemainingPartsListComesFromThePool) {
+    pm->SpawnProduct(Catalogue("Table"));  // two parts
+    engine.Step(1);
+    GameManager::Instance()->NextLevel();
+    engine.Step(2);
+    pm = ProductManager::Instance();
+    Scene& scene = engine.scene();
+    Product* longest = nullptr;
+    for (const Ref<Product>& r : pm->products)
+        if (!longest || r->productPartsToPrint.size() > longest->productPartsToPrint.size()) longest = r.Get();
+    ASSERT_NE(longest, nullptr);
+    ASSERT_NE(pm->remainingPartUI.Get(), nullptr);
+    const SceneObject& entry = pm->remainingPartUI->gameObject();
+    const int parts = int(longest->productPartsToPrint.size());
+    EXPECT_EQ(ObjectPool::ParkedCount(scene, entry), parts);
+    pm->SpawnProduct(longest);
+    ASSERT_EQ(pm->remainingPartProperties().size(), size_t(parts));
+    EXPECT_EQ(ObjectPool::ParkedCount(scene, entry), 0) << "every entry is a parked one";
+}
+
 // A product that no level has made yet is made ahead at a reload, with its parts, as many as the
 // most of any product a level had out: taken, it is what a new copy of its template is.
 TEST_F(SalesFixture, AfterAReloadAProductNoLevelMadeYetComesFromThePoolAsANewCopyWould) {
