@@ -18,10 +18,12 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "../tests/support/AllocationCounter.h"
@@ -41,8 +43,11 @@ bool gMeasured = false;
 
 void BM_FactoryAutoplay(benchmark::State& state) {
     pw::Log::SetEcho(false);
-    const std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/pw-bench-autoplay";
-    std::system(("rm -rf " + dir).c_str());
+    // A folder of this run's own: two runs at once must not share (and rewrite) one save.
+    const std::string dir = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                            "/pw-bench-autoplay-" + std::to_string(getpid());
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
     pw::Engine engine{pw::EngineConfig{
         .dataDir = dir, .seed = std::getenv("PW_SEED") ? uint64_t(std::atoll(std::getenv("PW_SEED"))) : 5}};
     if (!engine.LoadScene(pw::DefaultScenePath())) {
@@ -124,6 +129,7 @@ void BM_FactoryAutoplay(benchmark::State& state) {
     gMeasured = frames > 0;
     state.counters["sales"] = double(pw::PlayerController::productsSoldThisRun() - salesBefore);
     engine.Shutdown();
+    std::filesystem::remove_all(dir, ec);
 }
 BENCHMARK(BM_FactoryAutoplay)->Arg(300)->Iterations(kMeasuredFrames)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }  // namespace

@@ -32,6 +32,24 @@ void GameManager::Start() {
     // make that no earlier one did, before play asks for them (after every Awake, so the
     // templates are as the managers made them at load).
     ObjectPool::Prewarm(scene(), LevelPoolWants(scene()));
+    StartSequence(PrewarmProductsLater());
+}
+
+Task GameManager::PrewarmProductsLater() {
+    // A first level has no earlier one to say how many products it needs, so the load makes none,
+    // and each product and part would first be built in play, minutes in. Two copies of each
+    // product and its parts (one being built while one sold is carried away) are made here
+    // instead, one template a frame from the second frame on, so the first frame does not wait
+    // for them. (A sequence started in Start first wakes in that same frame's pass: the first
+    // wait is for the end of the first frame.) Later loads already have their copies, and each
+    // step finds its template made.
+    co_await NextFrame();
+    const std::vector<ObjectPool::Want> wants = LevelPoolWants(scene(), 2);
+    for (const ObjectPool::Want& w : wants) {
+        co_await NextFrame();
+        ObjectPool::Prewarm(scene(), std::span<const ObjectPool::Want>(&w, 1));
+    }
+    poolsWarm_ = true;
 }
 
 void GameManager::OnDisable() {

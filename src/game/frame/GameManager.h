@@ -41,6 +41,8 @@ public:
     bool isEndGame() const { return isEndGame_; }
     bool isLevelFail() const { return isLevelFail_; }
     bool isLevelComplete() const { return isLevelComplete_; }
+    // Whether the copies made after the load for the level's first products are all made.
+    bool poolsWarm() const { return poolsWarm_; }
 
 private:
     bool isLevelStart_ = false;
@@ -48,8 +50,10 @@ private:
     bool isEndGame_ = false;
     bool isLevelFail_ = false;
     bool isLevelComplete_ = false;
+    bool poolsWarm_ = false;
 
     Task LevelCompleteAfter(float delay);
+    Task PrewarmProductsLater();
     Event onLevelStart_, onLevelComplete_, onLevelFail_, onEndGame_;
 };
 

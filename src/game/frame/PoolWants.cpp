@@ -33,7 +33,7 @@ void Add(std::vector<ObjectPool::Want>& wants, const SceneObject* tmpl, int copi
 }
 }  // namespace
 
-std::vector<ObjectPool::Want> LevelPoolWants(Scene& scene) {
+std::vector<ObjectPool::Want> LevelPoolWants(Scene& scene, int leastPerProduct) {
     std::vector<ObjectPool::Want> wants;
     if (ProductManager* pm = ProductManager::Instance()) {
         if (MoneyManager* mm = MoneyManager::Instance()) Add(wants, mm->moneyPiece.Get(), 2 * pm->DearestSalePieces());
@@ -42,7 +42,7 @@ std::vector<ObjectPool::Want> LevelPoolWants(Scene& scene) {
         for (const Ref<Product>& r : pm->products)
             if (const Product* p = r.Get()) mostParts = std::max(mostParts, p->productPartsToPrint.size());
         if (RemainingPartUI* entry = pm->remainingPartUI.Get()) Add(wants, &entry->gameObject(), int(mostParts));
-        int perProduct = 0;
+        int perProduct = std::max(leastPerProduct, 0);
         for (const Ref<Product>& r : pm->products)
             if (const Product* p = r.Get())
                 perProduct = std::max(perProduct, ObjectPool::Peak(scene, p->gameObject().name));

@@ -1,6 +1,7 @@
 // Printers: the material store, the choice and creation of the next part, printing with its
 // consumption, the work light, the head's motion and the bottom-up reveal.
 #include "FloorFixture.h"
+#include "game/frame/GameManager.h"
 #include "game/frame/ObjectPool.h"
 
 using namespace pw;
@@ -415,6 +416,11 @@ TEST_F(PrinterFixture, ASoldPartIsPrintedAgainFromThePoolAsANewCopy) {
     SceneObject* tmpl = engine.scene().FindTemplate("PartS");
     ASSERT_NE(tmpl, nullptr);
     const ProductPart* source = tmpl->GetComponent<ProductPart>();
+    // The level's spare copies, made in the frames after the load.
+    for (int i = 0; i < 600 && !GameManager::Instance()->poolsWarm(); ++i) Steps(1);
+    ASSERT_TRUE(GameManager::Instance()->poolsWarm());
+    const int spare = ObjectPool::ParkedCount(engine.scene(), *tmpl);
+    ASSERT_GE(spare, 2) << "a first level makes spare copies of its products' parts";
     SceneObject* first = nullptr;
     float hidden = 0;
     for (int round = 0; round < 3; ++round) {
@@ -428,9 +434,9 @@ TEST_F(PrinterFixture, ASoldPartIsPrintedAgainFromThePoolAsANewCopy) {
             first = &part->gameObject();
             hidden = ClipY(part);
         } else {
-            EXPECT_EQ(&part->gameObject(), first) << "the parked copy, not a new one";
-            EXPECT_EQ(ObjectPool::ParkedCount(engine.scene(), *tmpl), 0);
+            EXPECT_EQ(&part->gameObject(), first) << "the copy parked last, not a new one";
         }
+        EXPECT_EQ(ObjectPool::ParkedCount(engine.scene(), *tmpl), spare - 1);
         EXPECT_FLOAT_EQ(ClipY(part), hidden) << "hidden for printing as a new copy is";
         EXPECT_FALSE(part->isPrintDone());
         EXPECT_EQ(part->printer.Get(), printerS);
@@ -446,7 +452,7 @@ TEST_F(PrinterFixture, ASoldPartIsPrintedAgainFromThePoolAsANewCopy) {
         Ref<ProductPart> sold = part;
         worker->SellProductPart();
         EXPECT_FALSE(sold) << "to whatever held it, a sold part is gone";
-        EXPECT_EQ(ObjectPool::ParkedCount(engine.scene(), *tmpl), 1);
+        EXPECT_EQ(ObjectPool::ParkedCount(engine.scene(), *tmpl), spare);
         Empty(printerS);
         Steps(20);
     }

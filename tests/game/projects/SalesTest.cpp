@@ -2,6 +2,7 @@
 #include <set>
 
 #include "ProjectsFixture.h"
+#include "game/frame/GameManager.h"
 #include "game/frame/ObjectPool.h"
 
 using namespace pw;
@@ -91,6 +92,8 @@ TEST_F(ProjectsFixture, EveryLookIsBuiltOnTheTemplateAtLoadSoShowingALookCreates
     engine.Step(1);
     Customer* c = cm->currentCustomer();
     ASSERT_NE(c, nullptr);
+    // The spare copies of the level's products are made in the frames after the load.
+    for (int i = 0; i < 600 && !GameManager::Instance()->poolsWarm(); ++i) engine.Step(1);
     const size_t objects = engine.scene().objectCount();
     for (const auto& shown : c->models) {
         SCOPED_TRACE(shown->name);
