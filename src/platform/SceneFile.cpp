@@ -27,6 +27,7 @@
 #include "platform/StartupTrace.h"
 #include "platform/detail/JsonError.h"
 #include "platform/detail/JsonFields.h"
+#include "platform/detail/JsonQuickParse.h"
 
 namespace pw {
 
@@ -488,9 +489,14 @@ LoadResult Scene::LoadText(std::string_view text, const std::string& sourceName)
     // before it: an object with very many fields would take quadratic time to read. No object or
     // component has more than a few dozen, so past kMaxFieldsPerObject the file is refused, by a
     // first pass that only counts (the reader's own callback costs quadratic time on long lists).
-    if (TooManyFields(text))
-        return {false, sourceName + ": an object has more than " + std::to_string(kMaxFieldsPerObject) + " fields"};
-    Json doc = Json::parse(text.begin(), text.end(), nullptr, false);
+    // The quick reader takes the plain text a scene file is and checks the field limit as it
+    // goes; anything else (invalid text too) goes the long way, with its checks and messages.
+    Json doc;
+    if (!detail::QuickParseJson(text, kMaxFieldsPerObject, doc)) {
+        if (TooManyFields(text))
+            return {false, sourceName + ": an object has more than " + std::to_string(kMaxFieldsPerObject) + " fields"};
+        doc = Json::parse(text.begin(), text.end(), nullptr, false);
+    }
     if (doc.is_discarded()) {
         // Read again for the position of the fault; the message quotes the last token read,
         // which may be huge.
