@@ -150,7 +150,13 @@ std::string NameForPath(const Json& node, const char* fallback) {
 // ---- the loader: finding referenced objects -----------------------------------------------------
 class SceneLoader {
 public:
-    SceneLoader(Scene& scene, std::string source) : scene_(scene), source_(std::move(source)) {}
+    SceneLoader(Scene& scene, std::string source) : scene_(scene), source_(std::move(source)) {
+        fieldReader_.resolver = [this](const std::string& path, RefKind kind, Handle& out, std::string& why) {
+            return Resolve(path, kind, fieldScope_, out, why);
+        };
+        fieldReader_.bindings = &bindings_;
+        fieldReader_.bindingPaths = &bindingPaths_;
+    }
 
     LoadResult Load(const Json& doc);
 
@@ -175,6 +181,15 @@ private:
     Scene& scene_;
     std::string source_;
     std::vector<std::string> errors_;
+    // One reader for every object's own fields and one for every component's, started over on
+    // each (their frames keep their storage); their messages go straight to errors_.
+    detail::JsonReader objectReader_{NullJson(), "", errors_, true};
+    detail::JsonReader fieldReader_{NullJson(), "", errors_, true};
+    SceneObject* fieldScope_ = nullptr;  // where fieldReader_'s references are looked up first
+    static const Json& NullJson() {
+        static const Json null;
+        return null;
+    }
     std::vector<Binding*> bindings_;
     std::vector<std::string> bindingPaths_;
     // Name -> first object of that name in a depth-first walk of the roots (templates left out),
@@ -307,8 +322,8 @@ SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::
     }
     o->name = name;
     if (parent && &parent->gameObject() == scene_.templatesRoot_) templates_.emplace(name, o);
-    std::vector<std::string> errs;
-    detail::JsonReader r(node, path, errs, true);
+    detail::JsonReader& r = objectReader_;
+    r.Reset(node, path);
     for (const char* k : {"name", "prefab", "components", "children"}) r.Consume(k);
     std::string tag = o->tag;
     int layer = o->layer;
@@ -317,7 +332,6 @@ SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::
          scl = o->transform().localScale();
     r("tag", tag)("layer", layer)("active", active)("position", pos)("rotation", rot)("scale", scl);
     r.FinishObject();
-    for (auto& e : errs) errors_.push_back(e);
     o->tag = tag;
     o->layer = layer;
     o->activeSelf_ = active;
@@ -380,38 +394,57 @@ SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::
 void SceneLoader::ReadFields(const Pending& p) {
     if (!p.node->contains("components") || !(*p.node)["components"].is_array()) return;
     const Json& comps = (*p.node)["components"];
+    const auto& have = p.object->components();
     // The entry for the nth component of a type goes to the object's nth component of that type
-    // (an object may carry several of one type). Counted as we go: one pass, not one per entry.
+    // (an object may carry several of one type); n counts the earlier entries that name the type
+    // as written. Objects have a few components: both are counted by a walk over those, without
+    // a map per object; an object with very many keeps the maps, counted as we go.
+    constexpr size_t kFew = 32;
+    const bool few = comps.size() <= kFew && have.size() <= kFew;
     std::unordered_map<int, std::vector<Component*>> ofType;
-    for (auto& ec : p.object->components()) ofType[ec->typeId()].push_back(ec.get());
     std::unordered_map<std::string, size_t> entriesOfType;
+    if (!few)
+        for (auto& ec : have) ofType[ec->typeId()].push_back(ec.get());
+    auto typeOf = [](const Json& c) -> const std::string* {
+        if (!c.is_object()) return nullptr;
+        auto it = c.find("type");
+        return it != c.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+    };
     for (size_t i = 0; i < comps.size(); ++i) {
         const Json& c = comps[i];
-        if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) continue;
-        const std::string& type = c["type"].get_ref<const std::string&>();
+        const std::string* typeName = typeOf(c);
+        if (!typeName) continue;
+        const std::string& type = *typeName;
         const ComponentTypeInfo* info = ComponentTypes::Find(type);
-        const size_t nth = info ? entriesOfType[info->name] : 0;
-        ++entriesOfType[type];
-        if (!info) continue;
-        const std::vector<Component*>& candidates = ofType[info->id];
-        Component* target = nth < candidates.size() ? candidates[nth] : nullptr;
+        Component* target = nullptr;
+        if (few) {
+            if (!info) continue;
+            size_t nth = 0;
+            for (size_t j = 0; j < i; ++j)
+                if (const std::string* t = typeOf(comps[j]); t && *t == info->name) ++nth;
+            for (auto& ec : have)
+                if (ec->typeId() == info->id && nth-- == 0) {
+                    target = ec.get();
+                    break;
+                }
+        } else {
+            const size_t nth = info ? entriesOfType[info->name] : 0;
+            ++entriesOfType[type];
+            if (!info) continue;
+            const std::vector<Component*>& candidates = ofType[info->id];
+            target = nth < candidates.size() ? candidates[nth] : nullptr;
+        }
         if (!target) continue;
         const std::string cpath = p.path + ".components[" + std::to_string(i) + "](" + info->name + ")";
-        std::vector<std::string> errs;
-        detail::JsonReader r(c, cpath, errs, true);
+        detail::JsonReader& r = fieldReader_;
+        r.Reset(c, cpath);
         r.Consume("type");
         bool enabled = target->enabled();
         r("enabled", enabled);
         target->enabled_ = enabled;
-        SceneObject* scope = p.scopeRoot;
-        r.resolver = [this, scope](const std::string& path, RefKind kind, Handle& out, std::string& why) {
-            return Resolve(path, kind, scope, out, why);
-        };
-        r.bindings = &bindings_;
-        r.bindingPaths = &bindingPaths_;
+        fieldScope_ = p.scopeRoot;
         target->Visit(r);
         r.FinishObject();
-        for (auto& e : errs) errors_.push_back(e);
     }
 }
 

@@ -202,19 +202,22 @@ private:
         return true;
     }
 
+    // Items gather on a shared stack too, so the list is made once at its final size rather than
+    // grown (most lists are a position's three numbers).
     bool Array(Json& out, int depth) {
         if (depth > kQuickParseMaxDepth) return false;
         ++p_;
-        out = Json::array();
-        auto& items = *out.get_ptr<Json::array_t*>();
+        const size_t base = items_.size();
         SkipSpace();
         if (p_ < end_ && *p_ == ']') {
             ++p_;
+            out = Json::array();
             return true;
         }
         while (true) {
-            items.emplace_back();
-            if (!Value(items.back(), depth)) return false;
+            Json value;
+            if (!Value(value, depth)) return false;
+            items_.push_back(std::move(value));
             SkipSpace();
             if (p_ == end_) return false;
             if (*p_ == ',') {
@@ -224,8 +227,14 @@ private:
             }
             if (*p_ != ']') return false;
             ++p_;
-            return true;
+            break;
         }
+        out = Json::array();
+        auto& items = *out.get_ptr<Json::array_t*>();
+        items.reserve(items_.size() - base);
+        for (size_t i = base; i < items_.size(); ++i) items.push_back(std::move(items_[i]));
+        items_.resize(base);
+        return true;
     }
 
     // Members gather on a shared stack and move into the object once it is complete, with room
@@ -288,6 +297,7 @@ private:
     const char* end_;
     size_t max_;
     std::vector<std::pair<std::string, Json>> members_;
+    std::vector<Json> items_;
 };
 
 }  // namespace
