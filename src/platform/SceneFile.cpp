@@ -511,13 +511,18 @@ LoadResult SceneLoader::Load(const Json& doc) {
 LoadResult Scene::LoadFile(const std::string& path) {
     // Regular files only, size-capped and without blocking: a FIFO or /dev/zero is refused.
     std::string why;
-    const std::optional<std::string> text = ReadFile(path, &why);
+    std::optional<std::string> text = ReadFile(path, &why);
     if (!text) return {false, why};
     StartupTrace::Mark("scene file read");
-    return LoadText(*text, path);
+    return LoadOwnedText(std::move(*text), path);
 }
 
 LoadResult Scene::LoadText(std::string_view text, const std::string& sourceName) {
+    return LoadOwnedText(std::string(text), sourceName);
+}
+
+// `text` becomes the scene's source text (for reloads) once it parses: taken, not copied.
+LoadResult Scene::LoadOwnedText(std::string text, const std::string& sourceName) {
     // Objects keep their fields in file order, and the reader checks each new key against those
     // before it: an object with very many fields would take quadratic time to read. No object or
     // component has more than a few dozen, so past kMaxFieldsPerObject the file is refused, by a
@@ -538,7 +543,7 @@ LoadResult Scene::LoadText(std::string_view text, const std::string& sourceName)
         return {false, OneLine(sourceName + ": " + what, 400)};
     }
     StartupTrace::Mark("scene JSON parse");
-    sourceText_ = std::string(text);
+    sourceText_ = std::move(text);
     sourcePath_ = sourceName;
     ClearPlan();
     if (!capturePlan_) planUnusable_ = false;  // another text: its plan is still to be tried
