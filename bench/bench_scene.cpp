@@ -2,11 +2,23 @@
 // with one child; every root's component refers to the previous root by name, so the loader's
 // name lookups are on the path too. Both phases should grow linearly: compare the time per
 // object (the items_per_second counter) of the 10k and the 100k runs.
+//
+// The shipped factory (assets/scenes/factory.json) as the game starts it, each run on a fresh
+// engine and save folder on a phone-shaped screen:
+//   BM_FactoryLoad        reading the file, parsing it, building the objects and activating them
+//                         (Awake, OnEnable) and the systems' after-load step: Engine::LoadScene.
+//   BM_FactoryFirstFrame  the first frame after that load (every Start, the camera's framing, the
+//                         first update and the UI's first layout), without drawing.
+// Read them as ratios from one run against an earlier build, pinned to one core.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "platform/Engine.h"
+#include "platform/Log.h"
+#include "platform/Screen.h"
 
 namespace {
 using namespace pw;
@@ -68,6 +80,51 @@ void BM_SceneTeardown(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * n);
 }
 
+std::string FactoryPath() { return std::string(PW_ASSETS_DIR) + "/scenes/factory.json"; }
+
+// A fresh engine with an empty save, as a first start finds it (outside the timed part).
+std::unique_ptr<Engine> FreshEngine() {
+    Log::SetEcho(false);
+    Screen::Set(390, 844, 460);
+    const std::string dir = "/tmp/printworks-bench-factory";
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return std::make_unique<Engine>(EngineConfig{.dataDir = dir, .seed = 5});
+}
+
+void BM_FactoryLoad(benchmark::State& state) {
+    const std::string path = FactoryPath();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<Engine> engine = FreshEngine();
+        state.ResumeTiming();
+        const LoadResult r = engine->LoadScene(path);
+        if (!r) state.SkipWithError(r.error.c_str());
+        benchmark::DoNotOptimize(engine->scene().objectCount());
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_FactoryFirstFrame(benchmark::State& state) {
+    const std::string path = FactoryPath();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<Engine> engine = FreshEngine();
+        const LoadResult r = engine->LoadScene(path);
+        if (!r) state.SkipWithError(r.error.c_str());
+        state.ResumeTiming();
+        engine->RunFrame(1.f / 60.f);
+        benchmark::DoNotOptimize(engine->time().frameCount);
+        state.PauseTiming();
+        engine.reset();
+        state.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_FactoryLoad)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_FactoryFirstFrame)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_SceneLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SceneTeardown)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 }  // namespace

@@ -1,8 +1,10 @@
 #include "platform/Json.h"
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 #include "platform/detail/JsonError.h"
+#include "platform/detail/JsonQuickParse.h"
 
 namespace pw {
 
@@ -43,7 +45,10 @@ struct JsonBuilder {
 };
 
 std::optional<JsonValue> JsonValue::Parse(std::string_view text, std::string* error) {
-    nlohmann::ordered_json j = nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr, false);
+    // The quick reader for plain text (the same tree), nlohmann's for the rest and for errors.
+    nlohmann::ordered_json j;
+    if (!detail::QuickParseJson(text, SIZE_MAX, j))
+        j = nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr, false);
     if (j.is_discarded()) {
         if (error) {
             *error = detail::JsonSyntaxError(text);

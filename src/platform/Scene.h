@@ -446,6 +446,7 @@ private:
     std::vector<std::pair<Handle, Handle>> renewMap_;  // scratch of RenewHandles
     std::vector<Component*> renewMade_;
     std::string sourcePath_;
+    LoadResult LoadOwnedText(std::string text, const std::string& sourceName);
     std::string sourceText_;
     // The plan: its objects (owned here, preorder), its roots in load order, and for each of its
     // components in preorder the component's position in its type's list at load, so a copy is

@@ -27,6 +27,7 @@
 #include "platform/StartupTrace.h"
 #include "platform/detail/JsonError.h"
 #include "platform/detail/JsonFields.h"
+#include "platform/detail/JsonQuickParse.h"
 
 namespace pw {
 
@@ -149,7 +150,13 @@ std::string NameForPath(const Json& node, const char* fallback) {
 // ---- the loader: finding referenced objects -----------------------------------------------------
 class SceneLoader {
 public:
-    SceneLoader(Scene& scene, std::string source) : scene_(scene), source_(std::move(source)) {}
+    SceneLoader(Scene& scene, std::string source) : scene_(scene), source_(std::move(source)) {
+        fieldReader_.resolver = [this](const std::string& path, RefKind kind, Handle& out, std::string& why) {
+            return Resolve(path, kind, fieldScope_, out, why);
+        };
+        fieldReader_.bindings = &bindings_;
+        fieldReader_.bindingPaths = &bindingPaths_;
+    }
 
     LoadResult Load(const Json& doc);
 
@@ -174,6 +181,15 @@ private:
     Scene& scene_;
     std::string source_;
     std::vector<std::string> errors_;
+    // One reader for every object's own fields and one for every component's, started over on
+    // each (their frames keep their storage); their messages go straight to errors_.
+    detail::JsonReader objectReader_{NullJson(), "", errors_, true};
+    detail::JsonReader fieldReader_{NullJson(), "", errors_, true};
+    SceneObject* fieldScope_ = nullptr;  // where fieldReader_'s references are looked up first
+    static const Json& NullJson() {
+        static const Json null;
+        return null;
+    }
     std::vector<Binding*> bindings_;
     std::vector<std::string> bindingPaths_;
     // Name -> first object of that name in a depth-first walk of the roots (templates left out),
@@ -306,8 +322,8 @@ SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::
     }
     o->name = name;
     if (parent && &parent->gameObject() == scene_.templatesRoot_) templates_.emplace(name, o);
-    std::vector<std::string> errs;
-    detail::JsonReader r(node, path, errs, true);
+    detail::JsonReader& r = objectReader_;
+    r.Reset(node, path);
     for (const char* k : {"name", "prefab", "components", "children"}) r.Consume(k);
     std::string tag = o->tag;
     int layer = o->layer;
@@ -316,7 +332,6 @@ SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::
          scl = o->transform().localScale();
     r("tag", tag)("layer", layer)("active", active)("position", pos)("rotation", rot)("scale", scl);
     r.FinishObject();
-    for (auto& e : errs) errors_.push_back(e);
     o->tag = tag;
     o->layer = layer;
     o->activeSelf_ = active;
@@ -379,38 +394,57 @@ SceneObject* SceneLoader::Build(const Json& node, Transform* parent, const std::
 void SceneLoader::ReadFields(const Pending& p) {
     if (!p.node->contains("components") || !(*p.node)["components"].is_array()) return;
     const Json& comps = (*p.node)["components"];
+    const auto& have = p.object->components();
     // The entry for the nth component of a type goes to the object's nth component of that type
-    // (an object may carry several of one type). Counted as we go: one pass, not one per entry.
+    // (an object may carry several of one type); n counts the earlier entries that name the type
+    // as written. Objects have a few components: both are counted by a walk over those, without
+    // a map per object; an object with very many keeps the maps, counted as we go.
+    constexpr size_t kFew = 32;
+    const bool few = comps.size() <= kFew && have.size() <= kFew;
     std::unordered_map<int, std::vector<Component*>> ofType;
-    for (auto& ec : p.object->components()) ofType[ec->typeId()].push_back(ec.get());
     std::unordered_map<std::string, size_t> entriesOfType;
+    if (!few)
+        for (auto& ec : have) ofType[ec->typeId()].push_back(ec.get());
+    auto typeOf = [](const Json& c) -> const std::string* {
+        if (!c.is_object()) return nullptr;
+        auto it = c.find("type");
+        return it != c.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+    };
     for (size_t i = 0; i < comps.size(); ++i) {
         const Json& c = comps[i];
-        if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) continue;
-        const std::string& type = c["type"].get_ref<const std::string&>();
+        const std::string* typeName = typeOf(c);
+        if (!typeName) continue;
+        const std::string& type = *typeName;
         const ComponentTypeInfo* info = ComponentTypes::Find(type);
-        const size_t nth = info ? entriesOfType[info->name] : 0;
-        ++entriesOfType[type];
-        if (!info) continue;
-        const std::vector<Component*>& candidates = ofType[info->id];
-        Component* target = nth < candidates.size() ? candidates[nth] : nullptr;
+        Component* target = nullptr;
+        if (few) {
+            if (!info) continue;
+            size_t nth = 0;
+            for (size_t j = 0; j < i; ++j)
+                if (const std::string* t = typeOf(comps[j]); t && *t == info->name) ++nth;
+            for (auto& ec : have)
+                if (ec->typeId() == info->id && nth-- == 0) {
+                    target = ec.get();
+                    break;
+                }
+        } else {
+            const size_t nth = info ? entriesOfType[info->name] : 0;
+            ++entriesOfType[type];
+            if (!info) continue;
+            const std::vector<Component*>& candidates = ofType[info->id];
+            target = nth < candidates.size() ? candidates[nth] : nullptr;
+        }
         if (!target) continue;
         const std::string cpath = p.path + ".components[" + std::to_string(i) + "](" + info->name + ")";
-        std::vector<std::string> errs;
-        detail::JsonReader r(c, cpath, errs, true);
+        detail::JsonReader& r = fieldReader_;
+        r.Reset(c, cpath);
         r.Consume("type");
         bool enabled = target->enabled();
         r("enabled", enabled);
         target->enabled_ = enabled;
-        SceneObject* scope = p.scopeRoot;
-        r.resolver = [this, scope](const std::string& path, RefKind kind, Handle& out, std::string& why) {
-            return Resolve(path, kind, scope, out, why);
-        };
-        r.bindings = &bindings_;
-        r.bindingPaths = &bindingPaths_;
+        fieldScope_ = p.scopeRoot;
         target->Visit(r);
         r.FinishObject();
-        for (auto& e : errs) errors_.push_back(e);
     }
 }
 
@@ -477,20 +511,30 @@ LoadResult SceneLoader::Load(const Json& doc) {
 LoadResult Scene::LoadFile(const std::string& path) {
     // Regular files only, size-capped and without blocking: a FIFO or /dev/zero is refused.
     std::string why;
-    const std::optional<std::string> text = ReadFile(path, &why);
+    std::optional<std::string> text = ReadFile(path, &why);
     if (!text) return {false, why};
     StartupTrace::Mark("scene file read");
-    return LoadText(*text, path);
+    return LoadOwnedText(std::move(*text), path);
 }
 
 LoadResult Scene::LoadText(std::string_view text, const std::string& sourceName) {
+    return LoadOwnedText(std::string(text), sourceName);
+}
+
+// `text` becomes the scene's source text (for reloads) once it parses: taken, not copied.
+LoadResult Scene::LoadOwnedText(std::string text, const std::string& sourceName) {
     // Objects keep their fields in file order, and the reader checks each new key against those
     // before it: an object with very many fields would take quadratic time to read. No object or
     // component has more than a few dozen, so past kMaxFieldsPerObject the file is refused, by a
     // first pass that only counts (the reader's own callback costs quadratic time on long lists).
-    if (TooManyFields(text))
-        return {false, sourceName + ": an object has more than " + std::to_string(kMaxFieldsPerObject) + " fields"};
-    Json doc = Json::parse(text.begin(), text.end(), nullptr, false);
+    // The quick reader takes the plain text a scene file is and checks the field limit as it
+    // goes; anything else (invalid text too) goes the long way, with its checks and messages.
+    Json doc;
+    if (!detail::QuickParseJson(text, kMaxFieldsPerObject, doc)) {
+        if (TooManyFields(text))
+            return {false, sourceName + ": an object has more than " + std::to_string(kMaxFieldsPerObject) + " fields"};
+        doc = Json::parse(text.begin(), text.end(), nullptr, false);
+    }
     if (doc.is_discarded()) {
         // Read again for the position of the fault; the message quotes the last token read,
         // which may be huge.
@@ -499,7 +543,7 @@ LoadResult Scene::LoadText(std::string_view text, const std::string& sourceName)
         return {false, OneLine(sourceName + ": " + what, 400)};
     }
     StartupTrace::Mark("scene JSON parse");
-    sourceText_ = std::string(text);
+    sourceText_ = std::move(text);
     sourcePath_ = sourceName;
     ClearPlan();
     if (!capturePlan_) planUnusable_ = false;  // another text: its plan is still to be tried

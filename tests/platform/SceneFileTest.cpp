@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/Engine.h"
@@ -187,12 +188,17 @@ TEST_F(SceneFileFixture, SeveralComponentsOfOneTypeEachGetTheirOwnEntry) {
     std::string text = R"({"objects": [{"name": "A", "components": [)";
     for (int i = 0; i < 3000; ++i)
         text += std::string(i ? "," : "") + R"({"type": "Tally", "n": )" + std::to_string(i) + "}";
-    text += R"(, {"type": "Link"}, {"type": "Tally", "n": 3000}]}]})";
+    text += R"(, {"type": "Link"}, {"type": "Tally", "n": 3000}]},)";
+    // A few, among entries of other types (objects this small are matched without maps).
+    text += R"({"name": "B", "components": [{"type": "Tally", "n": 7}, {"type": "Link"}, {"type": "Tally", "n": 8},
+                                            {"type": "Link"}, {"type": "Tally", "n": 9}]}]})";
     ASSERT_TRUE(engine.LoadSceneText(text, "t.json"));
-    std::vector<Tally*> tallies;
-    engine.scene().Find("A")->GetComponents(tallies);
-    ASSERT_EQ(tallies.size(), 3001u);
-    for (size_t i = 0; i < tallies.size(); ++i) EXPECT_EQ(tallies[i]->n, int(i));
+    for (const auto& [name, first, count] : {std::tuple{"A", 0, 3001}, std::tuple{"B", 7, 3}}) {
+        std::vector<Tally*> tallies;
+        engine.scene().Find(name)->GetComponents(tallies);
+        ASSERT_EQ(tallies.size(), size_t(count)) << name;
+        for (size_t i = 0; i < tallies.size(); ++i) EXPECT_EQ(tallies[i]->n, first + int(i)) << name;
+    }
 }
 
 TEST_F(SceneFileFixture, AnObjectWithTooManyFieldsIsRefusedBeforeItTakesQuadraticTime) {

@@ -1,6 +1,7 @@
 #include "game/frame/CameraManager.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "game/frame/GameManager.h"
 #include "platform/Render.h"
@@ -163,16 +164,30 @@ Vec3 Project(const Pose& p, Vec3 eye, Vec3 w) {
 // |x| <= limit and -limit <= y <= topLimit (topLimit > 0): a corner at depth z0 from the aim
 // point, r across and u up is at depth z0 + dist, so it fits once z0 + dist reaches
 // |r| / (limit tanH), u / (topLimit tanV) when above the axis, and -u / (limit tanV) when below.
-float NearestFit(const Pose& p, Vec3 aim, const std::vector<Vec3>& corners, float limit, float topLimit) {
-    float need = -1e30f;
-    const float kx = 1.f / (limit * p.tanH), kUp = 1.f / (topLimit * p.tanV), kDown = 1.f / (limit * p.tanV);
-    for (const Vec3& w : corners) {
-        const Vec3 d = w - aim;
-        const float r = glm::dot(d, p.right), u = glm::dot(d, p.up), z0 = glm::dot(d, p.fwd);
-        const float z = std::max({0.0101f, std::abs(r) * kx, u > 0 ? u * kUp : -u * kDown});
-        need = std::max(need, z - z0);
-    }
-    return need;
+// The distance for all corners is the largest of theirs (a maximum: the same in any order).
+struct FitScale {
+    float kx, kUp, kDown;
+    FitScale(const Pose& p, float limit, float topLimit)
+        : kx(1.f / (limit * p.tanH)), kUp(1.f / (topLimit * p.tanV)), kDown(1.f / (limit * p.tanV)) {}
+};
+
+float CornerNeed(const Pose& p, const FitScale& k, Vec3 aim, Vec3 w) {
+    const Vec3 d = w - aim;
+    const float r = glm::dot(d, p.right), u = glm::dot(d, p.up), z0 = glm::dot(d, p.fwd);
+    const float z = std::max({0.0101f, std::abs(r) * k.kx, u > 0 ? u * k.kUp : -u * k.kDown});
+    return z - z0;
+}
+
+// Exact copies of one corner (boxes that touch share corners) cannot change a largest distance
+// nor whether all corners fit: one of each is enough.
+void DropRepeatedCorners(std::vector<Vec3>& corners) {
+    // An order needs comparable numbers: a corner that is not (a broken mesh) keeps the list as it is.
+    for (const Vec3& c : corners)
+        if (!std::isfinite(c.x) || !std::isfinite(c.y) || !std::isfinite(c.z)) return;
+    std::sort(corners.begin(), corners.end(), [](Vec3 a, Vec3 b) {
+        return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.z < b.z;
+    });
+    corners.erase(std::unique(corners.begin(), corners.end()), corners.end());
 }
 }  // namespace
 
@@ -234,9 +249,26 @@ void CameraManager::FrameForScreen() {
     const float lowBand = 0.18f + std::clamp((0.5f - aspect) * 4.f, 0.f, 0.2f);  // view units below the middle
     // The lower band needs the aim to reach further towards the far wall: more steps that way.
     const int aimSteps = lowBand > 0.18f ? 14 : 8;
-    float bestScore = 1e30f;
-    Vec3 bestOffset = preset.offset, bestEuler = preset.constantRotation;
-    float bestFov = baseFov_;
+    DropRepeatedCorners(corners);
+
+    // The candidates: five fields of view, fifteen pitches, and aim points along the floor's
+    // depth axis. The chosen one has the lowest score, the first in this order (fov, pitch, aim)
+    // among equal scores, as a walk over every candidate in turn finds it. Most candidates cannot
+    // win, and they are dropped before all the corners are seen: the corners seen so far give a
+    // distance no larger than the candidate's, and the score is at least a floor that only grows
+    // with the distance (the distance term, and the floor's edges' share of the screen where an
+    // edge lies on the side of the view's middle where backing off moves it further in; the other
+    // terms are >= 0). A candidate whose floor is above the best score yet by more than rounding
+    // could ever make up is dropped. A coarse first pass finds a good best score early, and the
+    // corners that set the distance last are looked at first.
+    constexpr int kFovSteps = 5, kPitchSteps = 15;
+    const int aimCount = aimSteps + 9;  // si from -8 to aimSteps
+    struct PoseCandidate {
+        float fov;
+        Vec3 euler;
+        Pose pose;
+    };
+    PoseCandidate poses[kFovSteps][kPitchSteps];
     for (int fi = -2; fi <= 2; ++fi) {
         const float fov = std::clamp(baseFov_ + 5.f * float(fi), 30.f, 75.f);
         const float tanV = std::tan(fov * 0.5f * kDeg2Rad);
@@ -245,70 +277,119 @@ void CameraManager::FrameForScreen() {
             const float pitch = std::clamp(yawRoll.x + 2.5f * float(pi), 35.f, 80.f);
             const Vec3 euler{pitch, yawRoll.y, yawRoll.z};
             const Quat q = QuatFromEuler(euler);
-            const Pose pose{q * Vec3(1, 0, 0), q * Vec3(0, 1, 0), q * Vec3(0, 0, 1), tanH, tanV};
-            for (int si = -8; si <= aimSteps; ++si) {
-                // Aim point shifted along the floor's depth axis; the camera backs off along its view.
-                const Vec3 aim = focus + Vec3(0, 0, 0.75f * float(si));
-                auto fits = [&](float dist) {
-                    const Vec3 eye = aim - pose.fwd * dist;
-                    for (const Vec3& w : corners) {
-                        const Vec3 v = Project(pose, eye, w);
-                        if (std::abs(v.x) > limit || v.y < -limit || v.y > topLimit) return false;
-                    }
-                    return true;
-                };
-                float lo = baseLen * 0.4f, hi = baseLen * 4.f;
-                if (topLimit > 0.f) {
-                    // Backing off along the view only deepens every corner, so each corner fits
-                    // from one distance on; the nearest distance that fits them all is the largest
-                    // of those. This runs some thousand times at start: a search would project
-                    // every corner twenty-odd times more.
-                    const float need = NearestFit(pose, aim, corners, limit, topLimit);
-                    if (need > hi) continue;
-                    hi = std::max(need, lo);
-                } else {
-                    // The band covers the top half: the top edge bounds the depth from above too.
-                    if (!fits(hi)) continue;
-                    for (int it = 0; it < 22; ++it) {
-                        const float mid = 0.5f * (lo + hi);
-                        (fits(mid) ? hi : lo) = mid;
-                    }
-                }
-                const Vec3 eye = aim - pose.fwd * hi;
-                const Vec3 worker = Project(pose, eye, focus);
-                // The middle band. On screens taller than 9:18 the stations' width sets the size and
-                // the floor cannot fill the height: the band reaches lower there, so the view can
-                // move towards the far wall and the floor, not the lawn, fills the bottom.
-                // A view that the lower band alone allows still keeps the floor's far edge in the top
-                // quarter, as the follow does: the lawn under the floor is not traded for a wide band
-                // of it over the wall.
-                if (worker.y > 0.18f || worker.y < -lowBand || std::abs(worker.x) > 0.3f) continue;
-                if (haveFloor && (worker.y < -0.18f || si > 8)) {
-                    const Vec3 e = Project(pose, eye, farEdge);
-                    if (e.z <= 0 || e.y < 0.5f) continue;
-                }
-                // Share of the screen's height past the floor's edges. Where the floor cannot fill a
-                // tall screen, the spare height goes to the top, behind the HUD and the hint band,
-                // rather than under the thumb at the bottom.
-                float sky = 0;
-                if (haveFloor) {
-                    const Vec3 e = Project(pose, eye, farEdge);
-                    sky += e.z > 0 ? std::max(0.f, (1.f - e.y) * 0.5f) : 1.f;
-                    const Vec3 n = Project(pose, eye, nearEdge);
-                    sky += 3.f * (n.z > 0 ? std::max(0.f, (n.y + 1.f) * 0.5f) : 1.f);
-                }
-                // Nearer is bigger on screen; past the floor is wasted screen; off-centre a little worse.
-                const float score =
-                    hi / baseLen + 3.f * sky + 0.3f * std::abs(worker.y) + 0.01f * std::abs(fov - baseFov_);
-                if (score < bestScore) {
-                    bestScore = score;
-                    bestOffset = eye - anchor_;
-                    bestEuler = euler;
-                    bestFov = fov;
-                }
-            }
+            poses[fi + 2][pi + 6] = {fov, euler, {q * Vec3(1, 0, 0), q * Vec3(0, 1, 0), q * Vec3(0, 0, 1), tanH, tanV}};
         }
     }
+    float bestScore = 1e30f;
+    int bestIndex = -1;
+    Vec3 bestOffset = preset.offset, bestEuler = preset.constantRotation;
+    float bestFov = baseFov_;
+    std::vector<uint32_t> lead;  // corners that set a candidate's distance lately
+    constexpr size_t kMaxLead = 24;
+    const size_t total = size_t(kFovSteps * kPitchSteps * aimCount);
+    std::vector<uint8_t> done(total, 0);
+    auto consider = [&](int fi, int pi, int si) {
+        const int index = ((fi + 2) * kPitchSteps + (pi + 6)) * aimCount + (si + 8);
+        if (done[size_t(index)]) return;
+        done[size_t(index)] = 1;
+        const PoseCandidate& pc = poses[fi + 2][pi + 6];
+        const float fov = pc.fov;
+        const Pose& pose = pc.pose;
+        // Aim point shifted along the floor's depth axis; the camera backs off along its view.
+        const Vec3 aim = focus + Vec3(0, 0, 0.75f * float(si));
+        auto fits = [&](float dist) {
+            const Vec3 eye = aim - pose.fwd * dist;
+            for (const Vec3& w : corners) {
+                const Vec3 v = Project(pose, eye, w);
+                if (std::abs(v.x) > limit || v.y < -limit || v.y > topLimit) return false;
+            }
+            return true;
+        };
+        float lo = baseLen * 0.4f, hi = baseLen * 4.f;
+        const float fovTerm = 0.01f * std::abs(fov - baseFov_);
+        if (topLimit > 0.f) {
+            // Backing off along the view only deepens every corner, so each corner fits from one
+            // distance on; the nearest distance that fits them all is the largest of those.
+            const FitScale k(pose, limit, topLimit);
+            auto beaten = [&](float need) {  // the candidate can no longer fit, or win
+                if (need > hi) return true;
+                if (bestIndex < 0) return false;
+                const float dist = std::max(need, lo);
+                const Vec3 eye = aim - pose.fwd * dist;
+                float floorShare = 0;
+                if (haveFloor) {
+                    const Vec3 e = Project(pose, eye, farEdge);
+                    if (e.z > 0 && e.y > 0) floorShare += std::max(0.f, (1.f - e.y) * 0.5f);
+                    const Vec3 n = Project(pose, eye, nearEdge);
+                    if (n.z > 0 && n.y < 0) floorShare += 3.f * std::max(0.f, (n.y + 1.f) * 0.5f);
+                }
+                // The margin is far above float rounding in these few steps (scores are about 1 to 10).
+                return dist / baseLen + 3.f * floorShare + fovTerm > bestScore + 1e-3f * (1.f + bestScore);
+            };
+            float need = -1e30f;
+            for (uint32_t c : lead) need = std::max(need, CornerNeed(pose, k, aim, corners[c]));
+            if (beaten(need)) return;
+            uint32_t arg = lead.empty() ? 0 : lead.front();
+            for (size_t c = 0; c < corners.size(); ++c) {
+                const float n = CornerNeed(pose, k, aim, corners[c]);
+                if (n > need) {
+                    need = n;
+                    arg = uint32_t(c);
+                }
+                if ((c & 31) == 31 && beaten(need)) break;
+            }
+            if (std::find(lead.begin(), lead.end(), arg) == lead.end()) {
+                if (lead.size() == kMaxLead) lead.erase(lead.begin());
+                lead.push_back(arg);
+            }
+            if (beaten(need)) return;
+            hi = std::max(need, lo);
+        } else {
+            // The band covers the top half: the top edge bounds the depth from above too.
+            if (!fits(hi)) return;
+            for (int it = 0; it < 22; ++it) {
+                const float mid = 0.5f * (lo + hi);
+                (fits(mid) ? hi : lo) = mid;
+            }
+        }
+        const Vec3 eye = aim - pose.fwd * hi;
+        const Vec3 worker = Project(pose, eye, focus);
+        // The middle band. On screens taller than 9:18 the stations' width sets the size and
+        // the floor cannot fill the height: the band reaches lower there, so the view can
+        // move towards the far wall and the floor, not the lawn, fills the bottom.
+        // A view that the lower band alone allows still keeps the floor's far edge in the top
+        // quarter, as the follow does: the lawn under the floor is not traded for a wide band
+        // of it over the wall.
+        if (worker.y > 0.18f || worker.y < -lowBand || std::abs(worker.x) > 0.3f) return;
+        if (haveFloor && (worker.y < -0.18f || si > 8)) {
+            const Vec3 e = Project(pose, eye, farEdge);
+            if (e.z <= 0 || e.y < 0.5f) return;
+        }
+        // Share of the screen's height past the floor's edges. Where the floor cannot fill a
+        // tall screen, the spare height goes to the top, behind the HUD and the hint band,
+        // rather than under the thumb at the bottom.
+        float sky = 0;
+        if (haveFloor) {
+            const Vec3 e = Project(pose, eye, farEdge);
+            sky += e.z > 0 ? std::max(0.f, (1.f - e.y) * 0.5f) : 1.f;
+            const Vec3 n = Project(pose, eye, nearEdge);
+            sky += 3.f * (n.z > 0 ? std::max(0.f, (n.y + 1.f) * 0.5f) : 1.f);
+        }
+        // Nearer is bigger on screen; past the floor is wasted screen; off-centre a little worse.
+        const float score = hi / baseLen + 3.f * sky + 0.3f * std::abs(worker.y) + fovTerm;
+        if (score < bestScore || (score == bestScore && index < bestIndex)) {
+            bestScore = score;
+            bestIndex = index;
+            bestOffset = eye - anchor_;
+            bestEuler = pc.euler;
+            bestFov = fov;
+        }
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (int fi = -2; fi <= 2; ++fi)
+            for (int pi = -6; pi <= 8; ++pi)
+                for (int si = -8; si <= aimSteps; ++si)
+                    if (pass == 1 || (pi % 3 == 0 && si % 4 == 0)) consider(fi, pi, si);
     if (bestScore >= 1e29f) return;  // nothing fits: keep the authored framing
     // How far the follow may carry the camera towards the far wall before the background past
     // the floor's far edge fills more than the top quarter of the screen (the HUD covers part of it).

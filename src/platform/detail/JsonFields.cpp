@@ -45,49 +45,84 @@ std::optional<float> FloatFromDouble(double d) {
 // JsonReader
 JsonReader::JsonReader(const Json& root, std::string basePath, std::vector<std::string>& errors, bool strict)
     : Fields(Mode::Read), errors_(errors), strict_(strict) {
-    stack_.push_back({&root, std::move(basePath), false, 0, {}});
+    Reset(root, std::move(basePath));
+}
+
+void JsonReader::Reset(const Json& root, std::string basePath) {
+    depth_ = 0;
+    Push(&root, std::move(basePath), false);
+}
+
+void JsonReader::Push(const Json* node, std::string path, bool isList) {
+    if (depth_ == stack_.size()) stack_.emplace_back();
+    Frame& f = stack_[depth_++];
+    f.node = node;
+    f.path = std::move(path);
+    f.isList = isList;
+    f.element = 0;
+    f.cursor = 0;
+    f.used.assign(node->is_object() ? node->size() : 0, 0);
+}
+
+std::string JsonReader::PathOf(const char* name) const {
+    const Frame& f = top();
+    if (f.isList) return f.path + "[" + std::to_string(f.element) + "]";
+    return f.path.empty() ? std::string(name) : f.path + "." + name;
+}
+
+// Fields are mostly read in the order they were written: the search starts after the member
+// found last and wraps around, so a record read in order costs one comparison per field.
+size_t JsonReader::FindMember(Frame& f, const char* name) {
+    const auto& members = *f.node->get_ptr<const Json::object_t*>();
+    const size_t n = members.size();
+    const std::string_view key(name);
+    for (size_t k = 0, i = f.cursor; k < n; ++k, i = i + 1 == n ? 0 : i + 1)
+        if (members.begin()[i].first == key) {
+            f.cursor = i + 1 == n ? 0 : i + 1;
+            return i;
+        }
+    return n;
 }
 
 void JsonReader::Error(const std::string& path, const std::string& what) { errors_.push_back(path + ": " + what); }
 
-const Json* JsonReader::Child(const char* name, std::string& path) {
-    Frame& f = stack_.back();
+const Json* JsonReader::Child(const char* name) {
+    Frame& f = top();
     if (f.isList) {
-        path = f.path + "[" + std::to_string(f.element) + "]";
         if (!f.node->is_array() || f.element >= f.node->size()) return nullptr;
         return &(*f.node)[f.element];
     }
-    path = f.path.empty() ? std::string(name) : f.path + "." + name;
     if (!f.node->is_object()) return nullptr;
-    auto it = f.node->find(name);
-    if (it == f.node->end()) return nullptr;
-    f.consumed.emplace_back(name);
-    return &*it;
+    const size_t i = FindMember(f, name);
+    if (i == f.used.size()) return nullptr;
+    f.used[i] = 1;
+    return &f.node->get_ptr<const Json::object_t*>()->begin()[i].second;
 }
 
-void JsonReader::Consume(const char* key) { stack_.back().consumed.emplace_back(key); }
+void JsonReader::Consume(const char* key) {
+    Frame& f = top();
+    if (!f.isList && f.node->is_object())
+        if (const size_t i = FindMember(f, key); i < f.used.size()) f.used[i] = 1;
+}
 
 void JsonReader::FinishObject() {
-    Frame& f = stack_.back();
+    Frame& f = top();
     if (!strict_ || !f.node->is_object()) return;
-    for (auto it = f.node->begin(); it != f.node->end(); ++it) {
-        bool used = false;
-        for (auto& c : f.consumed)
-            if (c == it.key()) used = true;
-        if (!used) Error(f.path.empty() ? it.key() : f.path + "." + it.key(), "unknown field");
-    }
+    const auto& members = *f.node->get_ptr<const Json::object_t*>();
+    for (size_t i = 0; i < members.size(); ++i)
+        if (!f.used[i])
+            Error(f.path.empty() ? members.begin()[i].first : f.path + "." + members.begin()[i].first, "unknown field");
 }
 
 void JsonReader::Scalar(const char* name, bool& v) {
-    std::string path;
-    const Json* j = Child(name, path);
+    const Json* j = Child(name);
     if (!j) return;
     if (j->is_boolean())
         v = j->get<bool>();
     else if (j->is_number_integer())
         v = j->get<int64_t>() != 0;
     else
-        Error(path, "expected true or false");
+        Error(PathOf(name), "expected true or false");
 }
 
 namespace {
@@ -132,31 +167,29 @@ std::optional<float> FloatNumber(const Json& j) {
 
 }  // namespace
 
-void JsonReader::ReadInt32(const Json& j, const std::string& path, int32_t& v) {
+void JsonReader::ReadInt32(const Json& j, const char* name, int32_t& v) {
     if (j.is_boolean())
         v = j.get<bool>() ? 1 : 0;
     else if (const auto i = WholeNumber(j, INT32_MIN, INT32_MAX))
         v = int32_t(*i);
     else if (j.is_number())
-        Error(path, "expected an integer from -2147483648 to 2147483647");
+        Error(PathOf(name), "expected an integer from -2147483648 to 2147483647");
     else
-        Error(path, "expected an integer");
+        Error(PathOf(name), "expected an integer");
 }
 
 void JsonReader::Scalar(const char* name, int32_t& v) {
-    std::string path;
-    if (const Json* j = Child(name, path)) ReadInt32(*j, path, v);
+    if (const Json* j = Child(name)) ReadInt32(*j, name, v);
 }
 
 void JsonReader::Enum(const char* name, int32_t& v, EnumNames names) {
-    std::string path;
-    const Json* j = Child(name, path);
+    const Json* j = Child(name);
     if (!j) return;
     if (!j->is_string()) {
         if (j->is_number() || j->is_boolean())
-            ReadInt32(*j, path, v);
+            ReadInt32(*j, name, v);
         else
-            Error(path, "expected the name of a value or its integer");
+            Error(PathOf(name), "expected the name of a value or its integer");
         return;
     }
     const std::string& text = j->get_ref<const std::string&>();
@@ -167,77 +200,72 @@ void JsonReader::Enum(const char* name, int32_t& v, EnumNames names) {
         }
     std::string valid;
     for (const EnumName& n : names) valid += (valid.empty() ? "" : ", ") + std::string(n.name);
-    Error(path, "unknown value '" + Clip(text) + "' (expected one of " + valid + ")");
+    Error(PathOf(name), "unknown value '" + Clip(text) + "' (expected one of " + valid + ")");
 }
 
 void JsonReader::Scalar(const char* name, int64_t& v) {
-    std::string path;
-    const Json* j = Child(name, path);
+    const Json* j = Child(name);
     if (!j) return;
     if (const auto i = WholeNumber(*j, INT64_MIN, INT64_MAX))
         v = *i;
     else if (j->is_number())
-        Error(path, "expected an integer that fits in 64 bits");
+        Error(PathOf(name), "expected an integer that fits in 64 bits");
     else
-        Error(path, "expected an integer");
+        Error(PathOf(name), "expected an integer");
 }
 
 void JsonReader::Scalar(const char* name, float& v) {
-    std::string path;
-    const Json* j = Child(name, path);
+    const Json* j = Child(name);
     if (!j) return;
     if (const auto f = FloatNumber(*j))
         v = *f;
     else if (j->is_number())
-        Error(path, "expected a number within a float's range");
+        Error(PathOf(name), "expected a number within a float's range");
     else
-        Error(path, "expected a number");
+        Error(PathOf(name), "expected a number");
 }
 
 void JsonReader::Scalar(const char* name, double& v) {
-    std::string path;
-    const Json* j = Child(name, path);
+    const Json* j = Child(name);
     if (!j) return;
     // The parser refuses numbers beyond a double's range, so any number here is finite.
     if (j->is_number())
         v = j->get<double>();
     else
-        Error(path, "expected a number");
+        Error(PathOf(name), "expected a number");
 }
 
 void JsonReader::Scalar(const char* name, std::string& v) {
-    std::string path;
-    const Json* j = Child(name, path);
+    const Json* j = Child(name);
     if (!j) return;
     if (j->is_string())
         v = j->get<std::string>();
     else
-        Error(path, "expected a text");
+        Error(PathOf(name), "expected a text");
 }
 
 template <size_t N>
 bool JsonReader::Floats(const char* name, float (&out)[N], size_t minCount) {
-    std::string path;
-    const Json* j = Child(name, path);
+    const Json* j = Child(name);
     if (!j) return false;
     if (j->is_number() && N >= 1) {  // a single number fills every component (uniform scale)
         const auto f = FloatNumber(*j);
         if (!f) {
-            Error(path, "expected a number within a float's range");
+            Error(PathOf(name), "expected a number within a float's range");
             return false;
         }
         for (auto& o : out) o = *f;
         return true;
     }
     if (!j->is_array() || j->size() < minCount || j->size() > N) {
-        Error(path, "expected " + std::to_string(N) + " numbers");
+        Error(PathOf(name), "expected " + std::to_string(N) + " numbers");
         return false;
     }
     float read[N] = {};
     for (size_t i = 0; i < j->size(); ++i) {
         const auto f = FloatNumber((*j)[i]);
         if (!f) {
-            Error(path, "expected " + std::to_string(N) + " numbers within a float's range");
+            Error(PathOf(name), "expected " + std::to_string(N) + " numbers within a float's range");
             return false;
         }
         read[i] = *f;
@@ -260,21 +288,26 @@ void JsonReader::Scalar(const char* name, Vec4& v) {
 }
 
 void JsonReader::Scalar(const char* name, Color& v) {
-    std::string path;
-    Frame& top = stack_.back();
+    Frame& fr = top();
     const Json* peek = nullptr;
-    if (top.isList)
-        peek = top.node->is_array() && top.element < top.node->size() ? &(*top.node)[top.element] : nullptr;
-    else if (top.node->is_object() && top.node->contains(name))
-        peek = &(*top.node)[name];
+    size_t member = SIZE_MAX;
+    if (fr.isList) {
+        peek = fr.node->is_array() && fr.element < fr.node->size() ? &(*fr.node)[fr.element] : nullptr;
+    } else if (fr.node->is_object()) {
+        member = FindMember(fr, name);
+        if (member < fr.used.size()) {
+            peek = &fr.node->get_ptr<const Json::object_t*>()->begin()[member].second;
+            fr.cursor = member;  // the numbers' reading below finds it first
+        }
+    }
     if (peek && peek->is_string()) {
-        Child(name, path);
+        if (member < fr.used.size()) fr.used[member] = 1;
         const std::string s = peek->get<std::string>();
         unsigned r = 0, g = 0, b = 0, a = 255;
         const bool ok = (s.size() == 7 && std::sscanf(s.c_str(), "#%02x%02x%02x", &r, &g, &b) == 3) ||
                         (s.size() == 9 && std::sscanf(s.c_str(), "#%02x%02x%02x%02x", &r, &g, &b, &a) == 4);
         if (!ok) {
-            Error(path, "expected a colour like \"#RRGGBB\" or [r, g, b, a]");
+            Error(PathOf(name), "expected a colour like \"#RRGGBB\" or [r, g, b, a]");
             return;
         }
         v = {r / 255.f, g / 255.f, b / 255.f, a / 255.f};
@@ -285,15 +318,14 @@ void JsonReader::Scalar(const char* name, Color& v) {
 }
 
 void JsonReader::Reference(const char* name, Handle& h, RefKind kind) {
-    std::string path;
-    const Json* j = Child(name, path);
+    const Json* j = Child(name);
     if (!j || !resolver) return;
     if (j->is_null() || (j->is_string() && j->get<std::string>().empty())) {
         h = {};
         return;
     }
     if (!j->is_string()) {
-        Error(path, "expected the name of an object");
+        Error(PathOf(name), "expected the name of an object");
         return;
     }
     std::string why;
@@ -301,15 +333,14 @@ void JsonReader::Reference(const char* name, Handle& h, RefKind kind) {
     if (resolver(j->get<std::string>(), kind, out, why))
         h = out;
     else
-        Error(path, why);
+        Error(PathOf(name), why);
 }
 
 void JsonReader::Bind(const char* name, Binding& b) {
-    std::string path;
-    const Json* j = Child(name, path);
+    const Json* j = Child(name);
     if (!j) return;
     if (!j->is_object() || !j->contains("call") || !(*j)["call"].is_string()) {
-        Error(path, "expected {\"target\": ..., \"call\": ..., \"arg\": ...}");
+        Error(PathOf(name), "expected {\"target\": ..., \"call\": ..., \"arg\": ...}");
         return;
     }
     b.call = (*j)["call"].get<std::string>();
@@ -318,22 +349,22 @@ void JsonReader::Bind(const char* name, Binding& b) {
         std::string why;
         Handle out;
         if (!t.is_string())
-            Error(path + ".target", "expected the name of an object");
+            Error(PathOf(name) + ".target", "expected the name of an object");
         else if (resolver(t.get<std::string>(), RefKind{-1}, out, why))
             b.target = Ref<SceneObject>::FromHandle(out);
         else
-            Error(path + ".target", why);
+            Error(PathOf(name) + ".target", why);
     }
     if (j->contains("argObject") && resolver) {
         const Json& t = (*j)["argObject"];
         std::string why;
         Handle out;
         if (!t.is_string())
-            Error(path + ".argObject", "expected the name of an object");
+            Error(PathOf(name) + ".argObject", "expected the name of an object");
         else if (resolver(t.get<std::string>(), RefKind{-1}, out, why))
             b.argObject = Ref<SceneObject>::FromHandle(out);
         else
-            Error(path + ".argObject", why);
+            Error(PathOf(name) + ".argObject", why);
     }
     if (j->contains("arg")) {
         const Json& a = (*j)["arg"];
@@ -346,52 +377,50 @@ void JsonReader::Bind(const char* name, Binding& b) {
         } else if (a.is_boolean()) {
             b.argNumber = a.get<bool>() ? 1 : 0;
         } else {
-            Error(path + ".arg", "expected a number, a text or a boolean");
+            Error(PathOf(name) + ".arg", "expected a number, a text or a boolean");
         }
     }
     if (strict_) {
         for (auto it = j->begin(); it != j->end(); ++it)
             if (it.key() != "target" && it.key() != "call" && it.key() != "arg" && it.key() != "argObject")
-                Error(path + "." + it.key(), "unknown field");
+                Error(PathOf(name) + "." + it.key(), "unknown field");
     }
     if (bindings) {
         bindings->push_back(&b);
-        if (bindingPaths) bindingPaths->push_back(path);
+        if (bindingPaths) bindingPaths->push_back(PathOf(name));
     }
 }
 
 bool JsonReader::BeginRecord(const char* name) {
-    std::string path;
-    const Json* j = Child(name, path);
+    const Json* j = Child(name);
     if (!j) return false;
     if (!j->is_object()) {
-        Error(path, "expected an object");
+        Error(PathOf(name), "expected an object");
         return false;
     }
-    stack_.push_back({j, path, false, 0, {}});
+    Push(j, PathOf(name), false);
     return true;
 }
 
 void JsonReader::EndRecord() {
     FinishObject();
-    stack_.pop_back();
+    --depth_;
 }
 
 bool JsonReader::BeginList(const char* name, size_t& size) {
-    std::string path;
-    const Json* j = Child(name, path);
+    const Json* j = Child(name);
     if (!j) return false;
     if (!j->is_array()) {
-        Error(path, "expected a list");
+        Error(PathOf(name), "expected a list");
         return false;
     }
     size = j->size();
-    stack_.push_back({j, path, true, 0, {}});
+    Push(j, PathOf(name), true);
     return true;
 }
 
-void JsonReader::Element(size_t index) { stack_.back().element = index; }
-void JsonReader::EndList() { stack_.pop_back(); }
+void JsonReader::Element(size_t index) { top().element = index; }
+void JsonReader::EndList() { --depth_; }
 
 // ---------------------------------------------------------------------------------------------
 // JsonWriter

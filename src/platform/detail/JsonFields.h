@@ -59,22 +59,33 @@ public:
     void FinishObject();
     // Marks a key of the top object as handled outside Visit.
     void Consume(const char* key);
+    // Starts over on another object, as a new reader would, keeping the frames' storage (one
+    // reader serves a whole scene's components without allocating per component).
+    void Reset(const Json& root, std::string basePath);
 
 private:
+    // One open object or list. Paths of fields are only made for messages and for nested frames.
     struct Frame {
-        const Json* node;
+        const Json* node = nullptr;
         std::string path;
-        bool isList;
+        bool isList = false;
         size_t element = 0;
-        std::vector<std::string> consumed;
+        size_t cursor = 0;          // where the next member search starts
+        std::vector<uint8_t> used;  // per member of an object: read by a field or consumed
     };
-    const Json* Child(const char* name, std::string& path);
+    Frame& top() { return stack_[depth_ - 1]; }
+    const Frame& top() const { return stack_[depth_ - 1]; }
+    void Push(const Json* node, std::string path, bool isList);
+    static size_t FindMember(Frame& f, const char* name);  // the member's index, or its count when absent
+    const Json* Child(const char* name);
+    std::string PathOf(const char* name) const;  // the path of the top frame's field `name`
     void Error(const std::string& path, const std::string& what);
-    void ReadInt32(const Json& j, const std::string& path, int32_t& v);
+    void ReadInt32(const Json& j, const char* name, int32_t& v);
     template <size_t N>
     bool Floats(const char* name, float (&out)[N], size_t minCount);
 
-    std::vector<Frame> stack_;
+    std::vector<Frame> stack_;  // frames above depth_ are kept for reuse
+    size_t depth_ = 0;
     std::vector<std::string>& errors_;
     bool strict_;
 };
