@@ -10,6 +10,8 @@ prefs:        the "prefs.json" that a short headless autoplay run of the game wr
 gamedata:     the "GameData" record from that file
 secured:      every secured key and value from that file, and the enciphered forms of the keys
               and values the game keeps secured (written by the secured target itself)
+json:         the scene, language, prefs and gamedata seeds, and a list of numbers at the edges of
+              their kinds
 """
 import argparse
 import hashlib
@@ -99,6 +101,18 @@ def save_seeds(out_dir, game):
             put(out_dir, "secured", value)
 
 
+def json_seeds(out_dir):
+    for name in ("scene", "localization", "prefs", "gamedata"):
+        folder = os.path.join(out_dir, name)
+        for f in sorted(os.listdir(folder)):
+            with open(os.path.join(folder, f), "rb") as src:
+                put(out_dir, "json", src.read())
+    put(out_dir, "json", b"[0, -0, 0.0, -0.0, 1e22, 1e23, 0.1, 1E-7, 123456789012345678901234, "
+        b"-9223372036854775808, -9223372036854775809, 18446744073709551615, 18446744073709551616, "
+        b"1.7976931348623157e308, 1e309, 5e-324, 2.2250738585072014e-308, 3.14159265358979323846264338]")
+    put(out_dir, "json", b'{"a": 1, "a": [true, false, null], "b": {"": "\\\"\\/\\b\\f\\n\\r\\t"}}')
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--build", required=True, help="the fuzz build folder (printworks and fuzz_secured)")
@@ -110,7 +124,8 @@ def main():
             put(args.out, "richtext", t)
     save_seeds(args.out, os.path.join(args.build, "printworks"))
     secured_seeds(args.out, args.build)
-    for name in ("scene", "localization", "richtext", "prefs", "gamedata", "secured"):
+    json_seeds(args.out)
+    for name in ("scene", "localization", "richtext", "prefs", "gamedata", "secured", "json"):
         n = len(os.listdir(os.path.join(args.out, name))) if os.path.isdir(os.path.join(args.out, name)) else 0
         if n == 0:
             sys.exit(f"make_seeds.py: no seeds for {name}")
