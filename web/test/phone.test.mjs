@@ -486,6 +486,11 @@ describe("phone", () => {
     const coldBytes = served.reduce((n, r) => n + r.bytes, 0);
     const twice = served.filter((r) => r.status === 200).map((r) => r.path).filter((p, i, all) => all.indexOf(p) !== i);
     assert.deepEqual(twice, [], "no file was downloaded twice on the first visit");
+    // A player plays on: once the worker has taken over, the page compiles the worker's copy of
+    // the code, so that the compiled code the browser keeps a second or two into play is kept
+    // beside the copy the repeat visit is served (web/shell.html, keepCompiledCode).
+    await page.waitForFunction(() => performance.getEntriesByName("pw: worker code compiled").length > 0, null, { timeout: 30_000 });
+    await page.waitForTimeout(1500);
 
     await page.close();  // one game at a time on the CPU
     // A moment for the first page's teardown, which would otherwise share the CPU with the start.

@@ -8,6 +8,9 @@
 //
 // --profile-dir runs each phone in an on-disk browser profile instead of an off-the-record one
 // (as a phone's browser is: some caches, such as compiled code, behave differently there).
+// --code-cache also traces each visit's WebAssembly events and says whether the browser took the
+// compiled code from its cache ("hit") and when it wrote it ("kept"); the trace slows the page.
+// --repeats N makes N repeat visits after the first, each playing as long as the first.
 import { mkdtempSync, rmSync } from "node:fs";
 import os from "node:os";
 import path from "node:path";
@@ -20,12 +23,13 @@ import { serve } from "../serve.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const args = process.argv.slice(2);
-let runs = 3, onDisk = false, repeats = 1, playMs = 1500;
+let runs = 3, onDisk = false, repeats = 1, playMs = 1500, codeCache = false;
 const settleMs = 3000;
 const dirs = [];
 for (let i = 0; i < args.length; ++i) {
   if (args[i] === "--runs") runs = Number(args[++i]);
   else if (args[i] === "--profile-dir") onDisk = true;
+  else if (args[i] === "--code-cache") codeCache = true;
   else if (args[i] === "--repeats") repeats = Number(args[++i]);
   else if (args[i] === "--play") playMs = Number(args[++i]) * 1000;
   else dirs.push(path.resolve(args[i]));
@@ -35,10 +39,31 @@ if (!(runs >= 1)) throw new Error("--runs wants a positive count");
 
 const MARKS = ["pw: page script", "pw: graphics context ready", "pw: code compiled", "pw: runtime ready"];
 
+// What the trace says of the compiled code: taken from the cache (its size), and each write of it
+// (page milliseconds, size). Chromium's names for these events; `origin` is the page's time origin
+// on the trace's clock (the navigation's start).
+function codeCacheSummary(events) {
+  const nav = events.find((e) => e.name === "navigationStart")?.ts ?? events[0]?.ts ?? 0;
+  const at = (e) => ((e.ts - nav) / 1000).toFixed(0);
+  const hit = events.find((e) => e.name === "v8.wasm.moduleCacheHit");
+  const bad = events.some((e) => /^v8\.wasm\.moduleCacheInvalid/.test(e.name));
+  const kept = events.filter((e) => e.name === "v8.wasm.cachedModule").map((e) => `${at(e)} ms (${(e.args.producedCacheSize / 1024).toFixed(0)} KiB)`);
+  return `code cache: ${hit ? `hit (${(hit.args.consumedCacheSize / 1024).toFixed(0)} KiB)` : bad ? "invalid" : "miss"}` +
+         (kept.length ? `, kept at ${kept.join(" and ")}` : ", not kept");
+}
+
 async function visit(context, url) {
   const page = await context.newPage();
   const cdp = await context.newCDPSession(page);
   await throttleLikeAPhone(cdp);
+  let trace = null;
+  if (codeCache) {
+    const events = [];
+    cdp.on("Tracing.dataCollected", (d) => events.push(...d.value));
+    const done = new Promise((resolve) => cdp.once("Tracing.tracingComplete", resolve));
+    await cdp.send("Tracing.start", { categories: "disabled-by-default-devtools.timeline", transferMode: "ReportEvents" });
+    trace = async () => { await cdp.send("Tracing.end"); await done; return codeCacheSummary(events); };
+  }
   await page.goto(`${url}printworks.html`);
   // Nothing is evaluated in the page before its first frame is likely drawn: the first
   // evaluation sets up the driver's helper script, some 30 ms of the page's main thread.
@@ -53,7 +78,12 @@ async function visit(context, url) {
     at.extra = performance.getEntriesByType("mark").filter((m) => !marks.includes(m.name)).map((m) => `${m.name.replace(/^pw: /, "")} ${m.startTime.toFixed(0)}`).join(", ");
     return at;
   }, MARKS);
-  return { page, row };
+  // Closes the page, first ending its trace (after any playing, so that a later write shows).
+  const close = async () => {
+    if (trace) row.extra = `${await trace()}; ${row.extra}`;
+    await page.close();
+  };
+  return { page, row, close };
 }
 
 // $PW_JS_FLAGS: V8 flags for a diagnosis (e.g. --wasm-caching-timeout-ms=0 to see what the
@@ -81,12 +111,12 @@ for (let r = 0; r < runs; ++r) {
     await cold.page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30_000 });
     // Let the worker finish caching and the browser write what it keeps for the next visit.
     await cold.page.waitForTimeout(playMs);
-    await cold.page.close();
+    await cold.close();
     const visits = [["cold", cold]];
     for (let k = 0; k < repeats; ++k) {
       const warm = await visit(context, url);
       if (k + 1 < repeats) await warm.page.waitForTimeout(playMs);
-      await warm.page.close();
+      await warm.close();
       visits.push([repeats > 1 ? `warm${k + 1}` : "warm", warm]);
     }
     await context.close();

@@ -256,6 +256,16 @@ struct GlRenderer::Impl {
     bool ready = false;
     MeshProgram programs[kProgCount];
     GLuint depthPrograms[2] = {0, 0};  // plain, clip
+    // The lit mesh and plain depth programs, which nearly every frame draws with, are started by
+    // Init; the others (clipped parts, unlit meshes) by the first draw that needs them. Each is
+    // finished by the first draw that uses it: the driver works on the started programs while
+    // the scene loads, and a frame waits only for what it draws with (a question to the driver
+    // waits for every program handed to it before). One that fails is logged once and its draws
+    // are left out.
+    PendingProgram pendingPrograms[kProgCount], pendingDepth[2];
+    bool programStarted[kProgCount] = {false, false, false}, depthStarted[2] = {false, false};
+    void StartMeshProgram(int p);
+    void StartDepthProgram(int which);
     GLint depthViewProj[2] = {-1, -1};
     GLuint instanceBuffer = 0;
     size_t instanceCapacity = 0;  // bytes
@@ -287,6 +297,10 @@ struct GlRenderer::Impl {
     int scaledRefusedH = 0;
     RenderStats stats;
 
+    // The program for a draw, finished on first use; null (or 0) if it failed.
+    const MeshProgram* MeshProgramFor(int p);
+    GLuint DepthProgramFor(int which);
+
     ~Impl() {
         if (!ready) return;
         for (auto& [id, m] : meshes) {
@@ -294,6 +308,8 @@ struct GlRenderer::Impl {
             glDeleteBuffers(1, &m.vbo);
             glDeleteBuffers(1, &m.ibo);
         }
+        for (auto& p : pendingPrograms) DiscardProgram(p);
+        for (auto& p : pendingDepth) DiscardProgram(p);
         for (auto& p : programs) glDeleteProgram(p.id);
         for (GLuint p : depthPrograms) glDeleteProgram(p);
         glDeleteBuffers(1, &instanceBuffer);
@@ -415,23 +431,8 @@ bool GlRenderer::Init(std::string* error) {
     Impl& r = *impl_;
     if (r.ready) return true;
     std::string why;
-    const char* defines[kProgCount] = {"", "#define CLIP\n", "#define UNLIT\n"};
-    for (int p = 0; p < kProgCount; ++p) {
-        r.programs[p].id = BuildProgram(kMeshVertexShader, kMeshFragmentShader, defines[p], why);
-        if (!r.programs[p].id) {
-            if (error) *error = "mesh program " + std::to_string(p) + ": " + why;
-            return false;
-        }
-        r.programs[p].Locate();
-    }
-    for (int p = 0; p < 2; ++p) {
-        r.depthPrograms[p] = BuildProgram(kDepthVertexShader, kDepthFragmentShader, p ? "#define CLIP\n" : "", why);
-        if (!r.depthPrograms[p]) {
-            if (error) *error = "depth program: " + why;
-            return false;
-        }
-        r.depthViewProj[p] = glGetUniformLocation(r.depthPrograms[p], "uViewProj");
-    }
+    r.StartMeshProgram(kProgLit);
+    r.StartDepthProgram(0);
     if (!r.particles.Init(why)) {
         if (error) *error = "particle program: " + why;
         return false;
@@ -444,8 +445,49 @@ bool GlRenderer::Init(std::string* error) {
     r.batches.reserve(256);
     r.casterBatches.reserve(256);
     r.cameras.reserve(8);
+    glFlush();  // the driver starts on the programs now, not at the first draw
     r.ready = true;
     return true;
+}
+
+void GlRenderer::Impl::StartMeshProgram(int p) {
+    if (programStarted[p]) return;
+    static const char* const kDefines[kProgCount] = {"", "#define CLIP\n", "#define UNLIT\n"};
+    pendingPrograms[p] = StartProgram(kMeshVertexShader, kMeshFragmentShader, kDefines[p]);
+    programStarted[p] = true;
+}
+
+void GlRenderer::Impl::StartDepthProgram(int which) {
+    if (depthStarted[which]) return;
+    pendingDepth[which] = StartProgram(kDepthVertexShader, kDepthFragmentShader, which ? "#define CLIP\n" : "");
+    depthStarted[which] = true;
+}
+
+const MeshProgram* GlRenderer::Impl::MeshProgramFor(int p) {
+    MeshProgram& m = programs[p];
+    StartMeshProgram(p);
+    if (pendingPrograms[p].program) {
+        std::string why;
+        m.id = FinishProgram(pendingPrograms[p], why);
+        if (m.id)
+            m.Locate();
+        else
+            Log::Error("the renderer's mesh program " + std::to_string(p) + " failed; its draws are left out: " + why);
+    }
+    return m.id ? &m : nullptr;
+}
+
+GLuint GlRenderer::Impl::DepthProgramFor(int which) {
+    StartDepthProgram(which);
+    if (pendingDepth[which].program) {
+        std::string why;
+        depthPrograms[which] = FinishProgram(pendingDepth[which], why);
+        if (depthPrograms[which])
+            depthViewProj[which] = glGetUniformLocation(depthPrograms[which], "uViewProj");
+        else
+            Log::Error("the renderer's depth program failed; its shadows are left out: " + why);
+    }
+    return depthPrograms[which];
 }
 
 // ---- Prepare: cull, sort and batch the frame ----------------------------------------------------
@@ -642,6 +684,7 @@ void GlRenderer::Submit(RenderTexture* target, bool clear) {
         for (const Batch& b : r.casterBatches) {
             const int which = b.state & 1;  // caster keys carry 1 for clipped parts
             if (which != bound) {
+                if (!r.DepthProgramFor(which)) continue;
                 glUseProgram(r.depthPrograms[which]);
                 glUniformMatrix4fv(r.depthViewProj[which], 1, GL_FALSE, &r.lightViewProj[0][0]);
                 bound = which;
@@ -675,7 +718,9 @@ void GlRenderer::Submit(RenderTexture* target, bool clear) {
     for (const Batch& b : r.batches) {
         const PassState s = PassState::Unpack(b.state);
         if (s.program != bound) {
-            const MeshProgram& p = r.programs[s.program];
+            const MeshProgram* found = r.MeshProgramFor(s.program);
+            if (!found) continue;
+            const MeshProgram& p = *found;
             glUseProgram(p.id);
             bound = s.program;
             if (!programSet[s.program]) {

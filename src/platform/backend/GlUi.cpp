@@ -55,6 +55,10 @@ Vec2 MeasureWithFont(const Text& t) {
 struct GlUiRenderer::Impl final : UiPainter {
     bool ready = false;
     FontAtlas font;
+    // Started before the font is read and finished by the first draw, so that the driver compiles
+    // it meanwhile (programFailed: it did not link; logged, and the UI is not drawn).
+    PendingProgram pending;
+    bool programFailed = false;
     GLuint program = 0, vao = 0, vbo = 0, atlas = 0, white = 0, ring = 0, disc = 0;
     GLint screenLoc = -1, textureLoc = -1;
     size_t capacity = 0;  // bytes of vbo
@@ -87,7 +91,22 @@ struct GlUiRenderer::Impl final : UiPainter {
         glDeleteTextures(1, &disc);
         glDeleteBuffers(1, &vbo);
         glDeleteVertexArrays(1, &vao);
+        DiscardProgram(pending);
         glDeleteProgram(program);
+    }
+
+    bool FinishProgram() {
+        if (!pending.program) return !programFailed;
+        std::string why;
+        program = detail::FinishProgram(pending, why);
+        if (!program) {
+            Log::Error("the UI program failed, the UI is not drawn: " + why);
+            programFailed = true;
+            return false;
+        }
+        screenLoc = glGetUniformLocation(program, "uScreen");
+        textureLoc = glGetUniformLocation(program, "uTexture");
+        return true;
     }
 
     static GLuint MakeTexture(int w, int h, GLenum internal, GLenum format, const void* pixels) {
@@ -337,17 +356,17 @@ bool GlUiRenderer::Init(std::string* error) {
     std::string why;
     const auto regular = Resources::PathOf("fonts/DejaVuSans.ttf");
     const auto bold = Resources::PathOf("fonts/DejaVuSans-Bold.ttf");
-    if (!regular || !bold || !u.font.Load(*regular, *bold, why)) {
+    if (!regular || !bold) {
+        if (error) *error = "UI font: not among the assets";
+        return false;
+    }
+    u.pending = StartProgram(kUiVertexShader, kUiFragmentShader, "");
+    glFlush();  // the driver starts on it while the font is drawn into its atlas
+    if (!u.font.Load(*regular, *bold, why)) {
+        DiscardProgram(u.pending);
         if (error) *error = "UI font: " + why;
         return false;
     }
-    u.program = BuildProgram(kUiVertexShader, kUiFragmentShader, "", why);
-    if (!u.program) {
-        if (error) *error = "UI program: " + why;
-        return false;
-    }
-    u.screenLoc = glGetUniformLocation(u.program, "uScreen");
-    u.textureLoc = glGetUniformLocation(u.program, "uTexture");
     u.atlas = Impl::MakeTexture(u.font.width(), u.font.height(), GL_R8, GL_RED, u.font.pixels().data());
     const uint8_t whitePixel[4] = {255, 255, 255, 255};
     u.white = Impl::MakeTexture(1, 1, GL_RGBA8, GL_RGBA, whitePixel);
@@ -397,7 +416,7 @@ void GlUiRenderer::Render(int width, int height) {
         for (size_t j = i; j > 0 && u.canvases[j]->sortOrder < u.canvases[j - 1]->sortOrder; --j)
             std::swap(u.canvases[j], u.canvases[j - 1]);
     for (const Canvas* c : u.canvases) u.Walk(c->transform(), 1.f, {});
-    if (u.vertices.empty()) return;
+    if (u.vertices.empty() || !u.FinishProgram()) return;
 
     const size_t bytes = u.vertices.size() * sizeof(UiVertex);
     glBindBuffer(GL_ARRAY_BUFFER, u.vbo);

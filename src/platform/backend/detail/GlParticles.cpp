@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "platform/Log.h"
 #include "platform/backend/detail/GlShaders.h"
 
 namespace pw::detail {
@@ -84,6 +85,7 @@ void main() {
 
 GlParticles::~GlParticles() {
     if (!ready_) return;
+    DiscardProgram(pending_);
     glDeleteProgram(program_);
     glDeleteVertexArrays(1, &vao_);
     glDeleteBuffers(1, &quad_);
@@ -92,11 +94,6 @@ GlParticles::~GlParticles() {
 
 bool GlParticles::Init(std::string& error) {
     if (ready_) return true;
-    program_ = BuildProgram(kParticleVertexShader, kParticleFragmentShader, "", error);
-    if (!program_) return false;
-    viewProj_ = glGetUniformLocation(program_, "uViewProj");
-    right_ = glGetUniformLocation(program_, "uRight");
-    up_ = glGetUniformLocation(program_, "uUp");
     const float corners[8] = {-1, -1, 1, -1, -1, 1, 1, 1};  // a strip of two triangles
     glGenVertexArrays(1, &vao_);
     glGenBuffers(1, &quad_);
@@ -139,10 +136,28 @@ int GlParticles::instances() const {
     return int(n);
 }
 
+bool GlParticles::FinishProgram() {
+    if (!started_) {
+        pending_ = StartProgram(kParticleVertexShader, kParticleFragmentShader, "");
+        started_ = true;
+    }
+    if (!pending_.program) return program_ != 0;  // finished (0 if it failed)
+    std::string why;
+    program_ = detail::FinishProgram(pending_, why);
+    if (!program_) {
+        Log::Error("the particle program failed, particles are not drawn: " + why);
+        return false;
+    }
+    viewProj_ = glGetUniformLocation(program_, "uViewProj");
+    right_ = glGetUniformLocation(program_, "uRight");
+    up_ = glGetUniformLocation(program_, "uUp");
+    return true;
+}
+
 int GlParticles::Submit() {
     if (!ready_) return 0;
     const size_t total = size_t(instances());
-    if (total == 0) return 0;
+    if (total == 0 || !FinishProgram()) return 0;
     const size_t bytes = total * sizeof(Instance);
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     if (bytes > capacity_) capacity_ = std::max(bytes, capacity_ * 2);

@@ -16,6 +16,7 @@
 
 #include "platform/Math.h"
 #include "platform/Particles.h"
+#include "platform/backend/detail/GlShaders.h"
 
 namespace pw::detail {
 
@@ -26,6 +27,8 @@ public:
     GlParticles(const GlParticles&) = delete;
     GlParticles& operator=(const GlParticles&) = delete;
 
+    // Sets up the buffers; the program is made by the first draw with particles (a game's first
+    // frames have none), where a failure is logged and the particles are left out.
     bool Init(std::string& error);
     // `right` and `up` are the camera's world axes: the quads face the camera.
     void Prepare(const Mat4& viewProj, Vec3 right, Vec3 up);
@@ -40,7 +43,10 @@ private:
         Vec4 color;
         Vec4 params;  // rotation (radians), shape, unused, unused
     };
-    bool ready_ = false;
+    bool FinishProgram();
+
+    bool ready_ = false, started_ = false;
+    PendingProgram pending_;
     GLuint program_ = 0, vao_ = 0, quad_ = 0, buffer_ = 0;
     GLint viewProj_ = -1, right_ = -1, up_ = -1;
     size_t capacity_ = 0;  // bytes of buffer_

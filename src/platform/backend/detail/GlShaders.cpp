@@ -264,53 +264,81 @@ std::string GlslPrelude() {
 }
 
 namespace {
-GLuint Compile(GLenum type, const std::string& source, std::string& error) {
+GLuint StartShader(GLenum type, const std::string& source) {
     GLuint s = glCreateShader(type);
     const char* text = source.c_str();
     glShaderSource(s, 1, &text, nullptr);
     glCompileShader(s);
+    return s;
+}
+
+// The shader's compile log when it failed to compile, else "".
+std::string CompileFailure(GLuint s, const char* what) {
     GLint ok = 0;
     glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        GLint len = 0;
-        glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
-        std::vector<char> log(size_t(std::max(len, 1)));
-        glGetShaderInfoLog(s, GLsizei(log.size()), nullptr, log.data());
-        error = std::string(type == GL_VERTEX_SHADER ? "vertex" : "fragment") + " shader: " + log.data();
-        glDeleteShader(s);
-        return 0;
-    }
-    return s;
+    if (ok) return "";
+    GLint len = 0;
+    glGetShaderiv(s, GL_INFO_LOG_LENGTH, &len);
+    std::vector<char> log(size_t(std::max(len, 1)));
+    glGetShaderInfoLog(s, GLsizei(log.size()), nullptr, log.data());
+    return std::string(what) + " shader: " + log.data();
 }
 }  // namespace
 
-GLuint BuildProgram(const char* vertex, const char* fragment, const char* defines, std::string& error) {
+PendingProgram StartProgram(const char* vertex, const char* fragment, const char* defines) {
     const std::string head = GlslPrelude() + (defines ? defines : "");
-    GLuint vs = Compile(GL_VERTEX_SHADER, head + vertex, error);
-    if (!vs) return 0;
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, head + fragment, error);
-    if (!fs) {
-        glDeleteShader(vs);
+    PendingProgram p;
+    p.vertex = StartShader(GL_VERTEX_SHADER, head + vertex);
+    p.fragment = StartShader(GL_FRAGMENT_SHADER, head + fragment);
+    p.program = glCreateProgram();
+    glAttachShader(p.program, p.vertex);
+    glAttachShader(p.program, p.fragment);
+    glLinkProgram(p.program);
+    return p;
+}
+
+GLuint FinishProgram(PendingProgram& pending, std::string& error) {
+    const GLuint p = pending.program;
+    if (!p) {
+        error = "no program was started";
         return 0;
     }
-    GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
+    // Only a failed link sends us to the shaders: their logs say why.
     GLint ok = 0;
     glGetProgramiv(p, GL_LINK_STATUS, &ok);
     if (!ok) {
-        GLint len = 0;
-        glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
-        std::vector<char> log(size_t(std::max(len, 1)));
-        glGetProgramInfoLog(p, GLsizei(log.size()), nullptr, log.data());
-        error = std::string("link: ") + log.data();
+        error = CompileFailure(pending.vertex, "vertex");
+        if (error.empty()) error = CompileFailure(pending.fragment, "fragment");
+        if (error.empty()) {
+            GLint len = 0;
+            glGetProgramiv(p, GL_INFO_LOG_LENGTH, &len);
+            std::vector<char> log(size_t(std::max(len, 1)));
+            glGetProgramInfoLog(p, GLsizei(log.size()), nullptr, log.data());
+            error = std::string("link: ") + log.data();
+        }
+    }
+    // Deleting them detaches nothing from a linked program; they go with it.
+    glDeleteShader(pending.vertex);
+    glDeleteShader(pending.fragment);
+    pending = {};
+    if (!ok) {
         glDeleteProgram(p);
         return 0;
     }
     return p;
+}
+
+void DiscardProgram(PendingProgram& pending) {
+    if (!pending.program) return;
+    glDeleteShader(pending.vertex);
+    glDeleteShader(pending.fragment);
+    glDeleteProgram(pending.program);
+    pending = {};
+}
+
+GLuint BuildProgram(const char* vertex, const char* fragment, const char* defines, std::string& error) {
+    PendingProgram p = StartProgram(vertex, fragment, defines);
+    return FinishProgram(p, error);
 }
 
 bool ReadFramebuffer(GLuint fbo, bool backBuffer, int width, int height, Image& out) {

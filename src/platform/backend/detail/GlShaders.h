@@ -45,8 +45,26 @@ extern const char* const kUiFragmentShader;
 // "#version 300 es" with default precisions on GLES / WebGL2.
 std::string GlslPrelude();
 
-// Compiles and links; 0 with the compiler's log in `error` on failure. `defines` is inserted
-// after the prelude ("#define CLIP\n").
+// A program handed to the driver to compile and link, whose outcome nobody has asked for yet.
+// Asking (a status, a uniform's location) waits until the driver is done with it; until then the
+// driver compiles it while the caller does other work, and several programs at once. In the
+// browser every such question is a round trip to the GPU process, so they are asked once, late.
+struct PendingProgram {
+    GLuint program = 0, vertex = 0, fragment = 0;
+};
+
+// Hands the shaders to the driver and links them, asking nothing. `defines` is inserted after the
+// prelude ("#define CLIP\n").
+PendingProgram StartProgram(const char* vertex, const char* fragment, const char* defines);
+
+// The linked program, or 0 with the compiler's or linker's log in `error`; either way `pending`
+// is spent (its shaders deleted). Waits for the driver.
+GLuint FinishProgram(PendingProgram& pending, std::string& error);
+
+// Deletes a program that was started and never finished (a renderer gone before its first draw).
+void DiscardProgram(PendingProgram& pending);
+
+// StartProgram and FinishProgram at once.
 GLuint BuildProgram(const char* vertex, const char* fragment, const char* defines, std::string& error);
 
 // Reads a framebuffer's RGBA8 pixels into `out` (rows from the top), restoring the read binding.
