@@ -32,6 +32,23 @@ private:
         while (p_ < end_ && (*p_ == ' ' || *p_ == '\n' || *p_ == '\r' || *p_ == '\t')) ++p_;
     }
 
+    // After a list's element or an object's member: true on a ',' (`more`: another follows, with
+    // the space after it skipped) or on the closing `close` (`more` false); false on anything else.
+    bool AfterElement(char close, bool& more) {
+        SkipSpace();
+        if (p_ == end_) return false;
+        if (*p_ == ',') {
+            ++p_;
+            SkipSpace();
+            more = true;
+            return true;
+        }
+        if (*p_ != close) return false;
+        ++p_;
+        more = false;
+        return true;
+    }
+
     bool Literal(std::string_view word) {
         if (size_t(end_ - p_) < word.size() || std::string_view(p_, word.size()) != word) return false;
         p_ += word.size();
@@ -218,16 +235,9 @@ private:
             Json value;
             if (!Value(value, depth)) return false;
             items_.push_back(std::move(value));
-            SkipSpace();
-            if (p_ == end_) return false;
-            if (*p_ == ',') {
-                ++p_;
-                SkipSpace();
-                continue;
-            }
-            if (*p_ != ']') return false;
-            ++p_;
-            break;
+            bool more = false;
+            if (!AfterElement(']', more)) return false;
+            if (!more) break;
         }
         out = Json::array();
         auto& items = *out.get_ptr<Json::array_t*>();
@@ -273,16 +283,9 @@ private:
                 members_.emplace_back(std::move(key), std::move(value));
             else
                 members_[slot].second = std::move(value);
-            SkipSpace();
-            if (p_ == end_) return false;
-            if (*p_ == ',') {
-                ++p_;
-                SkipSpace();
-                continue;
-            }
-            if (*p_ != '}') return false;
-            ++p_;
-            break;
+            bool more = false;
+            if (!AfterElement('}', more)) return false;
+            if (!more) break;
         }
         out = Json::object();
         auto& object = *out.get_ptr<Json::object_t*>();
