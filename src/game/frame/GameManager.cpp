@@ -47,7 +47,7 @@ Task GameManager::PrewarmProductsLater() {
     const std::vector<ObjectPool::Want> wants = LevelPoolWants(scene(), 2);
     for (const ObjectPool::Want& w : wants) {
         co_await NextFrame();
-        ObjectPool::Prewarm(scene(), std::span<const ObjectPool::Want>(&w, 1));
+        ObjectPool::Stock(scene(), w);
     }
     poolsWarm_ = true;
 }

@@ -178,8 +178,13 @@ void ObjectPool::Prewarm(Scene& scene, std::span<const Want> wants) {
     for (size_t i = 0; i < P().peaks.size(); ++i)
         if (SceneObject* tmpl = scene.FindTemplate(P().peaks[i].name))
             MakeUpTo(scene, *tmpl, P().peaks[i].copies, renderers);
-    for (const Want& w : wants)
-        if (w.tmpl && &w.tmpl->scene() == &scene) MakeUpTo(scene, *w.tmpl, w.copies, renderers);
+    for (const Want& w : wants) Stock(scene, w);
+}
+
+void ObjectPool::Stock(Scene& scene, const Want& want) {
+    if (!want.tmpl || &want.tmpl->scene() != &scene) return;
+    std::vector<MeshRenderer*> renderers;
+    MakeUpTo(scene, *want.tmpl, want.copies, renderers);
 }
 
 void ObjectPool::MakeMaterials(SceneObject& root) {

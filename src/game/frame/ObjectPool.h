@@ -47,6 +47,10 @@ public:
     // making them. Nothing before the first reload. The copies are made inactive and not awoken
     // (their renderers' material instances are made already), as a copy made later would be.
     static void Prewarm(Scene& scene, std::span<const Want> wants = {});
+    // Makes and parks copies of `want`'s template (one of this scene's) until the pool has made
+    // `want.copies` of it, before the first reload too: for what a level stocks for itself in
+    // the frames after its load, one template at a time.
+    static void Stock(Scene& scene, const Want& want);
     // The most copies of the template named `name` that a level of this scene made (0 when none
     // or before the first reload of the scene).
     static int Peak(const Scene& scene, std::string_view name);
