@@ -254,16 +254,14 @@ void backend::InstallGlRenderTextures() { RenderTexture::SetBackend(&MakeGlRende
 // ---- the renderer's state: GPU meshes, instances, the shadow map --------------------------------
 struct GlRenderer::Impl {
     bool ready = false;
-    MeshProgram programs[kProgCount];
-    GLuint depthPrograms[2] = {0, 0};  // plain, clip
+    MeshProgram programs[kProgCount];  // each one's uniforms, looked up once it is linked
     // The lit mesh and plain depth programs, which nearly every frame draws with, are started by
     // Init; the others (clipped parts, unlit meshes) by the first draw that needs them. Each is
     // finished by the first draw that uses it: the driver works on the started programs while
     // the scene loads, and a frame waits only for what it draws with (a question to the driver
     // waits for every program handed to it before). One that fails is logged once and its draws
     // are left out.
-    PendingProgram pendingPrograms[kProgCount], pendingDepth[2];
-    bool programStarted[kProgCount] = {false, false, false}, depthStarted[2] = {false, false};
+    LazyProgram meshPrograms[kProgCount], depthPrograms[2];  // depth: plain, clip
     void StartMeshProgram(int p);
     void StartDepthProgram(int which);
     GLint depthViewProj[2] = {-1, -1};
@@ -308,10 +306,8 @@ struct GlRenderer::Impl {
             glDeleteBuffers(1, &m.vbo);
             glDeleteBuffers(1, &m.ibo);
         }
-        for (auto& p : pendingPrograms) DiscardProgram(p);
-        for (auto& p : pendingDepth) DiscardProgram(p);
-        for (auto& p : programs) glDeleteProgram(p.id);
-        for (GLuint p : depthPrograms) glDeleteProgram(p);
+        for (LazyProgram& p : meshPrograms) p.Release();
+        for (LazyProgram& p : depthPrograms) p.Release();
         glDeleteBuffers(1, &instanceBuffer);
         if (shadowFbo) glDeleteFramebuffers(1, &shadowFbo);
         if (shadowTex) glDeleteTextures(1, &shadowTex);
@@ -451,43 +447,31 @@ bool GlRenderer::Init(std::string* error) {
 }
 
 void GlRenderer::Impl::StartMeshProgram(int p) {
-    if (programStarted[p]) return;
     static const char* const kDefines[kProgCount] = {"", "#define CLIP\n", "#define UNLIT\n"};
-    pendingPrograms[p] = StartProgram(kMeshVertexShader, kMeshFragmentShader, kDefines[p]);
-    programStarted[p] = true;
+    meshPrograms[p].Start(kMeshVertexShader, kMeshFragmentShader, kDefines[p]);
 }
 
 void GlRenderer::Impl::StartDepthProgram(int which) {
-    if (depthStarted[which]) return;
-    pendingDepth[which] = StartProgram(kDepthVertexShader, kDepthFragmentShader, which ? "#define CLIP\n" : "");
-    depthStarted[which] = true;
+    depthPrograms[which].Start(kDepthVertexShader, kDepthFragmentShader, which ? "#define CLIP\n" : "");
 }
 
 const MeshProgram* GlRenderer::Impl::MeshProgramFor(int p) {
-    MeshProgram& m = programs[p];
+    static const char* const kNames[kProgCount] = {"renderer's lit mesh", "renderer's clipped mesh",
+                                                   "renderer's unlit mesh"};
     StartMeshProgram(p);
-    if (pendingPrograms[p].program) {
-        std::string why;
-        m.id = FinishProgram(pendingPrograms[p], why);
-        if (m.id)
-            m.Locate();
-        else
-            Log::Error("the renderer's mesh program " + std::to_string(p) + " failed; its draws are left out: " + why);
-    }
+    MeshProgram& m = programs[p];
+    bool linked = false;
+    m.id = meshPrograms[p].Finish(kNames[p], &linked);
+    if (linked) m.Locate();
     return m.id ? &m : nullptr;
 }
 
 GLuint GlRenderer::Impl::DepthProgramFor(int which) {
     StartDepthProgram(which);
-    if (pendingDepth[which].program) {
-        std::string why;
-        depthPrograms[which] = FinishProgram(pendingDepth[which], why);
-        if (depthPrograms[which])
-            depthViewProj[which] = glGetUniformLocation(depthPrograms[which], "uViewProj");
-        else
-            Log::Error("the renderer's depth program failed; its shadows are left out: " + why);
-    }
-    return depthPrograms[which];
+    bool linked = false;
+    const GLuint id = depthPrograms[which].Finish(which ? "renderer's clipped depth" : "renderer's depth", &linked);
+    if (linked) depthViewProj[which] = glGetUniformLocation(id, "uViewProj");
+    return id;
 }
 
 // ---- Prepare: cull, sort and batch the frame ----------------------------------------------------
@@ -684,8 +668,9 @@ void GlRenderer::Submit(RenderTexture* target, bool clear) {
         for (const Batch& b : r.casterBatches) {
             const int which = b.state & 1;  // caster keys carry 1 for clipped parts
             if (which != bound) {
-                if (!r.DepthProgramFor(which)) continue;
-                glUseProgram(r.depthPrograms[which]);
+                const GLuint program = r.DepthProgramFor(which);
+                if (!program) continue;
+                glUseProgram(program);
                 glUniformMatrix4fv(r.depthViewProj[which], 1, GL_FALSE, &r.lightViewProj[0][0]);
                 bound = which;
             }

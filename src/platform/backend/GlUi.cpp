@@ -56,9 +56,8 @@ struct GlUiRenderer::Impl final : UiPainter {
     bool ready = false;
     FontAtlas font;
     // Started before the font is read and finished by the first draw, so that the driver compiles
-    // it meanwhile (programFailed: it did not link; logged, and the UI is not drawn).
-    PendingProgram pending;
-    bool programFailed = false;
+    // it meanwhile (one that does not link is logged, and the UI is not drawn).
+    LazyProgram lazyProgram;
     GLuint program = 0, vao = 0, vbo = 0, atlas = 0, white = 0, ring = 0, disc = 0;
     GLint screenLoc = -1, textureLoc = -1;
     size_t capacity = 0;  // bytes of vbo
@@ -91,22 +90,17 @@ struct GlUiRenderer::Impl final : UiPainter {
         glDeleteTextures(1, &disc);
         glDeleteBuffers(1, &vbo);
         glDeleteVertexArrays(1, &vao);
-        DiscardProgram(pending);
-        glDeleteProgram(program);
+        lazyProgram.Release();
     }
 
     bool FinishProgram() {
-        if (!pending.program) return !programFailed;
-        std::string why;
-        program = detail::FinishProgram(pending, why);
-        if (!program) {
-            Log::Error("the UI program failed, the UI is not drawn: " + why);
-            programFailed = true;
-            return false;
+        bool linked = false;
+        program = lazyProgram.Finish("UI", &linked);
+        if (linked) {
+            screenLoc = glGetUniformLocation(program, "uScreen");
+            textureLoc = glGetUniformLocation(program, "uTexture");
         }
-        screenLoc = glGetUniformLocation(program, "uScreen");
-        textureLoc = glGetUniformLocation(program, "uTexture");
-        return true;
+        return program != 0;
     }
 
     static GLuint MakeTexture(int w, int h, GLenum internal, GLenum format, const void* pixels) {
@@ -360,10 +354,10 @@ bool GlUiRenderer::Init(std::string* error) {
         if (error) *error = "UI font: not among the assets";
         return false;
     }
-    u.pending = StartProgram(kUiVertexShader, kUiFragmentShader, "");
+    u.lazyProgram.Start(kUiVertexShader, kUiFragmentShader, "");
     glFlush();  // the driver starts on it while the font is drawn into its atlas
     if (!u.font.Load(*regular, *bold, why)) {
-        DiscardProgram(u.pending);
+        u.lazyProgram.Release();
         if (error) *error = "UI font: " + why;
         return false;
     }

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "platform/Log.h"
 #include "platform/backend/detail/GlShaders.h"
 
 namespace pw::detail {
@@ -85,8 +84,7 @@ void main() {
 
 GlParticles::~GlParticles() {
     if (!ready_) return;
-    DiscardProgram(pending_);
-    glDeleteProgram(program_);
+    program_.Release();
     glDeleteVertexArrays(1, &vao_);
     glDeleteBuffers(1, &quad_);
     glDeleteBuffers(1, &buffer_);
@@ -136,28 +134,23 @@ int GlParticles::instances() const {
     return int(n);
 }
 
-bool GlParticles::FinishProgram() {
-    if (!started_) {
-        pending_ = StartProgram(kParticleVertexShader, kParticleFragmentShader, "");
-        started_ = true;
+GLuint GlParticles::FinishProgram() {
+    program_.Start(kParticleVertexShader, kParticleFragmentShader, "");
+    bool linked = false;
+    const GLuint id = program_.Finish("particle", &linked);
+    if (linked) {
+        viewProj_ = glGetUniformLocation(id, "uViewProj");
+        right_ = glGetUniformLocation(id, "uRight");
+        up_ = glGetUniformLocation(id, "uUp");
     }
-    if (!pending_.program) return program_ != 0;  // finished (0 if it failed)
-    std::string why;
-    program_ = detail::FinishProgram(pending_, why);
-    if (!program_) {
-        Log::Error("the particle program failed, particles are not drawn: " + why);
-        return false;
-    }
-    viewProj_ = glGetUniformLocation(program_, "uViewProj");
-    right_ = glGetUniformLocation(program_, "uRight");
-    up_ = glGetUniformLocation(program_, "uUp");
-    return true;
+    return id;
 }
 
 int GlParticles::Submit() {
     if (!ready_) return 0;
     const size_t total = size_t(instances());
-    if (total == 0 || !FinishProgram()) return 0;
+    const GLuint program = total == 0 ? 0 : FinishProgram();
+    if (!program) return 0;
     const size_t bytes = total * sizeof(Instance);
     glBindBuffer(GL_ARRAY_BUFFER, buffer_);
     if (bytes > capacity_) capacity_ = std::max(bytes, capacity_ * 2);
@@ -170,7 +163,7 @@ int GlParticles::Submit() {
         offset += list.size();
     }
 
-    glUseProgram(program_);
+    glUseProgram(program);
     glUniformMatrix4fv(viewProj_, 1, GL_FALSE, &viewProjM_[0][0]);
     glUniform3fv(right_, 1, &rightV_[0]);
     glUniform3fv(up_, 1, &upV_[0]);

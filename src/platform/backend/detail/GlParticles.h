@@ -43,11 +43,12 @@ private:
         Vec4 color;
         Vec4 params;  // rotation (radians), shape, unused, unused
     };
-    bool FinishProgram();
+    // The program, started and finished by the first draw; 0 if it failed.
+    GLuint FinishProgram();
 
-    bool ready_ = false, started_ = false;
-    PendingProgram pending_;
-    GLuint program_ = 0, vao_ = 0, quad_ = 0, buffer_ = 0;
+    bool ready_ = false;
+    LazyProgram program_;
+    GLuint vao_ = 0, quad_ = 0, buffer_ = 0;
     GLint viewProj_ = -1, right_ = -1, up_ = -1;
     size_t capacity_ = 0;  // bytes of buffer_
     Mat4 viewProjM_{1.f};

@@ -1,6 +1,7 @@
 #include "platform/backend/detail/GlShaders.h"
 
 #include "platform/Image.h"
+#include "platform/Log.h"
 
 #include <algorithm>
 #include <vector>
@@ -334,6 +335,28 @@ void DiscardProgram(PendingProgram& pending) {
     glDeleteShader(pending.fragment);
     glDeleteProgram(pending.program);
     pending = {};
+}
+
+void LazyProgram::Start(const char* vertex, const char* fragment, const char* defines) {
+    if (started_) return;
+    pending_ = StartProgram(vertex, fragment, defines);
+    started_ = true;
+}
+
+GLuint LazyProgram::Finish(const char* what, bool* linked) {
+    if (pending_.program) {
+        std::string why;
+        id_ = FinishProgram(pending_, why);
+        if (id_ && linked) *linked = true;
+        if (!id_) Log::Error(std::string("the ") + what + " program failed, its draws are left out: " + why);
+    }
+    return id_;
+}
+
+void LazyProgram::Release() {
+    DiscardProgram(pending_);
+    if (id_) glDeleteProgram(id_);
+    id_ = 0;
 }
 
 GLuint BuildProgram(const char* vertex, const char* fragment, const char* defines, std::string& error) {

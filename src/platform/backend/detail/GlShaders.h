@@ -64,6 +64,25 @@ GLuint FinishProgram(PendingProgram& pending, std::string& error);
 // Deletes a program that was started and never finished (a renderer gone before its first draw).
 void DiscardProgram(PendingProgram& pending);
 
+// One program's life where the first draw that uses it finishes it: started by Start (early, or
+// by that draw), finished by the first Finish. A program that fails to link is logged once,
+// naming it with `what`, and Finish answers 0 from then on. Release deletes it, finished or not
+// (not a destructor: it needs the GL context, which the owner knows is alive).
+class LazyProgram {
+public:
+    // Hands the program to the driver, unless it was started already.
+    void Start(const char* vertex, const char* fragment, const char* defines);
+    // The linked program, or 0 if it failed (or was never started); `linked` is set on the one
+    // call that finished it well, for the caller to look up its uniforms then.
+    GLuint Finish(const char* what, bool* linked = nullptr);
+    void Release();
+
+private:
+    PendingProgram pending_;
+    GLuint id_ = 0;
+    bool started_ = false;
+};
+
 // StartProgram and FinishProgram at once.
 GLuint BuildProgram(const char* vertex, const char* fragment, const char* defines, std::string& error);
 
