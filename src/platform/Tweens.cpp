@@ -204,7 +204,9 @@ struct Tweens::State {
         // The handle invalidation count at which every fast slot's target was last confirmed
         // alive; 0 when not confirmed. While it holds, the pass resolves no handle.
         uint32_t epoch = 0;
-        uint32_t stamp = 0;  // changes on every Push, which may move the arrays
+        // Changes on every Push, which may move the arrays, and on every Invalidate of one of its
+        // slots: while it holds, the arrays are where they were and no slot changed its record.
+        uint32_t stamp = 0;
         // The clocks (game or fixed, real) that startRel and endRel count from. Moved up to the
         // clocks every kRebaseSeconds, so the pass's clock relative to it stays small and exact
         // to a few microseconds in float.
@@ -611,8 +613,7 @@ struct Tweens::State {
 
     static void ApplyValue(const Core& c, Setter& setter, float s) {
         if (!setter && !c.place) return;
-        // The end lands exactly on the target value, not on from + (to - from) * 1 rounded.
-        const Vec4 v = s == 1.f ? c.to : c.from + (c.to - c.from) * s;
+        const Vec4 v = Mix(c.from, c.to, s);
         const double dv = s == 1.f ? c.dTo : c.dFrom + (c.dTo - c.dFrom) * double(s);
         if (c.place) {
             Store(ValueKind(c.sub), c.place, v);
@@ -789,6 +790,7 @@ struct Tweens::State {
         const Core& c = core(i);
         Lane& lane = LaneOf(c);
         if (c.lanePos < lane.size() && lane.index[c.lanePos] == i) lane.mode[c.lanePos] = kSlow;
+        ++lane.stamp;
     }
 
     // Fills slot `pos` of `lane` from record i, or leaves it kSlow when the tween needs the
@@ -975,9 +977,12 @@ struct Tweens::State {
     }
     // The setter slots from r on, while nothing calls for Run's checks: each slot is a running
     // setter slot, targets are trusted, and no slot was dropped (x.w == r). Returns the first
-    // slot it did not advance. The fractions of a block are computed before its setters run;
-    // a setter that changes a later slot's record sends that slot to the general path (mode
-    // kSlow), which the row reads again before each call, so no stale fraction is used.
+    // slot it did not advance. The fractions of a block are computed before its setters run; a
+    // setter that changes a later slot's record sends that slot to the general path (mode
+    // kSlow) and moves the lane's stamp, after which the row reads the modes again before each
+    // call, so no stale fraction is used. Consecutive setters of one type run inside that type's
+    // own loop (Setter::RunFrom), with no call per tween and only the stamp and the handle
+    // count read after each.
     template <int E>
     size_t SetterRow(Lane& lane, Lane::View& v, size_t r, size_t e, PassContext& x) {
         constexpr size_t kBlock = kFastBlock;
@@ -993,26 +998,60 @@ struct Tweens::State {
         while (r < e) {
             const size_t n = std::min(kBlock, e - r);
             BlockFractions<E, kValue>(view, r, n, gameClock, realClock, fraction, running);
-            for (size_t j = 0; j < n; ++j) {
+            for (size_t j = 0; j < n;) {
                 const size_t q = r + j;
                 if (!running[j] || view.mode[q] != kValue || w != q || HandleInvalidations() != epoch) {
                     v = view;
                     x.w = w;
                     return q;
                 }
-                if (q + kPrefetchAhead < e) PrefetchSetter(view.target[q + kPrefetchAhead]);
-                ApplyFast(view, q, kValue, fraction[j]);
-                if (view.stamp != lane.stamp) view = lane.Look();  // a setter created tweens
-                if (view.mode[q] == kSlow && !(core(lane.index[q]).flags & kAlive))
-                    Release(lane.index[q]);  // the setter killed its tween: Run moves the rest
-                else
-                    ++w;  // kept where it is
+                Setter& fn = *static_cast<Setter*>(view.target[q]);
+                size_t next;
+                bool changed;
+                if (fn && IsBlockValue(ValueKind(view.sub[q]))) {
+                    SetterBlock block{.fraction = fraction,
+                                      .from = view.from + r,
+                                      .to = view.to + r,
+                                      .running = running,
+                                      .target = view.target + r,
+                                      .count = n,
+                                      .lookAhead = e - r,
+                                      .stamp = &lane.stamp,
+                                      .stampAt = view.stamp,
+                                      .epoch = epoch};
+                    next = fn.RunFrom(block, j);  // advances j at least: its own type
+                    changed = block.changed;
+                    w += next - j;  // kept where they are, the last one until the look below
+                } else {
+                    if (q + kPrefetchAhead < e) PrefetchSetter(view.target[q + kPrefetchAhead]);
+                    ApplyFast(view, q, kValue, fraction[j]);
+                    next = j + 1;
+                    ++w;
+                    changed = true;
+                }
+                if (changed) {
+                    const size_t last = r + next - 1;
+                    if (view.stamp != lane.stamp) {
+                        // A setter made or changed tweens: the slots it sent to the general path
+                        // are no longer the row's, in this block too.
+                        view = lane.Look();
+                        for (size_t k = next; k < n; ++k) running[k] &= int32_t(view.mode[r + k] == kValue);
+                    }
+                    if (view.mode[last] == kSlow && !(core(lane.index[last]).flags & kAlive)) {
+                        Release(lane.index[last]);  // the setter killed its tween: Run moves the rest
+                        --w;
+                    }
+                }
+                j = next;
             }
             r += n;
         }
         v = view;
         x.w = w;
         return r;
+    }
+    static constexpr bool IsBlockValue(ValueKind k) {
+        return k == ValueKind::Float || k == ValueKind::Vec2 || k == ValueKind::Vec3 || k == ValueKind::Color;
     }
     // How many slots the rows advance at a time: their fractions first, then the writes.
     static constexpr size_t kFastBlock = 64;
@@ -1021,10 +1060,52 @@ struct Tweens::State {
     template <int E, uint8_t M>
     PW_EASE_INLINE static void BlockFractions(const Lane::View& v, size_t r, size_t n, float gameClock, float realClock,
                                               float* fraction, int32_t* running) {
-        if (n == kFastBlock)
-            Fractions<E, M, kFastBlock>(v, r, n, gameClock, realClock, fraction, running);
+        if (n != kFastBlock) return Fractions<E, M, 0>(v, r, n, gameClock, realClock, fraction, running);
+        // Most blocks are tweens made alike: one set of loop flags and, but for transforms, one
+        // mode. Then the per-slot bytes need not be read in the loop at all.
+        const uint8_t bits = v.bits[r];
+        if (AllEqual(v.bits + r, bits) && (M == kMove || AllEqual(v.mode + r, M)))
+            FractionsAlike<E, M>(v, r, bits, gameClock, realClock, fraction, running);
         else
-            Fractions<E, M, 0>(v, r, n, gameClock, realClock, fraction, running);
+            Fractions<E, M, kFastBlock>(v, r, n, gameClock, realClock, fraction, running);
+    }
+    // Whether the kFastBlock bytes from p all equal `value`.
+    PW_EASE_INLINE static bool AllEqual(const uint8_t* p, uint8_t value) {
+        static_assert(kFastBlock % 8 == 0);
+        const uint64_t want = 0x0101010101010101ull * value;
+        uint64_t differ = 0;
+        for (size_t k = 0; k < kFastBlock; k += 8) {
+            uint64_t w;
+            std::memcpy(&w, p + k, 8);
+            differ |= w ^ want;
+        }
+        return differ == 0;
+    }
+    // Fractions for a full block whose slots all have the loop flags `bits` and (unless M is
+    // kMove) mode M: the same values, with the flags as constants of the loop.
+    template <int E, uint8_t M>
+    PW_EASE_INLINE static void FractionsAlike(const Lane::View& v, size_t r, int32_t bits, float gameClock,
+                                              float realClock, float* __restrict fraction,
+                                              int32_t* __restrict running) {
+        const uint8_t* __restrict modes = v.mode + r;
+        const float* __restrict startRel = v.startRel + r;
+        const float* __restrict endRel = v.endRel + r;
+        const float* __restrict invDuration = v.invDuration + r;
+        const float clock = (bits & kHotRealtime) ? realClock : gameClock;
+        const int32_t yoyo = bits & kHotYoyo;
+        const int32_t incremental = -((bits & kHotIncremental) >> 1);
+        for (size_t j = 0; j < kFastBlock; ++j) {
+            const float t = clock - startRel[j];
+            const float uncapped = (t > 0.f ? t : 0.f) * invDuration[j];
+            const float cycles = uncapped < 1e9f ? uncapped : 1e9f;
+            const int32_t k = int32_t(cycles);
+            const float frac = cycles - float(k);
+            const int32_t flip = k & yoyo;
+            const float p = Evaluate(pw::Ease(E), float(flip) + float(1 - 2 * flip) * frac);
+            fraction[j] = p + float(k & incremental);
+            const bool sort = M == kMove ? MovesTransform(modes[j]) : true;
+            running[j] = int32_t(sort) & int32_t(clock < endRel[j]);
+        }
     }
     // The fractions of slots [r, r + n): fraction[j] is what Run computes for slot r + j,
     // running[j] whether that slot is one of mode M (kMove: of any transform mode) that the
@@ -1110,7 +1191,7 @@ struct Tweens::State {
                     *static_cast<float*>(place) = s == 1.f ? b : a + (b - a) * s;
                 } else {
                     const Vec4 from4 = from[q], to4 = to[q];
-                    const Vec4 value = s == 1.f ? to4 : from4 + (to4 - from4) * s;
+                    const Vec4 value = Mix(from4, to4, s);
                     Store(M == kVec2At    ? ValueKind::Vec2
                           : M == kColorAt ? ValueKind::Color
                                           : ValueKind::Vec3,
@@ -1148,7 +1229,7 @@ struct Tweens::State {
             *static_cast<float*>(place) = s == 1.f ? to4.x : from4.x + (to4.x - from4.x) * s;
             return;
         }
-        const Vec4 v = s == 1.f ? to4 : from4 + (to4 - from4) * s;
+        const Vec4 v = Mix(from4, to4, s);
         Store(mode == kVec2At ? ValueKind::Vec2 : mode == kColorAt ? ValueKind::Color : ValueKind::Vec3, place, v);
     }
 
@@ -1158,7 +1239,7 @@ struct Tweens::State {
         if (mode == kValue) {
             Setter& fn = *static_cast<Setter*>(lane.target[r]);
             if (!fn) return;
-            const Vec4 v = s == 1.f ? to4 : from4 + (to4 - from4) * s;
+            const Vec4 v = Mix(from4, to4, s);
             switch (ValueKind(lane.sub[r])) {
                 case ValueKind::Float: {
                     const float x = v.x;

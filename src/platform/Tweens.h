@@ -334,13 +334,172 @@ public:
 private:
     friend class Tween;
     enum class ValueKind : uint8_t { Float, Int, Long, Double, Color, Vec2, Vec3 };
-    using Setter = TweenFn<void(const void*)>;
     struct State;
+
+    // The value at fraction s from a to b: every value tween's, so that the end lands exactly on
+    // `b`, not on a + (b - a) * 1 rounded.
+    static Vec4 Mix(const Vec4& a, const Vec4& b, float s) { return s == 1.f ? b : a + (b - a) * s; }
+
+    // One block of the pass's setter slots, as a run of setters of one type reads it. Every
+    // array is indexed by the slot's place in the block.
+    struct SetterBlock {
+        const float* fraction;     // each slot's fraction of the way from `from` to `to`
+        const Vec4 *from, *to;     // each slot's values at fraction 0 and 1
+        const int32_t* running;    // whether the fast path may advance the slot
+        void* const* target;       // each slot's Setter
+        size_t count;              // slots in the block
+        size_t lookAhead;          // slots from the block's start whose Setter may be prefetched
+        const uint32_t* stamp;     // the lane's change count: any Push or Invalidate moves it
+        uint32_t stampAt, epoch;   // it, and the handle invalidation count, at the run's start
+        bool changed = false;      // out: the last setter run changed the lane or a handle
+    };
+
+    // A value tween's setter: the game's callable, stored inline when small (as TweenFn does),
+    // with the type of the value it takes. Besides the call with a pointer to the value, which
+    // the general path makes, it can advance a run of slots whose setters are of its own type,
+    // with the callable inlined: one indirect call per run of tweens made at one place in the
+    // code, not one per tween.
+    class Setter {
+    public:
+        static constexpr std::size_t kInlineBytes = 48;
+
+        Setter() noexcept = default;
+        template <class V, class F>
+        static Setter Of(F&& f) {
+            using D = std::decay_t<F>;
+            static_assert(std::is_invocable_v<D&, const V&>, "the setter must take the tweened value");
+            Setter s;
+            if constexpr (std::is_constructible_v<bool, const D&>) {
+                if (!static_cast<bool>(f)) return s;  // an empty std::function or a null pointer stays empty
+            }
+            if constexpr (FitsInline<D>())
+                ::new (static_cast<void*>(s.buf_)) D(std::forward<F>(f));
+            else
+                ::new (static_cast<void*>(s.buf_)) D*(new D(std::forward<F>(f)));
+            s.ops_ = &kOps<D, V>;
+            return s;
+        }
+        Setter(Setter&& o) noexcept { TakeFrom(o); }
+        Setter& operator=(Setter&& o) noexcept {
+            if (this != &o) {
+                Reset();
+                TakeFrom(o);
+            }
+            return *this;
+        }
+        Setter(const Setter&) = delete;
+        Setter& operator=(const Setter&) = delete;
+        ~Setter() { Reset(); }
+
+        explicit operator bool() const { return ops_ != nullptr; }
+        // `value` points at the value, of the type the setter takes.
+        void operator()(const void* value) { ops_->call(buf_, value); }
+        // Advances the block's slots from j on while each is running and holds a setter of this
+        // type (this one's own slot is j); returns the first slot it did not advance. It stops
+        // right after a setter that changed the lane or destroyed an object, with `changed` set.
+        // Only for the value types a block carries (Float, Vec2, Vec3, Color).
+        size_t RunFrom(SetterBlock& block, size_t j) { return ops_->run(block, j); }
+        void Reset() {
+            if (ops_) ops_->manage(buf_, nullptr);
+            ops_ = nullptr;
+        }
+
+    private:
+        struct Ops {
+            void (*call)(void*, const void*);
+            void (*manage)(void*, void*);  // moves into the second when it is set, then destroys the first
+            size_t (*run)(SetterBlock&, size_t);
+        };
+        template <class D>
+        static constexpr bool FitsInline() {
+            constexpr std::size_t size = sizeof(D), align = alignof(D);
+            return size <= kInlineBytes && align <= alignof(std::max_align_t) && std::is_nothrow_move_constructible_v<D>;
+        }
+        template <class D>
+        static D& Get(void* b) {
+            if constexpr (FitsInline<D>())
+                return *std::launder(static_cast<D*>(b));
+            else
+                return **static_cast<D**>(b);
+        }
+        template <class D>
+        static void Manage(void* self, void* dst) {
+            if constexpr (FitsInline<D>()) {
+                D* d = std::launder(static_cast<D*>(self));
+                if (dst) ::new (dst) D(std::move(*d));
+                d->~D();
+            } else {
+                D* q = *static_cast<D**>(self);
+                if (dst)
+                    ::new (dst) D*(q);
+                else
+                    delete q;
+            }
+        }
+        template <class V>
+        static V ValueOf(const Vec4& v) {
+            if constexpr (std::is_same_v<V, Color>)
+                return Color::FromVec4(v);
+            else if constexpr (std::is_same_v<V, float>)
+                return v.x;
+            else
+                return V(v);
+        }
+        template <class D, class V>
+        static size_t Run(SetterBlock& b, size_t j) {
+            if constexpr (std::is_same_v<V, float> || std::is_same_v<V, Vec2> || std::is_same_v<V, Vec3> ||
+                          std::is_same_v<V, Color>) {
+                constexpr size_t kAhead = 32;  // how far ahead the next setters are fetched
+                // Locals: the setter's stores could alias the block's members.
+                const Ops* self = &kOps<D, V>;
+                const float* fraction = b.fraction;
+                const Vec4 *from = b.from, *to = b.to;
+                const int32_t* running = b.running;
+                void* const* target = b.target;
+                const size_t count = b.count, lookAhead = b.lookAhead;
+                const uint32_t* stamp = b.stamp;
+                const uint32_t stampAt = b.stampAt, epoch = b.epoch;
+                for (; j < count; ++j) {
+                    if (!running[j]) return j;
+                    Setter* s = static_cast<Setter*>(target[j]);
+                    if (s->ops_ != self) return j;
+#if defined(__GNUC__) || defined(__clang__)
+                    if (j + kAhead < lookAhead) __builtin_prefetch(target[j + kAhead]);
+#endif
+                    Get<D>(s->buf_)(ValueOf<V>(Mix(from[j], to[j], fraction[j])));
+                    // The setter is the game's code: it may have made or ended tweens, or
+                    // destroyed an object, and then the slots after it need the caller's look.
+                    if (*stamp != stampAt || HandleInvalidations() != epoch) {
+                        b.changed = true;
+                        return j + 1;
+                    }
+                }
+                return j;
+            } else {
+                (void)b;
+                return j;  // Int, Long and Double never take the fast path
+            }
+        }
+        template <class D, class V>
+        static constexpr Ops kOps = {
+            [](void* b, const void* v) { Get<D>(b)(*static_cast<const V*>(v)); },
+            &Manage<D>,
+            &Run<D, V>,
+        };
+        void TakeFrom(Setter& o) noexcept {
+            if (!o.ops_) return;
+            o.ops_->manage(o.buf_, buf_);
+            ops_ = o.ops_;
+            o.ops_ = nullptr;
+        }
+
+        alignas(std::max_align_t) unsigned char buf_[kInlineBytes];
+        const Ops* ops_ = nullptr;
+    };
 
     template <class V, class F>
     static Setter Wrap(F&& f) {
-        static_assert(std::is_invocable_v<std::decay_t<F>&, V>, "the setter must take the tweened value");
-        return Setter([fn = std::forward<F>(f)](const void* v) mutable { fn(*static_cast<const V*>(v)); });
+        return Setter::Of<V>(std::forward<F>(f));
     }
     Tween Make(uint32_t index);
     uint32_t BeginTransform(int kind, const Ref<SceneObject>& target, Vec3 to, float duration);

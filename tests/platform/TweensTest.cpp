@@ -640,6 +640,86 @@ TEST_F(TweensFixture, LongRowsOfSettersAndTransformsSeeChangesMadeInTheRow) {
     EXPECT_EQ(created, 300 * 8) << "created in frame 3 (0.375 s), advanced from frame 4 to its end in frame 11";
 }
 
+TEST_F(TweensFixture, SettersOfOneTypeRunTogetherAndStopWhereASetterChangesTheRow) {
+    // Setters made at one place in the code run as one row without a call per tween; the row
+    // must stop at each setter that changes something and see the change for every later slot
+    // of the same block. Types: 0..99 one Float setter, 100..109 another, 110..199 the first
+    // again, 200..259 the two alternating, 260..279 a Vec3 setter. One change per frame from
+    // frame 3 on, so that each meets a row in full stride: a curve changed and, after the row
+    // went on, a later tween of the same block killed; an owner destroyed; a tween that kills
+    // itself; one that kills the very next; kills across a change of type.
+    constexpr int kTweens = 280;
+    std::vector<float> value(kTweens, -1.f);
+    std::vector<Tween> handles;
+    Holder* owner = Make()->AddComponent<Holder>();
+    constexpr int kEaser = 15, kEased = 30, kLaterKiller = 20, kLater = 40, kDestroyer = 25, kOrphan = 50, kSelf = 70,
+                  kNextKiller = 80, kTypeKiller = 105, kTyped = 150, kVecKiller = 262, kVecKilled = 263;
+    int frame = 0;
+    auto duration = [](int i) { return 0.75f + 0.125f * float(i % 3); };
+    auto actOn = [&](int i) {
+        if (frame == 3 && i == kEaser) handles[kEased].Ease(Ease::Linear);
+        if (frame == 3 && i == kLaterKiller) handles[kLater].Kill();
+        if (frame == 4 && i == kDestroyer && owner) {
+            engine.scene().Destroy(&owner->gameObject());
+            owner = nullptr;
+        }
+        if (frame == 5 && i == kSelf) handles[kSelf].Kill();
+        if (frame == 6 && i == kNextKiller) handles[kNextKiller + 1].Kill();
+        if (frame == 7 && i == kTypeKiller) handles[kTyped].Kill();
+        if (frame == 8 && i == kVecKiller) handles[kVecKilled].Kill();
+    };
+    for (int i = 0; i < kTweens; ++i) {
+        const Handle by = i == kOrphan ? owner->handle() : Handle{};
+        const bool second = (i >= 100 && i < 110) || (i >= 200 && i < 260 && i % 2);
+        if (i >= 260)
+            handles.push_back(tweens.Vec3To(Vec3(0.f), Vec3(float(i)), duration(i), [&, i](Vec3 v) {
+                value[size_t(i)] = v.y;
+                actOn(i);
+            }));
+        else if (second)
+            handles.push_back(tweens.Float(
+                0.f, float(i), duration(i),
+                [&, i](float v) {
+                    value[size_t(i)] = v;
+                    actOn(i);
+                },
+                by));
+        else
+            handles.push_back(tweens.Float(
+                0.f, float(i), duration(i),
+                [&value, &actOn, i](float v) {
+                    value[size_t(i)] = v;
+                    actOn(i);
+                },
+                by));
+        handles.back().Loops(-1, LoopType::Yoyo);
+    }
+    auto expected = [&](int i, int f) {
+        const float cycles = float(f) * kDt / duration(i);
+        const int k = int(cycles);
+        const float x = cycles - float(k);
+        const float forth = (k & 1) ? 1.f - x : x;
+        return float(i) * (i == kEased && f >= 3 ? forth : Evaluate(kDefaultEase, forth));
+    };
+    for (frame = 1; frame <= 10; ++frame) {
+        engine.Step(1, kDt);
+        for (int i = 0; i < kTweens; ++i) {
+            int last = frame;  // the last frame whose value the setter was given
+            if (i == kLater) last = std::min(frame, 2);
+            if (i == kOrphan) last = std::min(frame, 3);
+            if (i == kSelf) last = std::min(frame, 5);
+            if (i == kNextKiller + 1) last = std::min(frame, 5);
+            if (i == kTyped) last = std::min(frame, 6);
+            if (i == kVecKilled) last = std::min(frame, 7);
+            ASSERT_NEAR(value[size_t(i)], expected(i, last), 1e-4f * float(i + 1))
+                << "tween " << i << ", frame " << frame;
+        }
+    }
+    for (int i : {kLater, kOrphan, kSelf, kNextKiller + 1, kTyped, kVecKilled})
+        EXPECT_FALSE(handles[size_t(i)].IsActive()) << i;
+    EXPECT_TRUE(handles[kNextKiller].IsActive());
+}
+
 TEST_F(TweensFixture, RealtimeIgnoresTheTimeScale) {
     Time::SetTimeScale(0.5f);
     float game = 0, real = 0;
