@@ -6,7 +6,8 @@
 // plain loop over arrays doing the same ease and write), and of BM_TweensValues (values written
 // into an array by a setter, no transforms) and BM_TweensValuesAt (the same stored into a place)
 // against BM_TweenyValues and BM_FloorValues (the setter form also against BM_FloorValuesSetter,
-// the same loop calling a setter per value).
+// the same loop calling a setter per value). BM_TweensValuesMixed is the setter form with setters
+// of two types side by side, which the pass cannot take as one run of a type.
 #include <benchmark/benchmark.h>
 #include <tweeny/tweeny.h>  // Debian installs it under tweeny/
 
@@ -207,7 +208,9 @@ BENCHMARK(BM_FloorTransforms)->Apply(TweenCounts);
 
 // Value tweens into a plain array: the cost of the tween machinery without transforms, each
 // tween storing through a setter or (`byPlace`) into its array slot directly, with no setter call.
-void RunValueTweens(benchmark::State& state, bool byPlace) {
+// With `mixed`, neighbouring tweens have setters of two different types (as tweens made at
+// different places in the code are), so no two in a row share a setter's loop.
+void RunValueTweens(benchmark::State& state, bool byPlace, bool mixed = false) {
     const int n = int(state.range(0));
     Engine engine(BenchConfig());
     Tweens& tweens = Tweens::Get();
@@ -217,6 +220,8 @@ void RunValueTweens(benchmark::State& state, bool byPlace) {
         const Vec3 from = Home(i), to = Home(i) + Vec3(0, 1, 0);
         if (byPlace)
             tweens.Vec3To(from, to, Duration(i), slot).Loops(-1, LoopType::Yoyo);
+        else if (mixed && i % 2)
+            tweens.Vec3To(from, to, Duration(i), [slot](const Vec3& v) { *slot = v; }).Loops(-1, LoopType::Yoyo);
         else
             tweens.Vec3To(from, to, Duration(i), [slot](Vec3 v) { *slot = v; }).Loops(-1, LoopType::Yoyo);
     }
@@ -236,6 +241,8 @@ void BM_TweensValues(benchmark::State& state) { RunValueTweens(state, false); }
 BENCHMARK(BM_TweensValues)->Apply(TweenCounts);
 void BM_TweensValuesAt(benchmark::State& state) { RunValueTweens(state, true); }
 BENCHMARK(BM_TweensValuesAt)->Apply(TweenCounts);
+void BM_TweensValuesMixed(benchmark::State& state) { RunValueTweens(state, false, true); }
+BENCHMARK(BM_TweensValuesMixed)->Apply(TweenCounts);
 
 void BM_TweenyValues(benchmark::State& state) {
     const int n = int(state.range(0));
@@ -285,9 +292,10 @@ void BM_FloorValues(benchmark::State& state) {
 BENCHMARK(BM_FloorValues)->Apply(TweenCounts);
 
 // The floor of the setter form: the same plain loop, handing each value to its own setter, held
-// in the callable type the tween system stores (so the one indirect call per tween that any
-// setter costs is in both). Read BM_TweensValues against both floors: against BM_FloorValues for
-// the whole price of the setter form, against this one for the tween machinery alone.
+// in a callable of the size the tween system stores, with one indirect call per value. Read
+// BM_TweensValues against both floors: against BM_FloorValues for the whole price of the setter
+// form, against this one for what a loop of stored setters costs anyway. (The pass itself makes
+// one indirect call per run of setters of one type, so it can come closer to the plain floor.)
 void BM_FloorValuesSetter(benchmark::State& state) {
     const int n = int(state.range(0));
     std::vector<Vec3> out(static_cast<size_t>(n));

@@ -998,6 +998,7 @@ struct Tweens::State {
         while (r < e) {
             const size_t n = std::min(kBlock, e - r);
             BlockFractions<E, kValue>(view, r, n, gameClock, realClock, fraction, running);
+            bool single = false;
             for (size_t j = 0; j < n;) {
                 const size_t q = r + j;
                 if (!running[j] || view.mode[q] != kValue || w != q || HandleInvalidations() != epoch) {
@@ -1008,7 +1009,7 @@ struct Tweens::State {
                 Setter& fn = *static_cast<Setter*>(view.target[q]);
                 size_t next;
                 bool changed;
-                if (fn && IsBlockValue(ValueKind(view.sub[q]))) {
+                if (fn && !single && IsBlockValue(ValueKind(view.sub[q]))) {
                     SetterBlock block{.fraction = fraction,
                                       .from = view.from + r,
                                       .to = view.to + r,
@@ -1021,6 +1022,10 @@ struct Tweens::State {
                                       .epoch = epoch};
                     next = fn.RunFrom(block, j);  // advances j at least: its own type
                     changed = block.changed;
+                    // A run of one that ended at a setter of another type: setters made at
+                    // different places in the code side by side, which the plain call takes
+                    // more cheaply for the rest of the block.
+                    single = next == j + 1 && !changed && next < n && running[next];
                     w += next - j;  // kept where they are, the last one until the look below
                 } else {
                     if (q + kPrefetchAhead < e) PrefetchSetter(view.target[q + kPrefetchAhead]);
