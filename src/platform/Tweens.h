@@ -43,6 +43,48 @@
 
 namespace pw {
 
+namespace tween_detail {
+// Inline storage of callables: a D that fits (in size, alignment, and with a move that cannot
+// throw) lives in the buffer itself; any other is kept on the heap, its pointer in the buffer.
+inline constexpr std::size_t kInlineBytes = 48;
+template <class D>
+constexpr bool FitsInline() {
+    // A function, not a comparison of two sizes in an initialiser, as for some D both sides of
+    // `<=` are the same constant.
+    constexpr std::size_t size = sizeof(D), align = alignof(D);
+    return size <= kInlineBytes && align <= alignof(std::max_align_t) && std::is_nothrow_move_constructible_v<D>;
+}
+template <class D, class F>
+void Put(void* buf, F&& f) {
+    if constexpr (FitsInline<D>())
+        ::new (buf) D(std::forward<F>(f));
+    else
+        ::new (buf) D*(new D(std::forward<F>(f)));
+}
+template <class D>
+D& Get(void* buf) {
+    if constexpr (FitsInline<D>())
+        return *std::launder(static_cast<D*>(buf));
+    else
+        return **static_cast<D**>(buf);
+}
+// Moves the callable in `self` into `dst` when it is set, then destroys `self`'s.
+template <class D>
+void Manage(void* self, void* dst) {
+    if constexpr (FitsInline<D>()) {
+        D* d = std::launder(static_cast<D*>(self));
+        if (dst) ::new (dst) D(std::move(*d));
+        d->~D();
+    } else {
+        D* q = *static_cast<D**>(self);
+        if (dst)
+            ::new (dst) D*(q);
+        else
+            delete q;
+    }
+}
+}  // namespace tween_detail
+
 // ---------------------------------------------------------------------------------------------
 // A move-only callable with inline storage, so that typical callbacks ([this], [this, index],
 // a std::function) are stored without a heap allocation. Larger captures fall back to the heap.
@@ -52,7 +94,7 @@ class TweenFn;
 template <class R, class... A>
 class TweenFn<R(A...)> {
 public:
-    static constexpr std::size_t kInlineBytes = 48;
+    static constexpr std::size_t kInlineBytes = tween_detail::kInlineBytes;
 
     TweenFn() noexcept = default;
     TweenFn(std::nullptr_t) noexcept {}
@@ -82,40 +124,14 @@ public:
     }
 
 private:
-    // Whether D is stored in buf_. A function, not a comparison of two sizes in an initialiser,
-    // as for some D both sides of `<=` are the same constant.
-    template <class D>
-    static constexpr bool FitsInline() {
-        constexpr std::size_t size = sizeof(D), align = alignof(D);
-        return size <= kInlineBytes && align <= alignof(std::max_align_t) && std::is_nothrow_move_constructible_v<D>;
-    }
-
     template <class D, class F>
     void Emplace(F&& f) {
         if constexpr (std::is_constructible_v<bool, const D&>) {
             if (!static_cast<bool>(f)) return;  // an empty std::function or a null pointer stays empty
         }
-        if constexpr (FitsInline<D>()) {
-            ::new (static_cast<void*>(buf_)) D(std::forward<F>(f));
-            call_ = [](void* b, A... a) -> R { return (*std::launder(static_cast<D*>(b)))(std::forward<A>(a)...); };
-            // manage(self, dst): moves into dst when dst is set, then destroys self.
-            manage_ = [](void* self, void* dst) {
-                D* d = std::launder(static_cast<D*>(self));
-                if (dst) ::new (dst) D(std::move(*d));
-                d->~D();
-            };
-        } else {
-            D* p = new D(std::forward<F>(f));
-            ::new (static_cast<void*>(buf_)) D*(p);
-            call_ = [](void* b, A... a) -> R { return (**static_cast<D**>(b))(std::forward<A>(a)...); };
-            manage_ = [](void* self, void* dst) {
-                D* q = *static_cast<D**>(self);
-                if (dst)
-                    ::new (dst) D*(q);
-                else
-                    delete q;
-            };
-        }
+        tween_detail::Put<D>(buf_, std::forward<F>(f));
+        call_ = [](void* b, A... a) -> R { return tween_detail::Get<D>(b)(std::forward<A>(a)...); };
+        manage_ = &tween_detail::Manage<D>;
     }
     void TakeFrom(TweenFn& o) noexcept {
         if (!o.call_) return;
@@ -361,8 +377,6 @@ private:
     // code, not one per tween.
     class Setter {
     public:
-        static constexpr std::size_t kInlineBytes = 48;
-
         Setter() noexcept = default;
         template <class V, class F>
         static Setter Of(F&& f) {
@@ -372,10 +386,7 @@ private:
             if constexpr (std::is_constructible_v<bool, const D&>) {
                 if (!static_cast<bool>(f)) return s;  // an empty std::function or a null pointer stays empty
             }
-            if constexpr (FitsInline<D>())
-                ::new (static_cast<void*>(s.buf_)) D(std::forward<F>(f));
-            else
-                ::new (static_cast<void*>(s.buf_)) D*(new D(std::forward<F>(f)));
+            tween_detail::Put<D>(s.buf_, std::forward<F>(f));
             s.ops_ = &kOps<D, V>;
             return s;
         }
@@ -410,32 +421,6 @@ private:
             void (*manage)(void*, void*);  // moves into the second when it is set, then destroys the first
             size_t (*run)(SetterBlock&, size_t);
         };
-        template <class D>
-        static constexpr bool FitsInline() {
-            constexpr std::size_t size = sizeof(D), align = alignof(D);
-            return size <= kInlineBytes && align <= alignof(std::max_align_t) && std::is_nothrow_move_constructible_v<D>;
-        }
-        template <class D>
-        static D& Get(void* b) {
-            if constexpr (FitsInline<D>())
-                return *std::launder(static_cast<D*>(b));
-            else
-                return **static_cast<D**>(b);
-        }
-        template <class D>
-        static void Manage(void* self, void* dst) {
-            if constexpr (FitsInline<D>()) {
-                D* d = std::launder(static_cast<D*>(self));
-                if (dst) ::new (dst) D(std::move(*d));
-                d->~D();
-            } else {
-                D* q = *static_cast<D**>(self);
-                if (dst)
-                    ::new (dst) D*(q);
-                else
-                    delete q;
-            }
-        }
         template <class V>
         static V ValueOf(const Vec4& v) {
             if constexpr (std::is_same_v<V, Color>)
@@ -466,7 +451,7 @@ private:
 #if defined(__GNUC__) || defined(__clang__)
                     if (j + kAhead < lookAhead) __builtin_prefetch(target[j + kAhead]);
 #endif
-                    Get<D>(s->buf_)(ValueOf<V>(Mix(from[j], to[j], fraction[j])));
+                    tween_detail::Get<D>(s->buf_)(ValueOf<V>(Mix(from[j], to[j], fraction[j])));
                     // The setter is the game's code: it may have made or ended tweens, or
                     // destroyed an object, and then the slots after it need the caller's look.
                     if (*stamp != stampAt || HandleInvalidations() != epoch) {
@@ -482,8 +467,8 @@ private:
         }
         template <class D, class V>
         static constexpr Ops kOps = {
-            [](void* b, const void* v) { Get<D>(b)(*static_cast<const V*>(v)); },
-            &Manage<D>,
+            [](void* b, const void* v) { tween_detail::Get<D>(b)(*static_cast<const V*>(v)); },
+            &tween_detail::Manage<D>,
             &Run<D, V>,
         };
         void TakeFrom(Setter& o) noexcept {
@@ -493,7 +478,7 @@ private:
             o.ops_ = nullptr;
         }
 
-        alignas(std::max_align_t) unsigned char buf_[kInlineBytes];
+        alignas(std::max_align_t) unsigned char buf_[tween_detail::kInlineBytes];
         const Ops* ops_ = nullptr;
     };
 
