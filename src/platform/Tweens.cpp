@@ -31,6 +31,14 @@ constexpr float kTwoPi = 6.28318530717959f;
 constexpr double kTimeSlack = 1e-6;
 // How far a lane's clocks may run past its base before the base moves up to them (seconds).
 constexpr double kRebaseSeconds = 64;
+// Whether full blocks of like slots get a loop of their own. Each loop is made once per curve and
+// sort of row (about 5% more code in all), which pays for passes over thousands of tweens; a
+// browser build ships it all to phones, where start-up counts for more, and the game runs tens.
+#if defined(__EMSCRIPTEN__)
+constexpr bool kAlikeBlocks = false;
+#else
+constexpr bool kAlikeBlocks = true;
+#endif
 // How many slots ahead the rows ask for the next setter or transform, which are not in the
 // lane's arrays, to be fetched into the cache.
 constexpr size_t kPrefetchAhead = 32;
@@ -1060,19 +1068,20 @@ struct Tweens::State {
     }
     // How many slots the rows advance at a time: their fractions first, then the writes.
     static constexpr size_t kFastBlock = 64;
-    // The fractions of one block of n <= kFastBlock slots from r; a full block takes the loop of
-    // constant length, which the compiler turns into vector code.
+    // The fractions of one block of n <= kFastBlock slots from r. A full block takes a loop of
+    // constant length, which the compiler turns into vector code. A full block of like slots
+    // (most are: tweens made alike, with one set of loop flags and, but for transforms, one
+    // mode) takes one with the flags as constants, reading no per-slot bytes, where kAlikeBlocks.
     template <int E, uint8_t M>
     PW_EASE_INLINE static void BlockFractions(const Lane::View& v, size_t r, size_t n, float gameClock, float realClock,
                                               float* fraction, int32_t* running) {
         if (n != kFastBlock) return Fractions<E, M, 0>(v, r, n, gameClock, realClock, fraction, running);
-        // Most blocks are tweens made alike: one set of loop flags and, but for transforms, one
-        // mode. Then the per-slot bytes need not be read in the loop at all.
-        const uint8_t bits = v.bits[r];
-        if (AllEqual(v.bits + r, bits) && (M == kMove || AllEqual(v.mode + r, M)))
-            FractionsAlike<E, M>(v, r, bits, gameClock, realClock, fraction, running);
-        else
-            Fractions<E, M, kFastBlock>(v, r, n, gameClock, realClock, fraction, running);
+        if constexpr (kAlikeBlocks) {
+            const uint8_t bits = v.bits[r];
+            if (AllEqual(v.bits + r, bits) && (M == kMove || AllEqual(v.mode + r, M)))
+                return FractionsAlike<E, M>(v, r, bits, gameClock, realClock, fraction, running);
+        }
+        Fractions<E, M, kFastBlock>(v, r, n, gameClock, realClock, fraction, running);
     }
     // Whether the kFastBlock bytes from p all equal `value`.
     PW_EASE_INLINE static bool AllEqual(const uint8_t* p, uint8_t value) {
