@@ -359,15 +359,15 @@ private:
     // One block of the pass's setter slots, as a run of setters of one type reads it. Every
     // array is indexed by the slot's place in the block.
     struct SetterBlock {
-        const float* fraction;     // each slot's fraction of the way from `from` to `to`
-        const Vec4 *from, *to;     // each slot's values at fraction 0 and 1
-        const int32_t* running;    // whether the fast path may advance the slot
-        void* const* target;       // each slot's Setter
-        size_t count;              // slots in the block
-        size_t lookAhead;          // slots from the block's start whose Setter may be prefetched
-        const uint32_t* stamp;     // the lane's change count: any Push or Invalidate moves it
-        uint32_t stampAt, epoch;   // it, and the handle invalidation count, at the run's start
-        bool changed = false;      // out: the last setter run changed the lane or a handle
+        const float* fraction;    // each slot's fraction of the way from `from` to `to`
+        const Vec4 *from, *to;    // each slot's values at fraction 0 and 1
+        const int32_t* running;   // whether the fast path may advance the slot
+        void* const* target;      // each slot's Setter
+        size_t count;             // slots in the block
+        size_t lookAhead;         // slots from the block's start whose Setter may be prefetched
+        const uint32_t* stamp;    // the lane's change count: any Push or Invalidate moves it
+        uint32_t stampAt, epoch;  // it, and the handle invalidation count, at the run's start
+        bool changed = false;     // out: the last setter run changed the lane or a handle
     };
 
     // A value tween's setter: the game's callable, stored inline when small (as TweenFn does),
