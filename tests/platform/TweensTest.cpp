@@ -720,6 +720,44 @@ TEST_F(TweensFixture, SettersOfOneTypeRunTogetherAndStopWhereASetterChangesTheRo
     EXPECT_TRUE(handles[kNextKiller].IsActive());
 }
 
+TEST_F(TweensFixture, FullBlocksOfLikeTweensKeepTheirLoopTypeAndClock) {
+    // Many tweens made alike fill whole blocks of the pass, which it advances with their loop
+    // flags as constants: each loop type, on the game clock (at half speed) or in real time, by
+    // setter and by place.
+    Time::SetTimeScale(0.5f);
+    constexpr int kCount = 150;
+    auto duration = [](int i) { return 0.5f + 0.125f * float(i % 4); };
+    for (LoopType type : {LoopType::Restart, LoopType::Yoyo, LoopType::Incremental})
+        for (bool realtime : {false, true})
+            for (bool byPlace : {false, true}) {
+                SCOPED_TRACE(testing::Message()
+                             << "loop type " << int(type) << (realtime ? ", real time" : ", game time")
+                             << (byPlace ? ", by place" : ", by setter"));
+                tweens.KillAll();
+                std::vector<float> value(kCount, -1.f);
+                for (int i = 0; i < kCount; ++i) {
+                    float* slot = &value[size_t(i)];
+                    Tween t = byPlace ? tweens.Float(0.f, 1.f, duration(i), slot)
+                                      : tweens.Float(0.f, 1.f, duration(i), [slot](float v) { *slot = v; });
+                    t.Ease(Ease::Linear).Loops(-1, type).Realtime(realtime);
+                }
+                for (int frame = 1; frame <= 10; ++frame) {
+                    engine.Step(1, kDt);
+                    const float elapsed = float(frame) * kDt * (realtime ? 1.f : 0.5f);
+                    for (int i = 0; i < kCount; ++i) {
+                        const float cycles = elapsed / duration(i);
+                        const int k = int(cycles);
+                        const float f = cycles - float(k);
+                        const float expected = type == LoopType::Incremental       ? float(k) + f
+                                               : type == LoopType::Yoyo && (k & 1) ? 1.f - f
+                                                                                   : f;
+                        ASSERT_NEAR(value[size_t(i)], expected, 1e-4f) << "tween " << i << ", frame " << frame;
+                    }
+                }
+            }
+    Time::SetTimeScale(1.f);
+}
+
 TEST_F(TweensFixture, RealtimeIgnoresTheTimeScale) {
     Time::SetTimeScale(0.5f);
     float game = 0, real = 0;
