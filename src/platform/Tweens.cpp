@@ -622,7 +622,7 @@ struct Tweens::State {
     static void ApplyValue(const Core& c, Setter& setter, float s) {
         if (!setter && !c.place) return;
         const Vec4 v = Mix(c.from, c.to, s);
-        const double dv = s == 1.f ? c.dTo : c.dFrom + (c.dTo - c.dFrom) * double(s);
+        const double dv = Mix(c.dFrom, c.dTo, s);
         if (c.place) {
             Store(ValueKind(c.sub), c.place, v);
             return;
@@ -1197,12 +1197,11 @@ struct Tweens::State {
                 const size_t q = r + j;
                 const float s = fraction[j];
                 void* place = target[q];
-                // The end lands exactly on the target value (see ApplyValue).
+                // The end lands exactly on the target value (see Mix).
                 if constexpr (M == kMove) {
                     ApplyFast(v, q, v.mode[q], s);
                 } else if constexpr (M == kFloatAt) {
-                    const float a = from[q].x, b = to[q].x;
-                    *static_cast<float*>(place) = s == 1.f ? b : a + (b - a) * s;
+                    *static_cast<float*>(place) = Mix(from[q].x, to[q].x, s);
                 } else {
                     const Vec4 from4 = from[q], to4 = to[q];
                     const Vec4 value = Mix(from4, to4, s);
@@ -1240,7 +1239,7 @@ struct Tweens::State {
         const Vec4 from4 = lane.from[r], to4 = lane.to[r];
         void* place = lane.target[r];
         if (mode == kFloatAt) {  // the common case, without the vector maths
-            *static_cast<float*>(place) = s == 1.f ? to4.x : from4.x + (to4.x - from4.x) * s;
+            *static_cast<float*>(place) = Mix(from4.x, to4.x, s);
             return;
         }
         const Vec4 v = Mix(from4, to4, s);

@@ -352,9 +352,12 @@ private:
     enum class ValueKind : uint8_t { Float, Int, Long, Double, Color, Vec2, Vec3 };
     struct State;
 
-    // The value at fraction s from a to b: every value tween's, so that the end lands exactly on
-    // `b`, not on a + (b - a) * 1 rounded.
-    static Vec4 Mix(const Vec4& a, const Vec4& b, float s) { return s == 1.f ? b : a + (b - a) * s; }
+    // The value at fraction s from a to b (a float, a double or a Vec4): every value tween's and
+    // place's, so that the end lands exactly on `b`, not on a + (b - a) * 1 rounded.
+    template <class T>
+    static T Mix(const T& a, const T& b, float s) {
+        return s == 1.f ? b : a + (b - a) * s;
+    }
 
     // One block of the pass's setter slots, as a run of setters of one type reads it. Every
     // array is indexed by the slot's place in the block.
