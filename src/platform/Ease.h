@@ -65,6 +65,9 @@ bool EaseFromName(const char* name, Ease& out);
 // inlined, so the tween pass compiles the curves into its loop (a jump table on the curve)
 // instead of calling out per tween.
 PW_EASE_INLINE float Evaluate(Ease e, float t);
+// The same value for a `t` already in 0..1 (never NaN), as the tween pass's fractions are: the
+// polynomial curves, which give exactly 0 and 1 at the ends by themselves, skip the clamp.
+PW_EASE_INLINE float EvaluateUnit(Ease e, float t);
 
 namespace ease_detail {
 constexpr float kPi = 3.14159265358979f;
@@ -108,12 +111,9 @@ constexpr float InOutPow(float t) {
     // 2^(N-1) t^N on the first half, mirrored on the second.
     return t < 0.5f ? Pow<N - 1>(2.f) * Pow<N>(t) : 1.f - Pow<N>(-2.f * t + 2.f) * 0.5f;
 }
-}  // namespace ease_detail
 
-PW_EASE_INLINE float Evaluate(Ease e, float t) {
-    using namespace ease_detail;
-    if (!(t > 0.f)) return 0.f;
-    if (t >= 1.f) return 1.f;
+// The curve's closed form, unclamped.
+PW_EASE_INLINE float Curve(Ease e, float t) {
     switch (e) {
         case Ease::Linear:
             return t;
@@ -193,6 +193,19 @@ PW_EASE_INLINE float Evaluate(Ease e, float t) {
             return t < 0.5f ? (1.f - OutBounce(1.f - 2.f * t)) * 0.5f : (1.f + OutBounce(2.f * t - 1.f)) * 0.5f;
     }
     return t;  // an out-of-range enumerator behaves as Linear
+}
+// Whether the closed form alone is exactly 0 at t = 0 and 1 at t = 1: powers of t or of 1 - t.
+constexpr bool EndsExact(Ease e) { return e == Ease::Linear || (e >= Ease::InQuad && e <= Ease::InOutQuint); }
+}  // namespace ease_detail
+
+PW_EASE_INLINE float Evaluate(Ease e, float t) {
+    if (!(t > 0.f)) return 0.f;
+    if (t >= 1.f) return 1.f;
+    return ease_detail::Curve(e, t);
+}
+
+PW_EASE_INLINE float EvaluateUnit(Ease e, float t) {
+    return ease_detail::EndsExact(e) ? ease_detail::Curve(e, t) : Evaluate(e, t);
 }
 
 }  // namespace pw

@@ -39,9 +39,7 @@ constexpr bool kAlikeBlocks = false;
 #else
 constexpr bool kAlikeBlocks = true;
 #endif
-// How many slots ahead the rows ask for the next setter or transform, which are not in the
-// lane's arrays, to be fetched into the cache.
-constexpr size_t kPrefetchAhead = 32;
+constexpr size_t kPrefetchAhead = tween_detail::kPrefetchAhead;
 #if defined(__GNUC__) || defined(__clang__)
 #define PW_PREFETCH(address) __builtin_prefetch(address)
 #else
@@ -937,12 +935,12 @@ struct Tweens::State {
                     const float cycles = std::min(std::max(t, 0.f) * v.invDuration[r], 1e9f);
                     const int k = int(cycles);  // >= 0, so truncation is floor
                     const float frac = cycles - float(k);
-                    // Branch-free, as neighbouring tweens with other durations are on cycles of
-                    // either parity: `flip` is 1 for a yoyo on an odd cycle, and then the
-                    // fraction runs backwards (exactly 1 - frac); incremental loops add the
-                    // cycle count.
+                    // A select, not a branch, as neighbouring tweens with other durations are
+                    // on cycles of either parity: `flip` is 1 for a yoyo on an odd cycle, and
+                    // then the fraction runs backwards (exactly 1 - frac); incremental loops
+                    // add the cycle count. frac is in [0, 1), so the curve needs no clamp.
                     const int flip = k & bits & kHotYoyo;
-                    const float p = Evaluate(pw::Ease(E), float(flip) + float(1 - 2 * flip) * frac);
+                    const float p = EvaluateUnit(pw::Ease(E), flip ? 1.f - frac : frac);
                     const float s = p + float(k * ((bits & kHotIncremental) >> 1));
                     if (RunsNoCode(mode)) {
                         // Nothing can have changed: no check after the write.
@@ -1115,7 +1113,7 @@ struct Tweens::State {
             const int32_t k = int32_t(cycles);
             const float frac = cycles - float(k);
             const int32_t flip = k & yoyo;
-            const float p = Evaluate(pw::Ease(E), float(flip) + float(1 - 2 * flip) * frac);
+            const float p = EvaluateUnit(pw::Ease(E), flip ? 1.f - frac : frac);
             fraction[j] = p + float(k & incremental);
             const bool sort = M == kMove ? MovesTransform(modes[j]) : true;
             running[j] = int32_t(sort) & int32_t(clock < endRel[j]);
@@ -1145,9 +1143,10 @@ struct Tweens::State {
             const int32_t k = int32_t(cycles);  // >= 0, so truncation is floor
             const float frac = cycles - float(k);
             // `flip` is 1 for a yoyo on an odd cycle, and then the fraction runs backwards
-            // (exactly 1 - frac); incremental loops add the cycle count.
+            // (exactly 1 - frac); incremental loops add the cycle count. frac is in [0, 1), so
+            // the curve needs no clamp.
             const int32_t flip = k & bits & kHotYoyo;
-            const float p = Evaluate(pw::Ease(E), float(flip) + float(1 - 2 * flip) * frac);
+            const float p = EvaluateUnit(pw::Ease(E), flip ? 1.f - frac : frac);
             fraction[j] = p + float(k & -((bits & kHotIncremental) >> 1));
             const bool sort = M == kMove ? MovesTransform(modes[j]) : modes[j] == M;
             running[j] = int32_t(sort) & int32_t(clock < endRel[j]);

@@ -47,6 +47,10 @@ namespace tween_detail {
 // Inline storage of callables: a D that fits (in size, alignment, and with a move that cannot
 // throw) lives in the buffer itself; any other is kept on the heap, its pointer in the buffer.
 inline constexpr std::size_t kInlineBytes = 48;
+// How many slots ahead the pass asks for the next setter or transform, which are not in the
+// lane's arrays, to be fetched into the cache: far enough to cover a miss to memory at a few
+// nanoseconds a slot, once the tweens no longer fit the caches.
+inline constexpr std::size_t kPrefetchAhead = 128;
 template <class D>
 constexpr bool FitsInline() {
     // A function, not a comparison of two sizes in an initialiser, as for some D both sides of
@@ -437,7 +441,7 @@ private:
         static size_t Run(SetterBlock& b, size_t j) {
             if constexpr (std::is_same_v<V, float> || std::is_same_v<V, Vec2> || std::is_same_v<V, Vec3> ||
                           std::is_same_v<V, Color>) {
-                constexpr size_t kAhead = 32;  // how far ahead the next setters are fetched
+                constexpr size_t kAhead = tween_detail::kPrefetchAhead;
                 // Locals: the setter's stores could alias the block's members.
                 const Ops* self = &kOps<D, V>;
                 const float* fraction = b.fraction;

@@ -44,6 +44,22 @@ TEST(Ease, EveryCurveHitsItsEndpointsExactlyAndKnownMidValues) {
     }
 }
 
+// The tween pass's fractions are in 0..1 already and skip the clamp where the curve does not
+// need it: the values must be the very same floats as Evaluate's, the ends included.
+TEST(Ease, UnitFormGivesEvaluatesValuesOnZeroToOne) {
+    for (int i = 0; i < kEaseCount; ++i) {
+        const Ease e = Ease(i);
+        SCOPED_TRACE(EaseName(e));
+        const float edges[] = {0.f,    1.f,  std::nextafter(1.f, 0.f), std::nextafter(0.f, 1.f),
+                               1e-30f, 0.5f, std::nextafter(0.5f, 0.f)};
+        for (float t : edges) EXPECT_EQ(EvaluateUnit(e, t), Evaluate(e, t)) << "t=" << t;
+        for (int k = 0; k <= 4096; ++k) {
+            const float t = float(k) / 4096.f;
+            ASSERT_EQ(EvaluateUnit(e, t), Evaluate(e, t)) << "t=" << t;
+        }
+    }
+}
+
 TEST(Ease, InOutFormsArePointSymmetricAndOutMirrorsIn) {
     const Ease families[][3] = {
         {Ease::InSine, Ease::OutSine, Ease::InOutSine},    {Ease::InQuad, Ease::OutQuad, Ease::InOutQuad},
