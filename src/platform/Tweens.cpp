@@ -265,6 +265,8 @@ struct Tweens::State {
     struct Chunk {
         uint32_t gen[kChunkSize];   // generation of each record; 0 is never issued
         Setter setter[kChunkSize];  // value tweens' setters
+        // Each setter's room for a callable too large to live in the Setter.
+        alignas(std::max_align_t) unsigned char wide[kChunkSize][tween_detail::kInlineBytes];
         Core core[kChunkSize];
         Cold cold[kChunkSize];
         Chunk() { std::fill(std::begin(gen), std::end(gen), 1u); }
@@ -311,6 +313,7 @@ struct Tweens::State {
     Core& core(uint32_t i) { return chunks[i >> kChunkBits]->core[i & (kChunkSize - 1)]; }
     uint32_t& gen(uint32_t i) { return chunks[i >> kChunkBits]->gen[i & (kChunkSize - 1)]; }
     Setter& setter(uint32_t i) { return chunks[i >> kChunkBits]->setter[i & (kChunkSize - 1)]; }
+    void* wide(uint32_t i) { return chunks[i >> kChunkBits]->wide[i & (kChunkSize - 1)]; }
     Cold& cold(uint32_t i) { return chunks[i >> kChunkBits]->cold[i & (kChunkSize - 1)]; }
 
     // The live record behind a tween handle, or nullptr; `st` is set to its system's state.
@@ -976,11 +979,8 @@ struct Tweens::State {
             v = lane.Look();
         }
     }
-    // Asks for both cache lines a Setter may straddle.
-    static void PrefetchSetter(void* setter) {
-        PW_PREFETCH(setter);
-        PW_PREFETCH(static_cast<const char*>(setter) + sizeof(Setter) - 1);
-    }
+    // A Setter is aligned to its size, so it is within one cache line.
+    static void PrefetchSetter(void* setter) { PW_PREFETCH(setter); }
     // The setter slots from r on, while nothing calls for Run's checks: each slot is a running
     // setter slot, targets are trusted, and no slot was dropped (x.w == r). Returns the first
     // slot it did not advance. The fractions of a block are computed before its setters run; a
@@ -1541,7 +1541,7 @@ Tween Tweens::Path(Ref<SceneObject> target, std::span<const Vec3> points, float 
     return Make(i);
 }
 
-Tween Tweens::CreateValue(ValueKind kind, Vec4 from, Vec4 to, double dFrom, double dTo, float duration, Setter setter,
+Tween Tweens::CreateValue(ValueKind kind, Vec4 from, Vec4 to, double dFrom, double dTo, float duration, SetterIn setter,
                           Handle owner, void* place) {
     const uint32_t i = s_->Begin(Kind::Value, Handle{}, owner, duration);
     if (i == kNone) return {};
@@ -1553,7 +1553,7 @@ Tween Tweens::CreateValue(ValueKind kind, Vec4 from, Vec4 to, double dFrom, doub
     c.dTo = dTo;
     c.owner = owner;
     c.place = place;
-    s_->setter(i) = std::move(setter);
+    s_->setter(i).Take(setter, s_->wide(i));
     return Make(i);
 }
 

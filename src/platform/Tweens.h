@@ -27,6 +27,7 @@
 //  - Units: positions in scene units, rotations as Euler angles in degrees, times in seconds.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <new>
@@ -377,34 +378,19 @@ private:
         bool changed = false;     // out: the last setter run changed the lane or a handle
     };
 
-    // A value tween's setter: the game's callable, stored inline when small (as TweenFn does),
-    // with the type of the value it takes. Besides the call with a pointer to the value, which
-    // the general path makes, it can advance a run of slots whose setters are of its own type,
-    // with the callable inlined: one indirect call per run of tweens made at one place in the
-    // code, not one per tween.
-    class Setter {
+    // A value tween's setter as its record keeps it: the game's callable, with the type of the
+    // value it takes. Besides the call with a pointer to the value, which the general path makes,
+    // it can advance a run of slots whose setters are of its own type, with the callable inlined:
+    // one indirect call per run of tweens made at one place in the code, not one per tween.
+    // It is half a cache line, so that a row of setters streams twice as many per line: a small
+    // callable (a pointer or two: [this], [slot]) lives in it; a larger one lives in the record's
+    // wide room (kInlineBytes, as TweenFn's), or on the heap past that, and this holds its address.
+    class SetterIn;
+    class alignas(32) Setter {
     public:
+        static constexpr std::size_t kSmallBytes = 24;
+
         Setter() noexcept = default;
-        template <class V, class F>
-        static Setter Of(F&& f) {
-            using D = std::decay_t<F>;
-            static_assert(std::is_invocable_v<D&, const V&>, "the setter must take the tweened value");
-            Setter s;
-            if constexpr (std::is_constructible_v<bool, const D&>) {
-                if (!static_cast<bool>(f)) return s;  // an empty std::function or a null pointer stays empty
-            }
-            tween_detail::Put<D>(s.buf_, std::forward<F>(f));
-            s.ops_ = &kOps<D, V>;
-            return s;
-        }
-        Setter(Setter&& o) noexcept { TakeFrom(o); }
-        Setter& operator=(Setter&& o) noexcept {
-            if (this != &o) {
-                Reset();
-                TakeFrom(o);
-            }
-            return *this;
-        }
         Setter(const Setter&) = delete;
         Setter& operator=(const Setter&) = delete;
         ~Setter() { Reset(); }
@@ -418,16 +404,58 @@ private:
         // Only for the value types a block carries (Float, Vec2, Vec3, Color).
         size_t RunFrom(SetterBlock& block, size_t j) { return ops_->run(block, j); }
         void Reset() {
-            if (ops_) ops_->manage(buf_, nullptr);
+            if (ops_) ops_->destroy(buf_);
             ops_ = nullptr;
         }
+        // Takes over `in`'s callable (leaving `in` empty); `wide` is the record's room for a
+        // callable too large for this one (kInlineBytes, aligned as std::max_align_t).
+        void Take(SetterIn& in, void* wide) noexcept;
 
     private:
+        friend class SetterIn;
         struct Ops {
             void (*call)(void*, const void*);
-            void (*manage)(void*, void*);  // moves into the second when it is set, then destroys the first
             size_t (*run)(SetterBlock&, size_t);
+            void (*destroy)(void*);
+            void (*manage)(void*, void*);        // a SetterIn's: moves into the second when it is set,
+                                                 // then destroys the first
+            void (*place)(void*, void*, void*);  // from a SetterIn's buffer into a Setter's and `wide`
         };
+        template <class D>
+        static constexpr bool kSmall = sizeof(D) <= kSmallBytes &&
+                                       alignof(D) <= alignof(void*) && std::is_nothrow_move_constructible_v<D>;
+        // The callable of a Setter's buffer: in it when small, else where it points.
+        template <class D>
+        static D& Stored(void* buf) {
+            if constexpr (kSmall<D>)
+                return *std::launder(static_cast<D*>(buf));
+            else
+                return **static_cast<D**>(buf);
+        }
+        template <class D>
+        static void Destroy(void* buf) {
+            if constexpr (kSmall<D>)
+                Stored<D>(buf).~D();
+            else if constexpr (tween_detail::FitsInline<D>())
+                (*static_cast<D**>(buf))->~D();  // in the record's wide room
+            else
+                delete *static_cast<D**>(buf);
+        }
+        template <class D>
+        static void Place(void* in, void* out, void* wide) {
+            if constexpr (tween_detail::FitsInline<D>()) {
+                D& d = tween_detail::Get<D>(in);
+                if constexpr (kSmall<D>) {
+                    ::new (out) D(std::move(d));
+                } else {
+                    D* w = ::new (wide) D(std::move(d));
+                    ::new (out) D*(w);
+                }
+                d.~D();
+            } else {
+                ::new (out) D*(*static_cast<D**>(in));  // the heap copy changes hands
+            }
+        }
         template <class V>
         static V ValueOf(const Vec4& v) {
             if constexpr (std::is_same_v<V, Color>)
@@ -457,8 +485,19 @@ private:
                     if (s->ops_ != self) return j;
 #if defined(__GNUC__) || defined(__clang__)
                     if (j + kAhead < lookAhead) __builtin_prefetch(target[j + kAhead]);
+                    if constexpr (!kSmall<D>) {
+                        // The callable's own room, through a setter fetched long before: one of
+                        // this block that is running, so a Setter (of this type or another; an
+                        // address that is not one fetches nothing of use, harmlessly).
+                        constexpr size_t kNear = 16;
+                        if (j + kNear < count && running[j + kNear]) {
+                            void* room;
+                            std::memcpy(&room, static_cast<const Setter*>(target[j + kNear])->buf_, sizeof room);
+                            __builtin_prefetch(room);
+                        }
+                    }
 #endif
-                    tween_detail::Get<D>(s->buf_)(ValueOf<V>(Mix(from[j], to[j], fraction[j])));
+                    Stored<D>(s->buf_)(ValueOf<V>(Mix(from[j], to[j], fraction[j])));
                     // The setter is the game's code: it may have made or ended tweens, or
                     // destroyed an object, and then the slots after it need the caller's look.
                     if (*stamp != stampAt || HandleInvalidations() != epoch) {
@@ -474,33 +513,72 @@ private:
         }
         template <class D, class V>
         static constexpr Ops kOps = {
-            [](void* b, const void* v) { tween_detail::Get<D>(b)(*static_cast<const V*>(v)); },
-            &tween_detail::Manage<D>,
+            [](void* b, const void* v) { Stored<D>(b)(*static_cast<const V*>(v)); },
             &Run<D, V>,
+            &Destroy<D>,
+            &tween_detail::Manage<D>,
+            &Place<D>,
         };
-        void TakeFrom(Setter& o) noexcept {
+
+        unsigned char buf_[kSmallBytes];
+        const Ops* ops_ = nullptr;
+    };
+    static_assert(sizeof(Setter) == 32);
+
+    // A value tween's setter on its way to its record: what Wrap makes of the game's callable
+    // and CreateValue hands to the record's Setter. Inline as TweenFn's (the heap past that).
+    class SetterIn {
+    public:
+        SetterIn() noexcept = default;
+        template <class V, class F>
+        static SetterIn Of(F&& f) {
+            using D = std::decay_t<F>;
+            static_assert(std::is_invocable_v<D&, const V&>, "the setter must take the tweened value");
+            SetterIn s;
+            if constexpr (std::is_constructible_v<bool, const D&>) {
+                if (!static_cast<bool>(f)) return s;  // an empty std::function or a null pointer stays empty
+            }
+            tween_detail::Put<D>(s.buf_, std::forward<F>(f));
+            s.ops_ = &Setter::kOps<D, V>;
+            return s;
+        }
+        SetterIn(SetterIn&& o) noexcept {
             if (!o.ops_) return;
             o.ops_->manage(o.buf_, buf_);
             ops_ = o.ops_;
             o.ops_ = nullptr;
         }
+        SetterIn& operator=(SetterIn&&) = delete;
+        ~SetterIn() {
+            if (ops_) ops_->manage(buf_, nullptr);
+        }
 
+    private:
+        friend class Setter;
         alignas(std::max_align_t) unsigned char buf_[tween_detail::kInlineBytes];
-        const Ops* ops_ = nullptr;
+        const Setter::Ops* ops_ = nullptr;
     };
 
     template <class V, class F>
-    static Setter Wrap(F&& f) {
-        return Setter::Of<V>(std::forward<F>(f));
+    static SetterIn Wrap(F&& f) {
+        return SetterIn::Of<V>(std::forward<F>(f));
     }
     Tween Make(uint32_t index);
     uint32_t BeginTransform(int kind, const Ref<SceneObject>& target, Vec3 to, float duration);
-    Tween CreateValue(ValueKind kind, Vec4 from, Vec4 to, double dFrom, double dTo, float duration, Setter setter,
+    Tween CreateValue(ValueKind kind, Vec4 from, Vec4 to, double dFrom, double dTo, float duration, SetterIn setter,
                       Handle owner, void* place = nullptr);
 
     Engine& engine_;
     uint32_t id_;
     std::unique_ptr<State> s_;
 };
+
+inline void Tweens::Setter::Take(SetterIn& in, void* wide) noexcept {
+    Reset();
+    if (!in.ops_) return;
+    in.ops_->place(in.buf_, buf_, wide);
+    ops_ = in.ops_;
+    in.ops_ = nullptr;
+}
 
 }  // namespace pw

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "support/AllocationCounter.h"
 #include "support/Expect.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/Engine.h"
@@ -1114,4 +1116,72 @@ TEST(TweenFn, StoresSmallCallablesInlineAndLargeOnesOnTheHeap) {
     }
     EXPECT_EQ(shared.use_count(), 1) << "the stored callable is destroyed";
     EXPECT_EQ(*shared, 1);
+}
+
+// A value tween's setter is kept in its record: a small callable in the setter itself, a larger
+// one in the record's own room, one larger still on the heap. Rows of each size (long enough
+// for the pass's rows) must give the values of place tweens on the same curves, release every
+// capture when they end, and, made again in records that held other callables, allocate nothing
+// but the heap ones.
+TEST_F(TweensFixture, SettersOfEverySizeLiveInTheirRecordsAndLeaveWithThem) {
+    constexpr int kRow = 80;  // more than a block of the pass
+    auto shared = std::make_shared<int>(0);
+    std::vector<Vec3> small(kRow), wide(kRow), heap(kRow), twin(kRow);
+    struct Pad {
+        char bytes[200];
+    };
+    std::vector<Tween> made;
+    made.reserve(3 * kRow);
+    auto makeAll = [&](float duration) {
+        made.clear();
+        for (int i = 0; i < kRow; ++i) {
+            Vec3* slot = &small[size_t(i)];
+            made.push_back(tweens.Vec3To(Vec3(0.f), Vec3(float(i)), duration, [slot](Vec3 v) { *slot = v; }));
+        }
+        for (int i = 0; i < kRow; ++i) {
+            Vec3* slot = &wide[size_t(i)];
+            const double scale = 1.0;  // with `shared` and `slot`: 32 bytes, too large for the setter
+            made.push_back(tweens.Vec3To(Vec3(0.f), Vec3(float(i)), duration,
+                                         [slot, shared, scale](Vec3 v) { *slot = v * float(scale); }));
+        }
+        for (int i = 0; i < kRow; ++i) {
+            Vec3* slot = &heap[size_t(i)];
+            made.push_back(tweens.Vec3To(Vec3(0.f), Vec3(float(i)), duration,
+                                         [slot, shared, pad = Pad{}](Vec3 v) { *slot = v + float(pad.bytes[0]); }));
+        }
+        for (int i = 0; i < kRow; ++i) tweens.Vec3To(Vec3(0.f), Vec3(float(i)), duration, &twin[size_t(i)]);
+    };
+
+    makeAll(1.f);
+    EXPECT_EQ(shared.use_count(), 1 + 2 * kRow);
+    for (int f = 1; f <= 9; ++f) {
+        engine.Step(1, kDt);
+        for (int i = 0; i < kRow; ++i) {
+            ASSERT_EQ(small[size_t(i)], twin[size_t(i)]) << "frame " << f << ", tween " << i;
+            ASSERT_EQ(wide[size_t(i)], twin[size_t(i)]) << "frame " << f << ", tween " << i;
+            ASSERT_EQ(heap[size_t(i)], twin[size_t(i)]) << "frame " << f << ", tween " << i;
+        }
+    }
+    EXPECT_EQ(heap[kRow - 1], Vec3(float(kRow - 1))) << "landed exactly";
+    EXPECT_EQ(shared.use_count(), 1) << "every capture is released when its tween completes";
+
+    // Again, in the records just freed: only the heap setters allocate, once each.
+    const uint64_t before = AllocationCounter::ThisThread();
+    makeAll(2.f);
+    EXPECT_EQ(AllocationCounter::ThisThread() - before, uint64_t(kRow)) << "one allocation per heap setter";
+    engine.Step(2, kDt);
+    EXPECT_EQ(wide[7], twin[7]);
+    EXPECT_EQ(heap[7], twin[7]);
+    // Killed in the middle of their run, or all at once: each capture goes with its tween, by
+    // the end of the next pass.
+    for (size_t k = 0; k < made.size(); k += 2) made[k].Kill();
+    const Vec3 keptWide = wide[1], gone = wide[0];
+    engine.Step(1, kDt);
+    EXPECT_EQ(shared.use_count(), 1 + kRow);
+    EXPECT_NE(wide[1], keptWide) << "the kept ones run on";
+    EXPECT_EQ(wide[1], twin[1]);
+    EXPECT_EQ(wide[0], gone) << "a killed one runs no more";
+    tweens.KillAll();
+    engine.Step(1, kDt);
+    EXPECT_EQ(shared.use_count(), 1);
 }
