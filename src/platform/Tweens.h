@@ -422,8 +422,9 @@ private:
             void (*place)(void*, void*, void*);  // from a SetterIn's buffer into a Setter's and `wide`
         };
         template <class D>
-        static constexpr bool kSmall = sizeof(D) <= kSmallBytes &&
-                                       alignof(D) <= alignof(void*) && std::is_nothrow_move_constructible_v<D>;
+        static constexpr bool kSmall =
+            sizeof(D) <= kSmallBytes &&
+            alignof(D) <= alignof(std::max_align_t) && std::is_nothrow_move_constructible_v<D>;
         // The callable of a Setter's buffer: in it when small, else where it points.
         template <class D>
         static D& Stored(void* buf) {
