@@ -263,10 +263,11 @@ struct Tweens::State {
         std::vector<float> lengths;  // cumulative length at each sample
     };
     struct Chunk {
-        uint32_t gen[kChunkSize];   // generation of each record; 0 is never issued
-        Setter setter[kChunkSize];  // value tweens' setters
-        // Each setter's room for a callable too large to live in the Setter.
+        uint32_t gen[kChunkSize];  // generation of each record; 0 is never issued
+        // Each setter's room for a callable too large to live in the Setter; before the
+        // setters, so that it outlasts them when a chunk is destroyed.
         alignas(std::max_align_t) unsigned char wide[kChunkSize][tween_detail::kInlineBytes];
+        Setter setter[kChunkSize];  // value tweens' setters
         Core core[kChunkSize];
         Cold cold[kChunkSize];
         Chunk() { std::fill(std::begin(gen), std::end(gen), 1u); }
