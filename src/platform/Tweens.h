@@ -46,18 +46,19 @@ namespace pw {
 
 namespace tween_detail {
 // Inline storage of callables: a D that fits (in size, alignment, and with a move that cannot
-// throw) lives in the buffer itself; any other is kept on the heap, its pointer in the buffer.
+// throw) lives in the buffer itself; any other is kept elsewhere, its pointer in the buffer.
 inline constexpr std::size_t kInlineBytes = 48;
 // How many slots ahead the pass asks for the next setter or transform, which are not in the
 // lane's arrays, to be fetched into the cache: far enough to cover a miss to memory at a few
 // nanoseconds a slot, once the tweens no longer fit the caches.
 inline constexpr std::size_t kPrefetchAhead = 128;
-template <class D>
+// Whether D lives in a buffer of `Bytes`.
+template <class D, std::size_t Bytes = kInlineBytes>
 constexpr bool FitsInline() {
     // A function, not a comparison of two sizes in an initialiser, as for some D both sides of
     // `<=` are the same constant.
     constexpr std::size_t size = sizeof(D), align = alignof(D);
-    return size <= kInlineBytes && align <= alignof(std::max_align_t) && std::is_nothrow_move_constructible_v<D>;
+    return size <= Bytes && align <= alignof(std::max_align_t) && std::is_nothrow_move_constructible_v<D>;
 }
 template <class D, class F>
 void Put(void* buf, F&& f) {
@@ -66,9 +67,9 @@ void Put(void* buf, F&& f) {
     else
         ::new (buf) D*(new D(std::forward<F>(f)));
 }
-template <class D>
+template <class D, std::size_t Bytes = kInlineBytes>
 D& Get(void* buf) {
-    if constexpr (FitsInline<D>())
+    if constexpr (FitsInline<D, Bytes>())
         return *std::launder(static_cast<D*>(buf));
     else
         return **static_cast<D**>(buf);
@@ -422,16 +423,11 @@ private:
             void (*place)(void*, void*, void*);  // from a SetterIn's buffer into a Setter's and `wide`
         };
         template <class D>
-        static constexpr bool kSmall =
-            sizeof(D) <= kSmallBytes &&
-            alignof(D) <= alignof(std::max_align_t) && std::is_nothrow_move_constructible_v<D>;
+        static constexpr bool kSmall = tween_detail::FitsInline<D, kSmallBytes>();
         // The callable of a Setter's buffer: in it when small, else where it points.
         template <class D>
         static D& Stored(void* buf) {
-            if constexpr (kSmall<D>)
-                return *std::launder(static_cast<D*>(buf));
-            else
-                return **static_cast<D**>(buf);
+            return tween_detail::Get<D, kSmallBytes>(buf);
         }
         template <class D>
         static void Destroy(void* buf) {
