@@ -935,17 +935,8 @@ struct Tweens::State {
                 const uint8_t bits = v.bits[r];
                 const float clock = now[(bits >> 2) & 1];
                 if (clock < v.endRel[r] && ((x.trusted && HandleInvalidations() == epoch) || Alive(lane, r, mode, x))) {
-                    const float t = clock - v.startRel[r];
-                    const float cycles = std::min(std::max(t, 0.f) * v.invDuration[r], 1e9f);
-                    const int k = int(cycles);  // >= 0, so truncation is floor
-                    const float frac = cycles - float(k);
-                    // A select, not a branch, as neighbouring tweens with other durations are
-                    // on cycles of either parity: `flip` is 1 for a yoyo on an odd cycle, and
-                    // then the fraction runs backwards (exactly 1 - frac); incremental loops
-                    // add the cycle count. frac is in [0, 1), so the curve needs no clamp.
-                    const int flip = k & bits & kHotYoyo;
-                    const float p = EvaluateUnit(pw::Ease(E), flip ? 1.f - frac : frac);
-                    const float s = p + float(k * ((bits & kHotIncremental) >> 1));
+                    const float s = Fraction<E>(clock, v.startRel[r], v.invDuration[r], bits & kHotYoyo,
+                                                -((bits & kHotIncremental) >> 1));
                     if (RunsNoCode(mode)) {
                         // Nothing can have changed: no check after the write.
                         if (IsPlace(mode))
@@ -1094,6 +1085,24 @@ struct Tweens::State {
         }
         return differ == 0;
     }
+    // The eased fraction of one fast slot at `clock`, where the slot started at `startRel` and
+    // plays a cycle in 1 / invDuration seconds: `yoyo` is kHotYoyo or 0, `incremental` all ones
+    // or 0. Selects, not branches (neighbouring tweens with other durations are on cycles of
+    // either parity) and not std::min and std::max (whose references the vectoriser cannot
+    // follow), so the block loops around it compile to vector code for the polynomial curves.
+    template <int E>
+    PW_EASE_INLINE static float Fraction(float clock, float startRel, float invDuration, int32_t yoyo,
+                                         int32_t incremental) {
+        const float t = clock - startRel;
+        const float uncapped = (t > 0.f ? t : 0.f) * invDuration;
+        const float cycles = uncapped < 1e9f ? uncapped : 1e9f;
+        const int32_t k = int32_t(cycles);  // >= 0, so truncation is floor
+        const float frac = cycles - float(k);
+        // A yoyo's odd cycles run backwards, exactly 1 - frac; incremental loops add the cycle
+        // count. frac is in [0, 1), so the curve needs no clamp.
+        const float p = EvaluateUnit(pw::Ease(E), (k & yoyo) ? 1.f - frac : frac);
+        return p + float(k & incremental);
+    }
     // Fractions for a full block whose slots all have the loop flags `bits` and (unless M is
     // kMove) mode M: the same values, with the flags as constants of the loop.
     template <int E, uint8_t M>
@@ -1108,14 +1117,7 @@ struct Tweens::State {
         const int32_t yoyo = bits & kHotYoyo;
         const int32_t incremental = -((bits & kHotIncremental) >> 1);
         for (size_t j = 0; j < kFastBlock; ++j) {
-            const float t = clock - startRel[j];
-            const float uncapped = (t > 0.f ? t : 0.f) * invDuration[j];
-            const float cycles = uncapped < 1e9f ? uncapped : 1e9f;
-            const int32_t k = int32_t(cycles);
-            const float frac = cycles - float(k);
-            const int32_t flip = k & yoyo;
-            const float p = EvaluateUnit(pw::Ease(E), flip ? 1.f - frac : frac);
-            fraction[j] = p + float(k & incremental);
+            fraction[j] = Fraction<E>(clock, startRel[j], invDuration[j], yoyo, incremental);
             const bool sort = M == kMove ? MovesTransform(modes[j]) : true;
             running[j] = int32_t(sort) & int32_t(clock < endRel[j]);
         }
@@ -1137,18 +1139,8 @@ struct Tweens::State {
         for (size_t j = 0; j < n; ++j) {
             const int32_t bits = bitsOf[j];
             const float clock = (bits & kHotRealtime) ? realClock : gameClock;
-            // Selects, not std::min and std::max, whose references the vectoriser cannot follow.
-            const float t = clock - startRel[j];
-            const float uncapped = (t > 0.f ? t : 0.f) * invDuration[j];
-            const float cycles = uncapped < 1e9f ? uncapped : 1e9f;
-            const int32_t k = int32_t(cycles);  // >= 0, so truncation is floor
-            const float frac = cycles - float(k);
-            // `flip` is 1 for a yoyo on an odd cycle, and then the fraction runs backwards
-            // (exactly 1 - frac); incremental loops add the cycle count. frac is in [0, 1), so
-            // the curve needs no clamp.
-            const int32_t flip = k & bits & kHotYoyo;
-            const float p = EvaluateUnit(pw::Ease(E), flip ? 1.f - frac : frac);
-            fraction[j] = p + float(k & -((bits & kHotIncremental) >> 1));
+            fraction[j] =
+                Fraction<E>(clock, startRel[j], invDuration[j], bits & kHotYoyo, -((bits & kHotIncremental) >> 1));
             const bool sort = M == kMove ? MovesTransform(modes[j]) : modes[j] == M;
             running[j] = int32_t(sort) & int32_t(clock < endRel[j]);
         }
