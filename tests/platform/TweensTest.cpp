@@ -1140,7 +1140,7 @@ TEST_F(TweensFixture, SettersOfEverySizeLiveInTheirRecordsAndLeaveWithThem) {
         }
         for (int i = 0; i < kRow; ++i) {
             Vec3* slot = &wide[size_t(i)];
-            const double scale = 1.0;  // with `shared` and `slot`: 32 bytes, too large for the setter
+            const double scale = 1.0;  // with `shared` and `slot`: 32 bytes on 64-bit, too large for the setter
             made.push_back(tweens.Vec3To(Vec3(0.f), Vec3(float(i)), duration,
                                          [slot, shared, scale](Vec3 v) { *slot = v * float(scale); }));
         }
